@@ -2,10 +2,11 @@
 
 #include <QFileInfo>
 
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 
@@ -17,44 +18,87 @@ bool IsMp3Path(const char* path) {
            QFileInfo(QString::fromUtf8(path)).suffix().toLower() == QStringLiteral("mp3");
 }
 
-// What ties a stored entry to a file of the tree: its source and its title.
-std::optional<std::string> EntryKey(FS_Node* node) {
+// What ties a stored entry to a file of the tree: its source and its title, seen in the node's
+// own strings, which last as long as the node.
+struct EntryKey {
+    std::string_view path;
+    std::string_view title;
+    bool operator==(const EntryKey&) const = default;
+};
+
+std::optional<EntryKey> KeyOf(FS_Node* node) {
     const char* path = GetFullPathNameNode(node);
     const char* title = GetTitleNode(node);
     if (path == nullptr || title == nullptr)
         return std::nullopt;
-    return std::string(path) + '\0' + title;  // no path holds a NUL
+    return EntryKey{path, title};
 }
 
-// The files of a tree by their keys, each key's files handed out in walk order, one a take.
+uint64_t HashOf(const EntryKey& key) {
+    const uint64_t path = std::hash<std::string_view>{}(key.path);
+    return path ^ (std::hash<std::string_view>{}(key.title) + 0x9e3779b97f4a7c15U + (path << 6) +
+                   (path >> 2));
+}
+
+// The files of a tree by their keys, each key's files handed out in walk order, one a take. An
+// open table of at most half-full slots, no key copied: a million entries are bound with about
+// one memory access each.
 class FilesByKey {
   public:
     explicit FilesByKey(std::vector<FS_Node*> files)
-        : files_(std::move(files)), nextOfSameKey_(files_.size(), kNone) {
+        : files_(std::move(files)),
+          nextOfSameKey_(files_.size(), kNone),
+          slots_(std::bit_ceil(2 * files_.size() + 1)) {
         for (size_t i = files_.size(); i-- > 0;) {
-            if (const auto key = EntryKey(files_[i])) {
-                auto [it, added] = first_.try_emplace(*key, i);
-                if (!added)
-                    nextOfSameKey_[i] = std::exchange(it->second, i);
-            }
+            const std::optional<EntryKey> key = KeyOf(files_[i]);
+            if (!key)
+                continue;
+            Slot& slot = SlotOf(*key);
+            if (slot.keyFile == kNone)
+                slot.keyFile = static_cast<uint32_t>(i);
+            else
+                nextOfSameKey_[i] = slot.next;
+            slot.next = static_cast<uint32_t>(i);
         }
     }
     // The first file of `entry`'s key that no earlier take got; null when none is left.
     FS_Node* take(FS_Node* entry) {
-        const auto key = EntryKey(entry);
-        const auto it = key ? first_.find(*key) : first_.end();
-        if (it == first_.end() || it->second == kNone)
+        const std::optional<EntryKey> key = KeyOf(entry);
+        if (!key)
             return nullptr;
-        const size_t at = it->second;
-        it->second = nextOfSameKey_[at];
+        Slot& slot = SlotOf(*key);
+        if (slot.keyFile == kNone || slot.next == kNone)
+            return nullptr;
+        const uint32_t at = slot.next;
+        slot.next = nextOfSameKey_[at];
         return files_[at];
     }
 
   private:
-    static constexpr size_t kNone = SIZE_MAX;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t keyFile = kNone;  // the file whose key the slot holds; none: empty
+        uint32_t next = kNone;     // the next file of the key to hand out
+    };
+    // The slot of `key`, or the empty one it would take (its hash set).
+    Slot& SlotOf(const EntryKey& key) {
+        const uint64_t hash = HashOf(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.keyFile == kNone) {
+                slot.hash = hash;
+                return slot;
+            }
+            if (slot.hash == hash && KeyOf(files_[slot.keyFile]) == key)
+                return slot;
+        }
+    }
+
     std::vector<FS_Node*> files_;
-    std::vector<size_t> nextOfSameKey_;
-    std::unordered_map<std::string, size_t> first_;
+    std::vector<uint32_t> nextOfSameKey_;
+    std::vector<Slot> slots_;
 };
 
 }  // namespace

@@ -160,6 +160,10 @@ CASES = {
                                                 files(CAP_FILES, ext=".mp3", source_ext=".wav")),
                              "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
                              "Name Clash Title"),
+    # The peer of the MP3 window: the picture window opens the very same blocks.
+    "picture-tree-past-cap": (".qmpicture", lambda: (tree(3_000_000, ext=".mp3"),
+                                                     files(CAP_FILES, ext=".mp3")),
+                              "picture", kept(CAP_FILES, ".mp3"), None, "Name Clash Title"),
     "copy-tiny": (".cdcp", lambda: (tree(tiny_count(2, TINY_RECORD)),
                                     files(tiny_count(2, TINY_RECORD))),
                   "copy", None, None, None),

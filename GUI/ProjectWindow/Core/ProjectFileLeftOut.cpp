@@ -63,7 +63,8 @@ std::pair<FS_Tree*, FS_List*> BaseLayoutWinCtlr::treeAndListOfProject(
     TNC_ReadReport treeReport;
     TNC_ReadReport listReport;
     FS_Tree* tree = treeOfMap(layoutFile.FSTreeMap(), {}, {items.tree, &treeReport});
-    FS_List* list = listOfMap(layoutFile.FSListMap(), {}, {items.list, &listReport});
+    FS_List* list =
+        listOfMap(layoutFile.FSListMap(), {}, {items.list, &listReport, items.listSources});
     TellLeftOut(window(), {treeReport, listReport});
     return {tree, list};
 }
