@@ -3,9 +3,9 @@
 // shows, and the files still to be encoded to MP3 before a burn. Every file that is not an MP3
 // file is shown under its future ".mp3" name with an estimated size and queued; AAC files are
 // first converted to AIFF on a worker. Before a burn the queued nodes are given their temporary
-// outputs, which the encoder makes, and swapped to them, and back afterwards; an autorun disc gets "autorun.inf", "Play.exe" and a
-// written "playlist.m3u" at its root. Events go out as notifications with the outline as
-// object; the model shows no alerts.
+// outputs, which the encoder makes, and swapped to them, and back afterwards; an autorun disc gets
+// "autorun.inf", "Play.exe" and a written "playlist.m3u" at its root. Events go out as
+// notifications with the outline as object; the model shows no alerts.
 
 #include <QPointer>
 #include <QString>

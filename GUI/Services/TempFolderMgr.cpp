@@ -86,8 +86,8 @@ TempFolderMgr::TempFolderMgr(const QString& folderName,
     for (const Entry& entry : Table()) {
         const QString path = PathIn(entry.volume);
         // Several volumes may keep their folder in the user's cache.
-        if (!path.isEmpty() && std::find(folders.begin(), folders.end(), Local(path)) ==
-                                   folders.end())
+        if (!path.isEmpty() &&
+            std::find(folders.begin(), folders.end(), Local(path)) == folders.end())
             folders.push_back(Local(path));
     }
     leftovers_ = std::make_unique<TempLeftovers>(std::move(folders));

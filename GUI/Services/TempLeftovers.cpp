@@ -139,8 +139,7 @@ void removeTempFolderUnlessLocked(const std::string& path) {
 }
 
 TempLeftovers::TempLeftovers(std::vector<std::string> folders)
-    : folders_(std::move(folders)),
-      worker_([this](const std::stop_token& stop) { Run(stop); }) {}
+    : folders_(std::move(folders)), worker_([this](const std::stop_token& stop) { Run(stop); }) {}
 
 TempLeftovers::~TempLeftovers() = default;
 

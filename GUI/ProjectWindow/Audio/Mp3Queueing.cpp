@@ -21,7 +21,8 @@ void titleForEncoding(FS_Node* node) {
     setDataSize(node, EstimateOf(node));
     // A tree read from a project already carries the titles: re-keying each anyway would move
     // its folder's entries once a file.
-    const QByteArray title = (QFileInfo(source).completeBaseName() + QStringLiteral(".mp3")).toUtf8();
+    const QByteArray title =
+        (QFileInfo(source).completeBaseName() + QStringLiteral(".mp3")).toUtf8();
     if (title != GetTitleNode(node))
         SetTitleNode(node, title.constData(), true);
 }

@@ -285,8 +285,8 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
 TEST(LayoutRecords, AListReadWithoutItsSourcesOnlyNamesThem) {
     testsupport::TempDir dir;
     const std::string song = dir.WriteFile("Music/song", std::string(100, 's')).string();
-    const Bytes list = Block({{.title = "song.mp3", .path = "Music/song"},
-                              {.title = "gone.mp3", .path = "Music/gone"}});
+    const Bytes list = Block(
+        {{.title = "song.mp3", .path = "Music/song"}, {.title = "gone.mp3", .path = "Music/gone"}});
     for (const bool read : {true, false}) {
         SCOPED_TRACE(read ? "sources read" : "sources named");
         FS_List* made = nullptr;

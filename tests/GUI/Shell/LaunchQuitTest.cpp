@@ -128,8 +128,7 @@ int KilledRunFiles(const std::filesystem::path& cache) {
 
 TEST_F(LaunchQuitTest, AStartAfterAKilledRunShowsTheChooserWhileTheRunsFilesGo) {
     const std::filesystem::path cache = qEnvironmentVariable("XDG_CACHE_HOME").toStdString();
-    const std::filesystem::path killed =
-        cache / "quillmar" / TempFolderMgr::kApplicationFolderName;
+    const std::filesystem::path killed = cache / "quillmar" / TempFolderMgr::kApplicationFolderName;
     std::filesystem::create_directories(killed);
     for (int i = 0; i < 3000; ++i)
         std::ofstream(killed / ("left" + std::to_string(i)));
