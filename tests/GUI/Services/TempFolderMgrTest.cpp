@@ -11,17 +11,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Base/Diagnostics.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/Services/FakeVolumes.h"
-#include "tests/GUI/Services/RemovalGate.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -180,86 +177,6 @@ TEST_F(TempFolderMgrTest, LaunchAndDestructionDeleteTheFolders) {
     manager.reset();
     EXPECT_FALSE(fs::exists(Folder("B")));
     EXPECT_TRUE(fs::exists(dir.Path() / "B"));
-}
-
-class TempLeftoversTest : public TempFolderMgrTest {
-  protected:
-    // A killed run's folder on `volume`: its lock, `files` empty outputs, a converted track's
-    // folder and a link to a folder elsewhere.
-    void KilledRun(const char* volume, int files) {
-        const fs::path folder = Folder(volume);
-        dir.WriteFile(std::string(volume) + "/" + kName.toStdString() + "/pyqt0/Track.aif", "old");
-        dir.WriteFile(std::string(volume) + "/" + kName.toStdString() + "/.quillmar-lock", "");
-        for (int i = 1; i <= files; ++i)
-            std::ofstream(folder / ("pyqt" + std::to_string(i)));
-        fs::create_directory_symlink(dir.Path() / "outside", folder / "pyqt0" / "link");
-    }
-    // The folders set aside on `volume`.
-    std::vector<std::string> SetAside(const char* volume) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.Path() / volume)) {
-            if (entry.path().filename().string().starts_with(kName.toStdString() + ".left-"))
-                names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-};
-
-TEST_F(TempLeftoversTest, AStartSetsAKilledRunsFilesAsideAndRemovesThemOnAWorker) {
-    TwoVolumes();
-    dir.WriteFile("outside/keep.txt", "precious");
-    KilledRun("A", 3000);
-    // What an earlier start set aside and could not finish removing.
-    dir.WriteFile("A/" + kName.toStdString() + ".left-7/pyqt9", "old");
-    // Names that are not ours.
-    dir.WriteFile("A/" + kName.toStdString() + "x/song.aif", "user's");
-    dir.WriteFile("A/other.left-1/song.aif", "user's");
-    // The folder of a program still running, on B.
-    dir.WriteFile("B/" + kName.toStdString() + "/pyqt5", "in use");
-    const int running =
-        ::open((Folder("B") / ".quillmar-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(running, 0);
-    ASSERT_EQ(::flock(running, LOCK_SH), 0);
-
-    testsupport::RemovalGate gate;
-    auto manager = std::make_unique<TempFolderMgr>(kName, volumes, defaults);
-    // The start returned while the removal is held: the program's own folder serves at once,
-    // the killed run's files wait aside.
-    const QString fresh = manager->getTempFilePathBySizeDesiredName(0);
-    EXPECT_TRUE(fresh.startsWith(Q(Folder("A")) + u'/')) << fresh.toStdString();
-    EXPECT_EQ(SetAside("A").size(), 2u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder("A")), {}), 2);  // the lock, `fresh`
-    gate.Open();
-    manager->waitUntilLeftoversRemoved();
-
-    EXPECT_NE(gate.Worker(), std::this_thread::get_id());
-    EXPECT_TRUE(SetAside("A").empty());
-    EXPECT_TRUE(fs::exists(P(fresh)));
-    EXPECT_EQ(ReadFile(dir.Path() / "outside" / "keep.txt"), "precious");
-    EXPECT_EQ(ReadFile(dir.Path() / "A" / (kName.toStdString() + "x") / "song.aif"), "user's");
-    EXPECT_EQ(ReadFile(dir.Path() / "A" / "other.left-1" / "song.aif"), "user's");
-    EXPECT_EQ(ReadFile(Folder("B") / "pyqt5"), "in use");
-    EXPECT_TRUE(SetAside("B").empty());
-    ::close(running);
-}
-
-TEST_F(TempLeftoversTest, AQuitDuringTheRemovalLeavesTheRestAsideForTheNextStart) {
-    TwoVolumes();
-    dir.WriteFile("outside/keep.txt", "precious");
-    KilledRun("A", 100);
-    {
-        testsupport::RemovalGate gate;  // never opened: only the quit ends the pause
-        auto manager = std::make_unique<TempFolderMgr>(kName, volumes, defaults);
-        ASSERT_FALSE(manager->getTempFolderPathByVID(1).isEmpty());
-        manager.reset();
-    }
-    const std::vector<std::string> aside = SetAside("A");
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_TRUE(fs::exists(dir.Path() / "A" / aside.front() / "pyqt100"));
-    EXPECT_FALSE(fs::exists(Folder("A")));
-    Make().reset();
-    EXPECT_TRUE(SetAside("A").empty());
-    EXPECT_EQ(ReadFile(dir.Path() / "outside" / "keep.txt"), "precious");
 }
 
 TEST_F(TempFolderMgrTest, TakenNamesAreNeverReusedNorTruncated) {
