@@ -3,10 +3,13 @@
 # release build under the stall probe (budget 100 ms) and /usr/bin/time: whether it was
 # refused or opened, the alert it told, the first and last items kept, the time until they
 # showed, the longest main-thread stall, the peak memory and that memory per kept item.
-# What was kept is read back from a Save As of the opened project.
+# What was kept is read back from a Save As of the opened project. A start over the
+# temporary files a killed run left gives the time until its window showed and until the
+# files were gone.
 #
 #   bench/project_reader_bench.sh [CASE...]
-#       cases: those of tests/gui-e2e/large_reader_cases.py (default: all)
+#       cases: those of tests/gui-e2e/large_reader_cases.py, CASES and LEFTOVER_CASES
+#       (default: all)
 # The files (up to 500 MB each) are written once into $BENCH_WORK/reader-files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +18,8 @@ script=tests/gui-e2e/large_reader_cases.py
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && mapfile -t cases < <(/usr/bin/python3 -c "
 import sys; sys.path.insert(0, 'tests/gui-e2e')
-from large_reader_cases import CASES; print('\n'.join(CASES))")
+from large_reader_cases import CASES, LEFTOVER_CASES
+print('\n'.join(list(CASES) + list(LEFTOVER_CASES)))")
 artifacts=${BENCH_WORK:-$(mktemp -d /tmp/qm-reader-bench-XXXXXX)}
 
 cmake --preset release >/dev/null

@@ -487,6 +487,13 @@ bool FS_Node::SetFullPathName(const char* path, bool symbolic) {
     return found;
 }
 
+void FS_Node::NamePath(const char* path) {
+    Reset(true);
+    if (path != nullptr)
+        KeepPath(path);
+    SetValid(false);
+}
+
 bool FS_Node::ReadSource(const char* path, bool symbolic) {
     struct stat target {};
     if (!IsSourcePath(path) || ::stat(path, &target) != 0) {

@@ -172,6 +172,9 @@ class FS_Node {
     const char* GetTitle() const { return title_.c_str(); }
     // Re-reads every property from `path`; true when the item was found.
     bool SetFullPathName(const char* path, bool symbolic);
+    // Keeps `path` as the source's without reading it: the node only names the item and is not
+    // valid (an entry that stands for a file of a tree).
+    void NamePath(const char* path);
     bool SetPropertiesByFSRef(const FSRef* fsref, const FSCatalogInfo* catalogInfo);
     // The source's path; "-" when the node has none.
     const char* GetFullPathName();

@@ -64,8 +64,13 @@ std::string PathWithin(std::string path, const char* folder) {
     return base + (base.back() == '/' ? "" : "/") + path;
 }
 
-void FillNode(FS_Node& node, const RecordHeader& h, const std::string& path) {
-    if (h.flags & kFlagFolder) {
+void FillNode(FS_Node& node, const RecordHeader& h, const std::string& path, bool readSource) {
+    if (!readSource) {
+        if (!path.empty())
+            node.NamePath(path.c_str());
+        node.SetFolder((h.flags & kFlagFolder) != 0);
+        node.SetPauseLength(h.pause);
+    } else if (h.flags & kFlagFolder) {
         if (IsSourcePath(path))
             node.SetFullPathName(path.c_str(), false);
         node.SetFolder(true);
@@ -121,9 +126,11 @@ void CountPastLimit(const uint8_t* cursor, const uint8_t* end, NoNodeRecord noNo
 }
 
 // Every record from the start of the block up to the first that cannot be read, at most
-// `maxRecords`; the rest are counted into `report` when there is one.
+// `maxRecords`; the rest are counted into `limit.report` when there is one.
 std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode,
-                                    const char* folder, size_t maxRecords, TNC_ReadReport* report) {
+                                    const char* folder, size_t maxRecords,
+                                    const TNC_ReadLimit& limit) {
+    TNC_ReadReport* report = limit.report;
     std::vector<ReadRecord> records;
     const auto* cursor = static_cast<const uint8_t*>(block);
     const uint8_t* end = cursor + length;
@@ -135,7 +142,7 @@ std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRe
         }
         const uint8_t* before = cursor;
         uint32_t parentIndex = 0;
-        FS_Node* node = recToNode(&cursor, end, &parentIndex, folder);
+        FS_Node* node = recToNode(&cursor, end, &parentIndex, folder, limit.readSources);
         if (node != nullptr) {
             records.push_back({node, parentIndex});
             continue;
@@ -323,7 +330,7 @@ int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex) {
 }
 
 FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex,
-                   const char* folder) {
+                   const char* folder, bool readSource) {
     if (cursor == nullptr || *cursor == nullptr || end == nullptr || parentIndex == nullptr ||
         *cursor >= end) {
         return nullptr;
@@ -345,7 +352,7 @@ FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentI
         PathWithin(std::string(pathBytes, strnlen(pathBytes, h.pathLength)), folder);
 
     auto* node = new FS_Node(nullptr, "Untitled", nullptr, false);
-    FillNode(*node, h, path);
+    FillNode(*node, h, path, readSource);
     node->SetTitle(title.c_str(), false);  // an empty title leaves "Untitled"
     return node;
 }
@@ -376,7 +383,7 @@ int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree, 
         // The root's record comes on top of the items.
         std::vector<ReadRecord> records =
             ReadRecords(block, length, NoNodeRecord::Ends, folder,
-                        static_cast<size_t>(limit.maxItems) + 1, limit.report);
+                        static_cast<size_t>(limit.maxItems) + 1, limit);
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
             records[0].node = nullptr;
@@ -419,8 +426,8 @@ int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list, 
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
         auto* made = new FS_List;
-        for (const ReadRecord& record : ReadRecords(block, length, NoNodeRecord::Skipped, folder,
-                                                    limit.maxItems, limit.report))
+        for (const ReadRecord& record :
+             ReadRecords(block, length, NoNodeRecord::Skipped, folder, limit.maxItems, limit))
             made->Append(record.node);
         *list = made;
         return engine_error::kNone;

@@ -45,6 +45,9 @@ struct TNC_ReadReport {
 struct TNC_ReadLimit {
     uint32_t maxItems = engine::filetree::kMaxLayoutItems;
     TNC_ReadReport* report = nullptr;  // filled when given
+    // False: each record's path is kept without its source being read (NamePath), for
+    // entries that only name files of a tree.
+    bool readSources = true;
 };
 
 // Blocks are allocated with malloc and freed by the caller with free.
@@ -69,6 +72,6 @@ int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex);
 // Reads the record at *cursor, never past `end`, and moves the cursor past it. Null (the
 // cursor left alone) for a bad magic or a record that does not fit its frame; null (the
 // cursor moved) for a record marked as holding no node. A relative path lies within `folder`
-// as above.
+// as above; the source is read unless `readSource` is false.
 FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex,
-                   const char* folder = nullptr);
+                   const char* folder = nullptr, bool readSource = true);

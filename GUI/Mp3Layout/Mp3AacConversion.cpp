@@ -90,13 +90,8 @@ void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
 
 // A failed conversion's output and the folder made for it.
 void RemoveOutput(const QString& output) {
-    if (tmpFolderMgr == nullptr || !tmpFolderMgr->isInsideTempFolder(output))
-        return;
-    QFile::remove(output);
-    const QString folder = QFileInfo(output).absolutePath();
-    if (QFileInfo(folder).fileName().startsWith(QStringLiteral("pyqt")) &&
-        tmpFolderMgr->isInsideTempFolder(folder))
-        QDir().rmdir(folder);
+    if (tmpFolderMgr != nullptr)
+        tmpFolderMgr->removeTempFile(output);
 }
 
 }  // namespace

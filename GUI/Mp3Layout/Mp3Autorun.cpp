@@ -96,14 +96,9 @@ void Mp3LayoutCtlr::createAutoRunMP3CDNodes() {
 }
 
 void Mp3LayoutCtlr::deleteAutoRunMP3CDNodes() {
-    if (!mp3PlayListPath_.isEmpty() && tmpFolderMgr != nullptr &&
-        tmpFolderMgr->isInsideTempFolder(mp3PlayListPath_)) {
-        QFile::remove(mp3PlayListPath_);
-        // The subfolder was made for this file alone.
-        const QString folder = QFileInfo(mp3PlayListPath_).absolutePath();
-        if (tmpFolderMgr->isInsideTempFolder(folder))
-            QDir().rmdir(folder);
-    }
+    // The subfolder was made for this file alone.
+    if (!mp3PlayListPath_.isEmpty() && tmpFolderMgr != nullptr)
+        tmpFolderMgr->removeTempFile(mp3PlayListPath_);
     mp3PlayListPath_.clear();
     for (FS_Node** field : {&mp3AutorunNode_, &mp3PlayNode_, &mp3PlayListNode_}) {
         if (*field != nullptr)

@@ -1,14 +1,17 @@
-// The encode map and queue of an MP3 CD: queueing new files, the swap to and from the
-// temporary outputs around a burn, the MP3-only switch and the clean-up of the outputs.
+// The encode map and queue of an MP3 CD: queueing new files, the outputs named for the encoding
+// and the swap to and from them around a burn, the MP3-only switch and the clean-up of the
+// outputs.
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
+#include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -35,6 +38,13 @@ uint64_t SourceSize(FS_Node* node) {
     return dataActualSizeNode(node);
 }
 
+// An output named for a file, and its folder once empty; a path outside the temporary folders
+// is never touched.
+void RemoveOutput(const QString& path) {
+    if (!path.isEmpty() && tmpFolderMgr != nullptr)
+        tmpFolderMgr->removeTempFile(path);
+}
+
 template <class Visit>
 void ForEachBelow(FS_Node* folder, Visit visit) {
     struct Context {
@@ -52,12 +62,7 @@ void ForEachBelow(FS_Node* folder, Visit visit) {
 }  // namespace
 
 bool Mp3LayoutCtlr::QueueForEncoding(FS_Node* node) {
-    QString output = reserveMp3Output(node);
-    if (output.isEmpty())
-        return false;
-    encodeNodeDict_[node] = std::move(output);
-    nodesToEncodeArray_.push_back(node);
-    return true;
+    return queueForEncoding(*this, node);
 }
 
 void Mp3LayoutCtlr::ForgetEncodeEntries(FS_Node* node) {
@@ -66,8 +71,7 @@ void Mp3LayoutCtlr::ForgetEncodeEntries(FS_Node* node) {
             return;
         if (auto it = encodeNodeDict_.find(item); it != encodeNodeDict_.end()) {
             // The output was made for this node: nothing else refers to it.
-            if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(it->second))
-                QFile::remove(it->second);
+            RemoveOutput(it->second);
             encodeNodeDict_.erase(it);
         }
         std::erase(nodesToEncodeArray_, item);
@@ -94,10 +98,33 @@ void Mp3LayoutCtlr::updateMp3Tree() {
     Reload();
 }
 
-// ---- the swap ----
+// ---- the outputs and the swap ----
+
+bool Mp3LayoutCtlr::giveOutputs() {
+    std::vector<QString*> unnamed;
+    uint64_t bytes = 0;
+    for (auto& [node, output] : encodeNodeDict_) {
+        if (!output.isEmpty())
+            continue;
+        unnamed.push_back(&output);
+        bytes = std::min(bytes + dataActualSizeNode(node), UINT64_MAX / 2);
+    }
+    if (unnamed.empty())
+        return true;
+    // One folder for them all; the encoder makes each file.
+    const QString folder =
+        tmpFolderMgr != nullptr ? tmpFolderMgr->getTempFolderPathBySize(bytes) : QString();
+    if (folder.isEmpty()) {
+        Post(PYQ_NoFreeSpaceNotification);
+        return false;
+    }
+    for (size_t i = 0; i < unnamed.size(); ++i)
+        *unnamed[i] = QStringLiteral("%1/%2.mp3").arg(folder).arg(i + 1);
+    return true;
+}
 
 void Mp3LayoutCtlr::swapDictWithTree() {
-    if (encodeNodeDict_.empty())
+    if (encodeNodeDict_.empty() || (!swapped_ && !giveOutputs()))
         return;
     swapped_ = !swapped_;
     for (auto& [node, value] : encodeNodeDict_) {
@@ -157,8 +184,7 @@ void Mp3LayoutCtlr::cleanEncodedFiles() {
         return;
     for (const auto& [node, path] : encodeNodeDict_) {
         // A source, while the layout is swapped, lies elsewhere and is never touched.
-        if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(path))
-            QFile::remove(path);
+        RemoveOutput(path);
     }
     clearNodesToEncode();
     swapped_ = false;

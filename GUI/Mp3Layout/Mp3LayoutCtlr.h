@@ -2,10 +2,10 @@
 // The MP3 CD's model: the disc tree its outline shows, the play list its play-list table
 // shows, and the files still to be encoded to MP3 before a burn. Every file that is not an MP3
 // file is shown under its future ".mp3" name with an estimated size and queued; AAC files are
-// first converted to AIFF on a worker. Before a burn the queued nodes are swapped to their
-// temporary outputs and back afterwards; an autorun disc gets "autorun.inf", "Play.exe" and a
-// written "playlist.m3u" at its root. Events go out as notifications with the outline as
-// object; the model shows no alerts.
+// first converted to AIFF on a worker. Before a burn the queued nodes are given their temporary
+// outputs, which the encoder makes, and swapped to them, and back afterwards; an autorun disc gets
+// "autorun.inf", "Play.exe" and a written "playlist.m3u" at its root. Events go out as
+// notifications with the outline as object; the model shows no alerts.
 
 #include <QPointer>
 #include <QString>
@@ -76,11 +76,17 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // tree with its source path and title not bound yet; the rest are dropped. The read
     // entries are freed off the main thread.
     void setListData(FS_List* list) override;
+    // An output is empty until the encoding names it (giveOutputs).
     std::map<FS_Node*, QString>& encodeNodeDict() override { return encodeNodeDict_; }
     std::vector<FS_Node*>& nodesToEncodeArray() override { return nodesToEncodeArray_; }
     void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) override;
     QString currentAACConvertFile() override;
     void cancelAACConversion() override;
+    // Gives each queued file without one the path of its output, in one new temporary folder on
+    // a volume with room for their estimates; nothing is made in it. False, the window told,
+    // when no volume has room.
+    bool giveOutputs();
+    // Swapping to the outputs gives the missing ones first; without room nothing is swapped.
     void swapDictWithTree() override;
     // The queued nodes stand on their temporary outputs (between two swaps).
     bool isSwapped() const { return swapped_; }
@@ -99,7 +105,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // The encode queue and its temporary outputs.
     void clearNodesArray() { nodesToEncodeArray_.clear(); }
     void clearNodesToEncode() { encodeNodeDict_.clear(); }
-    // Deletes the outputs that lie inside the temporary folders, then empties the map.
+    // Deletes the outputs that lie inside the temporary folders (and their folders once
+    // empty), then empties the map.
     void cleanEncodedFiles();
     // Whether an AAC conversion runs.
     bool isConvertingAAC() const;
@@ -148,7 +155,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
 
     // The encode queue (Mp3EncodeQueue.cpp).
     // Gives a new file node its ".mp3" title and estimate and queues it; false when no
-    // temporary path can be had.
+    // temporary volume has room for it.
     bool QueueForEncoding(FS_Node* node);
     // The node and everything below it leave the encode map, queue and play list.
     void ForgetEncodeEntries(FS_Node* node);

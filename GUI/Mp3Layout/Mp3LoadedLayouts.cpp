@@ -1,15 +1,14 @@
 #include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 
 namespace gui {
 namespace {
@@ -26,44 +25,87 @@ bool HasSource(const char* path) {
     return path != nullptr && path[0] == '/';
 }
 
-// What ties a stored entry to a file of the tree: its source and its title.
-std::optional<std::string> EntryKey(FS_Node* node) {
+// What ties a stored entry to a file of the tree: its source and its title, seen in the node's
+// own strings, which last as long as the node.
+struct EntryKey {
+    std::string_view path;
+    std::string_view title;
+    bool operator==(const EntryKey&) const = default;
+};
+
+std::optional<EntryKey> KeyOf(FS_Node* node) {
     const char* path = GetFullPathNameNode(node);
     const char* title = GetTitleNode(node);
     if (path == nullptr || title == nullptr)
         return std::nullopt;
-    return std::string(path) + '\0' + title;  // no path holds a NUL
+    return EntryKey{path, title};
 }
 
-// The files of a tree by their keys, each key's files handed out in walk order, one a take.
+uint64_t HashOf(const EntryKey& key) {
+    const uint64_t path = std::hash<std::string_view>{}(key.path);
+    return path ^ (std::hash<std::string_view>{}(key.title) + 0x9e3779b97f4a7c15U + (path << 6) +
+                   (path >> 2));
+}
+
+// The files of a tree by their keys, each key's files handed out in walk order, one a take. An
+// open table of at most half-full slots, no key copied: a million entries are bound with about
+// one memory access each.
 class FilesByKey {
   public:
     explicit FilesByKey(std::vector<FS_Node*> files)
-        : files_(std::move(files)), nextOfSameKey_(files_.size(), kNone) {
+        : files_(std::move(files)),
+          nextOfSameKey_(files_.size(), kNone),
+          slots_(std::bit_ceil(2 * files_.size() + 1)) {
         for (size_t i = files_.size(); i-- > 0;) {
-            if (const auto key = EntryKey(files_[i])) {
-                auto [it, added] = first_.try_emplace(*key, i);
-                if (!added)
-                    nextOfSameKey_[i] = std::exchange(it->second, i);
-            }
+            const std::optional<EntryKey> key = KeyOf(files_[i]);
+            if (!key)
+                continue;
+            Slot& slot = SlotOf(*key);
+            if (slot.keyFile == kNone)
+                slot.keyFile = static_cast<uint32_t>(i);
+            else
+                nextOfSameKey_[i] = slot.next;
+            slot.next = static_cast<uint32_t>(i);
         }
     }
     // The first file of `entry`'s key that no earlier take got; null when none is left.
     FS_Node* take(FS_Node* entry) {
-        const auto key = EntryKey(entry);
-        const auto it = key ? first_.find(*key) : first_.end();
-        if (it == first_.end() || it->second == kNone)
+        const std::optional<EntryKey> key = KeyOf(entry);
+        if (!key)
             return nullptr;
-        const size_t at = it->second;
-        it->second = nextOfSameKey_[at];
+        Slot& slot = SlotOf(*key);
+        if (slot.keyFile == kNone || slot.next == kNone)
+            return nullptr;
+        const uint32_t at = slot.next;
+        slot.next = nextOfSameKey_[at];
         return files_[at];
     }
 
   private:
-    static constexpr size_t kNone = SIZE_MAX;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t keyFile = kNone;  // the file whose key the slot holds; none: empty
+        uint32_t next = kNone;     // the next file of the key to hand out
+    };
+    // The slot of `key`, or the empty one it would take (its hash set).
+    Slot& SlotOf(const EntryKey& key) {
+        const uint64_t hash = HashOf(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.keyFile == kNone) {
+                slot.hash = hash;
+                return slot;
+            }
+            if (slot.hash == hash && KeyOf(files_[slot.keyFile]) == key)
+                return slot;
+        }
+    }
+
     std::vector<FS_Node*> files_;
-    std::vector<size_t> nextOfSameKey_;
-    std::unordered_map<std::string, size_t> first_;
+    std::vector<uint32_t> nextOfSameKey_;
+    std::vector<Slot> slots_;
 };
 
 }  // namespace
@@ -81,24 +123,6 @@ std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree) {
     return files;
 }
 
-QString reserveMp3Output(FS_Node* node) {
-    const QString source = QString::fromUtf8(GetFullPathNameNode(node));
-    const QString title = QFileInfo(source).completeBaseName() + QStringLiteral(".mp3");
-    const uint64_t estimate = dataActualSizeNode(node) / 10;
-    const QString output = tmpFolderMgr != nullptr
-                               ? tmpFolderMgr->getTempFilePathBySizeDesiredName(estimate)
-                               : QString();
-    if (output.isEmpty())
-        return {};
-    setDataSize(node, estimate);
-    // A tree read from a project already carries the output's titles: re-keying each anyway
-    // would move its folder's entries once a file.
-    const QByteArray utf8 = title.toUtf8();
-    if (utf8 != GetTitleNode(node))
-        SetTitleNode(node, utf8.constData(), true);
-    return output;
-}
-
 Mp3EncodeEntries queueLoadedFiles(FS_Tree* tree) {
     Mp3EncodeEntries entries;
     // A retitled node is re-keyed among its siblings: the files are collected first.
@@ -106,11 +130,9 @@ Mp3EncodeEntries queueLoadedFiles(FS_Tree* tree) {
         const char* source = GetFullPathNameNode(file);
         if (!HasSource(source) || IsMp3Path(source))
             continue;
-        // Without a temporary path the file stays as it is.
-        if (QString output = reserveMp3Output(file); !output.isEmpty()) {
-            entries.outputs.emplace(file, std::move(output));
-            entries.queue.push_back(file);
-        }
+        titleForEncoding(file);
+        entries.outputs.emplace(file, QString());
+        entries.queue.push_back(file);
     }
     TreeInfo(tree, nullptr, nullptr, nullptr, nullptr, true);
     return entries;
@@ -136,10 +158,6 @@ Mp3LoadedLayouts::Mp3LoadedLayouts(FS_Tree* tree, FS_List* entries)
 }
 
 Mp3LoadedLayouts::~Mp3LoadedLayouts() {
-    for (const auto& [node, output] : entries_.outputs) {
-        if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(output))
-            QFile::remove(output);
-    }
     if (playList_ != nullptr)
         ClearList(playList_, false);
     termList(playList_);

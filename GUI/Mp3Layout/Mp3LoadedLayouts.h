@@ -1,8 +1,8 @@
 #pragma once
 // An MP3 CD project's layouts as the worker that read the project prepares them: every non-MP3
-// file of the tree given its ".mp3" title, its estimate and a reserved temporary output, the
-// folders' totals counted again, and the stored play list bound to the tree's files. A large
-// project makes tens of thousands of outputs: the model only installs the result.
+// file of the tree given its ".mp3" title and its estimate and queued (its output is named only
+// when it is encoded), the folders' totals counted again, and the stored play list bound to the
+// tree's files. A project of a million files takes seconds: the model only installs the result.
 
 #include <QString>
 
@@ -20,20 +20,15 @@ namespace gui {
 // title order.
 std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree);
 
-// The encode map (node -> temporary output) and queue of a layout.
+// The encode map (node -> temporary output, empty until one is named) and queue of a layout.
 struct Mp3EncodeEntries {
     std::map<FS_Node*, QString> outputs;
     std::vector<FS_Node*> queue;
 };
 
-// Gives a file new to the layout its ".mp3" title and estimate and reserves its temporary
-// output; empty, the node unchanged, when no temporary path can be had. Any thread, for a node
-// no other thread uses meanwhile.
-QString reserveMp3Output(FS_Node* node);
-
 // Queues every file of a tree read from a project whose source is not an MP3 file, in walk
-// order; a file without a temporary path, or without a source, stays as it is. The folders'
-// totals are counted again.
+// order, without outputs; a file without a source stays as it is. The folders' totals are
+// counted again.
 Mp3EncodeEntries queueLoadedFiles(FS_Tree* tree);
 
 // A play list read from a project, bound to `tree`: each entry stands for the first file of
@@ -45,7 +40,7 @@ class Mp3LoadedLayouts final : public LayoutsWorkedAhead {
   public:
     // Queues the tree's files and binds `entries` (null: no play list was read); on the worker.
     Mp3LoadedLayouts(FS_Tree* tree, FS_List* entries);
-    // Deletes the outputs no model took; the play list lets go of the tree's nodes.
+    // The play list lets go of the tree's nodes.
     ~Mp3LoadedLayouts() override;
     Mp3LoadedLayouts(const Mp3LoadedLayouts&) = delete;
     Mp3LoadedLayouts& operator=(const Mp3LoadedLayouts&) = delete;

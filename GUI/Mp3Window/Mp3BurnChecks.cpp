@@ -60,6 +60,9 @@ bool Mp3WinCtlr::BSburnDisc(QObject* sender) {
     if (!BaseLayoutWinCtlr::BSburnDisc(sender))
         return false;
     if (sender != nullptr) {
+        // The outputs are named now; without room for them nothing is burnt.
+        if (!model_->giveOutputs())
+            return false;
         model_->swapDictWithTree();
         if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
             outline->reloadData();

@@ -89,10 +89,11 @@ void Mp3WinCtlr::saveLayout(LayoutFileIO& layoutFile) {
 }
 
 void Mp3WinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = treeOfProject(layoutFile, kLayoutRecordItems.tree))
+    const auto [tree, list] = treeAndListOfProject(layoutFile, kLayoutRecordItems);
+    if (tree != nullptr)
         DLloadNewDataTree(tree);
     // An entry past the tree's items finds no file to stand for.
-    if (FS_List* list = listOfMap(layoutFile.FSListMap(), {}, {kLayoutRecordItems.list}))
+    if (list != nullptr)
         DLloadNewDataList(list);
     selectStoredDestination(*this, layoutFile);
     LayoutUpdateDrive(nullptr);

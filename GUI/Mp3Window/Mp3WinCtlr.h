@@ -23,9 +23,10 @@ inline const QString kMp3WindowLayout = QStringLiteral("MP3CDWindow");
 
 class Mp3WinCtlr : public BaseLayoutWinCtlr {
   public:
-    // A read project's files are queued, their outputs reserved and its play list bound on
-    // the worker that read it.
+    // A read project's files are queued and its play list bound on the worker that read it.
     static constexpr LayoutsAheadStep kLayoutsAheadStep = &Mp3LoadedLayouts::workOut;
+    // The play list's entries only name files of the tree: their sources are not read.
+    static constexpr LayoutRecordItems kLayoutRecordItems{.listSources = false};
 
     Mp3WinCtlr();
     // Deletes the temporary MP3 outputs of the layout, and nothing else.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "GUI/Services/VYRUtils.h"
@@ -24,12 +25,15 @@ const QString kUnselectedDrivesKey = QStringLiteral("Array of Unselected Drives"
 constexpr uint64_t kSpareBytes = 524288;
 constexpr int kNamedTries = 10000;
 constexpr int kPlainTries = 100;
-// Inside every temporary folder a program uses: it holds a shared lock on it while it runs.
-// A folder whose lock another process holds is never deleted.
-constexpr char kLockName[] = ".quillmar-lock";
 
 std::string Local(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The free bytes a request of `bytes` needs; saturates instead of wrapping round to a small
+// need.
+uint64_t NeedFor(uint64_t bytes) {
+    return bytes > UINT64_MAX - kSpareBytes ? UINT64_MAX : bytes + kSpareBytes;
 }
 
 // A desired name must stay one item inside its sub-folder.
@@ -56,21 +60,6 @@ bool IsHomeVolume(const Volume& volume) {
     return volume.rootPath == u"/" || CacheFolder().startsWith(volume.rootPath + u'/');
 }
 
-// Deletes the folder unless a live process holds its lock; our own locks are let go first.
-void RemoveUnlessLocked(const QString& path) {
-    const platform::UniqueFd folder(::open(QFile::encodeName(path).constData(),
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    platform::UniqueFd lock;
-    if (folder.IsOpen()) {
-        lock = platform::UniqueFd(
-            ::openat(folder.Get(), kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (lock.IsOpen() && ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
-            return;
-    }
-    // Held while deleting, so that no other program starts using the folder meanwhile.
-    platform::files::RemovePrivateFolder(Local(path));
-}
-
 QString Canonical(const QString& path) {
     char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!resolved)
@@ -93,7 +82,15 @@ TempFolderMgr::TempFolderMgr(const QString& folderName,
     const std::optional<QStringList> unselected = defaults.stringArrayForKey(kUnselectedDrivesKey);
     if (unselected && !unselected->isEmpty())
         updateVolumesWithUnselectedArray(*unselected);
-    removeAllTempFolders();
+    std::vector<std::string> folders;
+    for (const Entry& entry : Table()) {
+        const QString path = PathIn(entry.volume);
+        // Several volumes may keep their folder in the user's cache.
+        if (!path.isEmpty() &&
+            std::find(folders.begin(), folders.end(), Local(path)) == folders.end())
+            folders.push_back(Local(path));
+    }
+    leftovers_ = std::make_unique<TempLeftovers>(std::move(folders));
 }
 
 TempFolderMgr::TempFolderMgr(const QString& folderName)
@@ -101,6 +98,8 @@ TempFolderMgr::TempFolderMgr(const QString& folderName)
                     platform::kit::UserDefaults::standard()) {}
 
 TempFolderMgr::~TempFolderMgr() {
+    // What is left of killed runs stays set aside for the next start.
+    leftovers_.reset();
     removeAllTempFolders();
 }
 
@@ -109,7 +108,7 @@ bool TempFolderMgr::HoldFolder(const QString& path, int folder) const {
     if (locks_.count(path) != 0)
         return true;
     platform::UniqueFd held(
-        ::openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        ::openat(folder, kTempFolderLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     // Fails only while another program deletes the folder.
     if (!held.IsOpen() || ::flock(held.Get(), LOCK_SH | LOCK_NB) != 0)
         return false;
@@ -145,14 +144,17 @@ void TempFolderMgr::updateVolumesWithUnselectedArray(const QStringList& names) {
 }
 
 void TempFolderMgr::removeAllTempFolders() {
+    if (leftovers_ != nullptr)
+        leftovers_->waitSetAside();
     {
+        // Our own locks are let go first.
         std::lock_guard lock(lockMutex_);
         locks_.clear();
     }
     for (const Entry& entry : Table()) {
         const QString path = PathIn(entry.volume);
         if (!path.isEmpty())
-            RemoveUnlessLocked(path);
+            removeTempFolderUnlessLocked(Local(path));
     }
 }
 
@@ -252,6 +254,8 @@ QString TempFolderMgr::getTempFolderPathByVID(int16_t vid) const {
     const QString path = generateTempFolderPath(vid);
     if (path.isEmpty())
         return {};
+    // A folder made before the killed runs' are set aside would be taken for one of them.
+    leftovers_->waitSetAside();
     const QString cache = CacheFolder();
     if (path.startsWith(cache + u'/')) {
         // The cache's own folder is made first (the user's cache itself may be missing).
@@ -270,22 +274,22 @@ uint32_t TempFolderMgr::Draw() {
     return names_ ? names_() : static_cast<uint32_t>(generator_());
 }
 
-// Every item is created exclusively inside the opened folder, so an item that exists, or
+// Every item is created exclusively inside the opened folder, so that an item that exists, or
 // one planted while we look, is never reused.
-QString TempFolderMgr::NewFileIn(const QString& folder, const QString& desiredName) {
+QString TempFolderMgr::NewItemIn(const QString& folder, Item item, const QString& desiredName) {
     platform::UniqueFd dir = platform::files::OpenPrivateFolder(Local(folder));
     if (!dir.IsOpen())
         return {};
-    const bool named = !desiredName.isEmpty();
-    for (int tries = 0; tries < (named ? kNamedTries : kPlainTries); ++tries) {
+    for (int tries = 0; tries < (item == Item::kFile ? kPlainTries : kNamedTries); ++tries) {
         const QString name = QStringLiteral("pyqt%1").arg(Draw());
-        const Created made = named ? platform::files::MakeFolderIn(dir.Get(), Local(name))
-                                   : platform::files::MakeEmptyFileIn(dir.Get(), Local(name));
+        const Created made = item == Item::kFile
+                                 ? platform::files::MakeEmptyFileIn(dir.Get(), Local(name))
+                                 : platform::files::MakeFolderIn(dir.Get(), Local(name));
         if (made == Created::kTaken)
             continue;
         if (made == Created::kFailed)
             return {};
-        if (!named)
+        if (item != Item::kNamedFile)
             return folder + u'/' + name;
         platform::UniqueFd sub = platform::files::OpenPrivateFolder(Local(folder + u'/' + name));
         if (!sub.IsOpen() ||
@@ -296,23 +300,41 @@ QString TempFolderMgr::NewFileIn(const QString& folder, const QString& desiredNa
     return {};
 }
 
-QString TempFolderMgr::getTempFilePathBySizeDesiredName(uint64_t bytes,
-                                                        const QString& desiredName) {
-    if (!desiredName.isEmpty() && !IsPlainName(desiredName))
-        return {};
-    // Saturates instead of wrapping round to a small need.
-    const uint64_t need = bytes > UINT64_MAX - kSpareBytes ? UINT64_MAX : bytes + kSpareBytes;
+bool TempFolderMgr::HasRoom(const Entry& entry, uint64_t need) const {
+    return entry.selected && freeSpaceInBytes(entry.volume.id) >= need;
+}
+
+QString TempFolderMgr::NewItemOnVolumeWithRoom(uint64_t bytes, Item item,
+                                               const QString& desiredName) {
     for (const Entry& entry : Table()) {
-        if (!entry.selected || freeSpaceInBytes(entry.volume.id) < need)
+        if (!HasRoom(entry, NeedFor(bytes)))
             continue;
         const QString folder = getTempFolderPathByVID(entry.volume.id);
         if (folder.isEmpty())
             return {};
-        const QString path = NewFileIn(folder, desiredName);
+        const QString path = NewItemIn(folder, item, desiredName);
         if (!path.isEmpty())
             return path;
     }
     return {};
+}
+
+QString TempFolderMgr::getTempFilePathBySizeDesiredName(uint64_t bytes,
+                                                        const QString& desiredName) {
+    if (desiredName.isEmpty())
+        return NewItemOnVolumeWithRoom(bytes, Item::kFile, {});
+    return IsPlainName(desiredName) ? NewItemOnVolumeWithRoom(bytes, Item::kNamedFile, desiredName)
+                                    : QString();
+}
+
+QString TempFolderMgr::getTempFolderPathBySize(uint64_t bytes) {
+    return NewItemOnVolumeWithRoom(bytes, Item::kFolder, {});
+}
+
+bool TempFolderMgr::hasRoomFor(uint64_t bytes) const {
+    const std::vector<Entry> table = Table();
+    return std::any_of(table.begin(), table.end(),
+                       [&](const Entry& entry) { return HasRoom(entry, NeedFor(bytes)); });
 }
 
 bool TempFolderMgr::isInsideTempFolder(const QString& path) const {
@@ -325,4 +347,14 @@ bool TempFolderMgr::isInsideTempFolder(const QString& path) const {
             return true;
     }
     return false;
+}
+
+void TempFolderMgr::removeTempFile(const QString& path) const {
+    if (isInsideTempFolder(path))
+        QFile::remove(path);
+    // Also when the file was never made: its folder may have been.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).fileName().startsWith(QStringLiteral("pyqt")) &&
+        isInsideTempFolder(folder))
+        QDir().rmdir(folder);
 }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <cstring>
 
 #include "Base/Diagnostics.h"
 
@@ -14,6 +14,8 @@ namespace platform::files {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+long RemoveAll(int folder, const std::stop_token& stop);
 
 UniqueFd OpenFolderAt(int parent, const char* name) {
     int fd;
@@ -28,36 +30,53 @@ bool OwnedByMe(int fd) {
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
-// The names in a folder, read before anything in it is removed.
-std::vector<std::string> Entries(int folder) {
-    std::vector<std::string> names;
+// Removes what `folder` holds, each item as it is read, until `stop` is asked; unlinkat never
+// follows a link, only a real folder is opened and emptied. How many items went; -1 once
+// stopped.
+long RemoveContents(int folder, const std::stop_token& stop) {
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
     if (!dir) {
         if (copy >= 0)
             ::close(copy);
-        return names;
+        return 0;
     }
+    long removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-void RemoveContents(int folder) {
-    for (const std::string& name : Entries(folder)) {
-        // unlinkat never follows a link; only a real folder is opened and emptied.
-        if (::unlinkat(folder, name.c_str(), 0) == 0)
+        if (stop.stop_requested()) {
+            removed = -1;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        UniqueFd child = OpenFolderAt(folder, name.c_str());
+        if (::unlinkat(folder, name, 0) == 0) {
+            ++removed;
+            continue;
+        }
+        UniqueFd child = OpenFolderAt(folder, name);
         if (!child.IsOpen())
             continue;
-        RemoveContents(child.Get());
-        ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+        if (RemoveAll(child.Get(), stop) < 0) {
+            removed = -1;
+            break;
+        }
+        if (::unlinkat(folder, name, AT_REMOVEDIR) == 0)
+            ++removed;
     }
+    ::closedir(dir);
+    return removed;
+}
+
+// Empties `folder`: a directory read while items go may pass some by, so it is read again
+// while that removes anything. -1 once stopped.
+long RemoveAll(int folder, const std::stop_token& stop) {
+    long total = 0;
+    for (long removed; (removed = RemoveContents(folder, stop)) != 0; total += removed) {
+        if (removed < 0)
+            return -1;
+    }
+    return total;
 }
 
 }  // namespace
@@ -97,11 +116,16 @@ Created MakeEmptyFileIn(int folder, const std::string& name) {
 }
 
 void RemovePrivateFolder(const std::string& path) {
-    UniqueFd folder = OpenFolderAt(AT_FDCWD, path.c_str());
+    RemovePrivateFolderIn(AT_FDCWD, path, {});
+}
+
+bool RemovePrivateFolderIn(int parent, const std::string& name, const std::stop_token& stop) {
+    UniqueFd folder = OpenFolderAt(parent, name.c_str());
     if (!folder.IsOpen() || !OwnedByMe(folder.Get()))
-        return;
-    RemoveContents(folder.Get());
-    ::rmdir(path.c_str());
+        return false;
+    if (RemoveAll(folder.Get(), stop) < 0)
+        return false;
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace platform::files

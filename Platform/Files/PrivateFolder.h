@@ -3,6 +3,7 @@
 // following symbolic links, refused when someone else owns it, and filled only with items
 // created exclusively, so that nothing planted there is used or truncated.
 
+#include <stop_token>
 #include <string>
 
 #include "Base/UniqueFd.h"
@@ -24,5 +25,9 @@ Created MakeEmptyFileIn(int folder, const std::string& name);
 // Deletes the folder at `path` with everything in it when it is a folder of this user's;
 // a symbolic link anywhere is removed as a link, never followed. Failures are ignored.
 void RemovePrivateFolder(const std::string& path);
+// The same for the folder `name` inside the opened folder `parent`, item by item as they are
+// read (a folder of a million files is never listed whole), until `stop` is asked; what is
+// left then stays. True when the folder is gone.
+bool RemovePrivateFolderIn(int parent, const std::string& name, const std::stop_token& stop);
 
 }  // namespace platform::files

@@ -4,6 +4,8 @@ just under the largest document the program opens, and one past it; a multiple c
 millions of recorders. Each run says whether the
 file was refused (and why) or opened, with what alert, how many files the window kept and the
 first and last of them (read back from a Save As), and its peak memory; the stall probe holds the main thread within the budget throughout.
+A start after a killed run that left a million temporary files is measured alike: the time
+until its window shows and until the files are gone.
 Run at full size in the release build by bench/project_reader_bench.sh, which prints the rows
 as a table; the files are written once into the artifacts folder."""
 
@@ -35,13 +37,14 @@ ALERT_WAIT = 60
 CHUNK_RECORDS = 57 * 1000
 
 
-def files(count, identical=False, ext=""):
+def files(count, identical=False, ext="", source_ext=None):
     """The records of `count` files under the disc's root: f0000000, f0000001, ... (with
-    `ext`; numbered so that the outline's order by name is theirs) at /n/f0000000, ...; or all
-    "a" at /a."""
+    `ext`; numbered so that the outline's order by name is theirs) at /n/f0000000, ... (with
+    `source_ext` when given: a file the MP3 window encodes); or all "a" at /a."""
     for index in range(count):
         title = "a" if identical else "f%07d%s" % (index, ext)
-        yield record(title, "/" + title if identical else "/n/" + title, False, 0)
+        source = title if source_ext is None else "f%07d%s" % (index, source_ext)
+        yield record(title, "/" + title if identical else "/n/" + source, False, 0)
 
 
 def tree(count, folder="All", **kind):
@@ -172,6 +175,23 @@ CASES = {
     "mp3-tiny": (".qmmp3", lambda: (tree(tiny_count(2, TINY_RECORD + 8), ext=".mp3"),
                                     files(tiny_count(2, TINY_RECORD + 8), ext=".mp3")),
                  "mp3", kept(CAP_FILES, ".mp3"), None, "Name Clash Title"),
+    "mp3-tree-past-cap": (".qmmp3", lambda: (tree(3_000_000, ext=".mp3"),
+                                             files(CAP_FILES, ext=".mp3")),
+                          "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
+                          "Name Clash Title"),
+    "mp3-list-past-cap": (".qmmp3", lambda: (tree(CAP_FILES, ext=".mp3"),
+                                             files(3_000_000, ext=".mp3")),
+                          "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
+                          "Name Clash Title"),
+    # Sound files to encode, as a saved project of them holds them: titled as their MP3s.
+    "mp3-encoded-past-cap": (".qmmp3", lambda: (tree(3_000_000, ext=".mp3", source_ext=".wav"),
+                                                files(CAP_FILES, ext=".mp3", source_ext=".wav")),
+                             "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
+                             "Name Clash Title"),
+    # The peer of the MP3 window: the picture window opens the very same blocks.
+    "picture-tree-past-cap": (".qmpicture", lambda: (tree(3_000_000, ext=".mp3"),
+                                                     files(CAP_FILES, ext=".mp3")),
+                              "picture", kept(CAP_FILES, ".mp3"), None, "Name Clash Title"),
     "copy-tiny": (".cdcp", lambda: (tree(tiny_count(2, TINY_RECORD)),
                                     files(tiny_count(2, TINY_RECORD))),
                   "copy", None, None, None),
@@ -341,5 +361,72 @@ def see(run, case, seen):
     quit_answering(run)
 
 
+# The temporary folder a run keeps in the user's cache, and the files a killed run left there:
+# a million outputs reserved for an MP3 project's files, and folders of converted tracks.
+TEMP_FOLDER = os.path.join("cache", "quillmar", "VYRPYQ_TEMPDIR_1456AHG")
+LEFTOVER_CASES = {"start-after-kill": (ITEM_CAP, 1000)}
+
+
+def leave_temporary_files(folder, files, folders):
+    """What a killed run leaves: its lock, `files` empty files and `folders` folders of one."""
+    os.makedirs(folder, mode=0o700)
+    open(os.path.join(folder, ".quillmar-lock"), "w").close()
+    for index in range(files):
+        os.close(os.open(os.path.join(folder, "pyqt%d" % index), os.O_CREAT | os.O_WRONLY,
+                         0o666))
+    for index in range(folders):
+        os.mkdir(os.path.join(folder, "pyqt%d" % (files + index)), 0o700)
+        open(os.path.join(folder, "pyqt%d" % (files + index), "Track.aif"), "w").close()
+
+
+def holds_files(folder):
+    """Whether `folder` holds anything but its lock (looked at no further than that)."""
+    try:
+        with os.scandir(folder) as entries:
+            return any(entry.name != ".quillmar-lock" for entry in entries)
+    except OSError:
+        return False
+
+
+def leftovers_of(home):
+    """The temporary folders (kept or set aside) in the cache under `home` that hold files:
+    the program's own folder, made anew once a window asks for one, holds none of them."""
+    cache = os.path.dirname(os.path.join(home, TEMP_FOLDER))
+    name = os.path.basename(TEMP_FOLDER)
+    return [entry for entry in os.listdir(cache)
+            if entry.startswith(name) and holds_files(os.path.join(cache, entry))] \
+        if os.path.isdir(cache) else []
+
+
+def start_after_kill(options):
+    """Starts the program over the temporary files a killed run left: the chooser must show
+    while they are removed, and they must go; the row gives the time until each."""
+    case = options["--case"]
+    files, folders = LEFTOVER_CASES[case]
+    timing = os.path.join(options["--artifacts"], case + ".time")
+    seen = {"shown": 0.0, "removed": None}
+    run = Session("/usr/bin/time", options["--artifacts"], case, ["-v", "-o", timing,
+                                                                   options["--app"]])
+    folder = os.path.join(run.home, TEMP_FOLDER)
+    started = time.monotonic()
+    leave_temporary_files(folder, files, folders)
+    print("left: %d files and %d folders in %s (made in %.0f s)" % (
+        files, folders, folder, time.monotonic() - started))
+    try:
+        with run:
+            run.wait_for_window(run.text("New Project Title"))
+            seen["shown"] = time.monotonic() - run.started
+            run.wait_for(lambda: not leftovers_of(run.home), "the killed run's files removed")
+            seen["removed"] = time.monotonic() - run.started
+            run.end_by_quit()
+    finally:
+        if os.path.exists(timing) and os.path.getsize(timing):
+            print("row: %s | %d files left | none | removed %s after the start | %.1f s | "
+                  "%d MB | -" % (case, files + folders,
+                                 "%.1f s" % seen["removed"] if seen["removed"] else "-",
+                                 seen["shown"], peak_kib(timing) // 1024))
+
+
 if __name__ == "__main__":
-    sys.exit(main({case: open_project for case in CASES}))
+    sys.exit(main(dict({case: open_project for case in CASES},
+                       **{case: start_after_kill for case in LEFTOVER_CASES})))

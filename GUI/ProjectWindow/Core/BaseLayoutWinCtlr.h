@@ -112,6 +112,11 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // left out. Null for no block. A damaged block is told too; after either, a save of the
     // document asks for a file rather than write over this one.
     FS_Tree* treeOfProject(const LayoutFileIO& file, uint32_t maxItems);
+    // The tree and the list of a project file's blocks, as many items of each as `items` asks;
+    // what either held past them, and the tree's clashing titles, are told in one alert as
+    // treeOfProject tells them, a damaged block as there. Null for a block that is not there.
+    std::pair<FS_Tree*, FS_List*> treeAndListOfProject(const LayoutFileIO& file,
+                                                       LayoutRecordItems items);
     // The tracks of a project file's list block, its first `maxTracks`; the tracks past them
     // are told as too many tracks of `table` are told, a damaged block as for a tree. Null
     // for no block.

@@ -11,6 +11,9 @@ namespace gui {
 struct LayoutRecordItems {
     uint32_t tree = engine::filetree::kMaxLayoutItems;
     uint32_t list = engine::filetree::kMaxLayoutItems;
+    // Whether the list's entries are read from their sources; entries that only name files of
+    // the tree (an MP3 play list) are not: a million of them would read each file twice.
+    bool listSources = true;
 };
 
 }  // namespace gui

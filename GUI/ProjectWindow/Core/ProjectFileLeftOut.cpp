@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <initializer_list>
+
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -28,19 +30,43 @@ void Warn(platform::kit::Window* window, const char* titleKey, const QString& me
         platform::kit::beep();
 }
 
-// The add's own words: the item at the cap with its reason, then the clashing titles alone.
-void TellTreeLeftOut(platform::kit::Window* window, const TNC_ReadReport& report) {
+// The add's own words, in one alert for the blocks of one file: each block's item at the cap
+// with its reason, then the clashing titles alone.
+void TellLeftOut(platform::kit::Window* window, std::initializer_list<TNC_ReadReport> reports) {
     QStringList lines;
-    if (report.pastLimit != 0)
-        lines << Named(report.firstPastLimit) + QStringLiteral(": ") +
-                     QString::fromLatin1(engine::filetree::kPastItemCap);
-    for (const std::string& name : report.clashingNamed)
-        lines << Named(name);
+    size_t total = 0;
+    bool pastLimit = false;
+    for (const TNC_ReadReport& report : reports) {
+        if (report.pastLimit != 0)
+            lines << Named(report.firstPastLimit) + QStringLiteral(": ") +
+                         QString::fromLatin1(engine::filetree::kPastItemCap);
+        pastLimit = pastLimit || report.pastLimit != 0;
+        total += size_t{report.pastLimit} + report.clashing;
+    }
+    if (total == 0)
+        return;
+    for (const TNC_ReadReport& report : reports) {
+        for (const std::string& name : report.clashingNamed)
+            lines << Named(name);
+    }
     const char* message =
-        report.pastLimit != 0 ? GuiKey("Items Left Out Message") : GuiKey("Name Clash Message");
-    const size_t total = size_t{report.pastLimit} + report.clashing;
+        pastLimit ? GuiKey("Items Left Out Message") : GuiKey("Name Clash Message");
     Warn(window, GuiKey("Name Clash Title"),
          GuiString(message) + u'\n' + firstLinesNamed(lines, total));
+}
+
+bool TreeDamaged(const LayoutFileIO& file, const TNC_ReadReport& report) {
+    return report.damaged || file.FSTreeMapOfOtherKind();
+}
+
+bool ListDamaged(const LayoutFileIO& file, const TNC_ReadReport& report) {
+    return report.damaged || file.FSListMapOfOtherKind();
+}
+
+// A file read short, damaged (`damagedKey` says how) or past what the window keeps.
+void NoteRead(BaseLayoutWinCtlr& window, const char* damagedKey, bool leftOut) {
+    if (damagedKey != nullptr || leftOut)
+        window.NoteProjectOpenedShort(damagedKey);
 }
 
 }  // namespace
@@ -55,13 +81,25 @@ void BaseLayoutWinCtlr::NoteProjectOpenedShort(const char* damagedKey) {
 FS_Tree* BaseLayoutWinCtlr::treeOfProject(const LayoutFileIO& file, uint32_t maxItems) {
     TNC_ReadReport report;
     FS_Tree* tree = treeOfMap(file.FSTreeMap(), {}, {maxItems, &report});
-    if (report.leftOut())
-        TellTreeLeftOut(window(), report);
-    if (report.damaged || file.FSTreeMapOfOtherKind())
-        NoteProjectOpenedShort(GuiKey("Project Tree Damaged"));
-    else if (report.leftOut())
-        NoteProjectOpenedShort(nullptr);
+    TellLeftOut(window(), {report});
+    NoteRead(*this, TreeDamaged(file, report) ? GuiKey("Project Tree Damaged") : nullptr,
+             report.leftOut());
     return tree;
+}
+
+std::pair<FS_Tree*, FS_List*> BaseLayoutWinCtlr::treeAndListOfProject(const LayoutFileIO& file,
+                                                                       LayoutRecordItems items) {
+    TNC_ReadReport treeReport;
+    TNC_ReadReport listReport;
+    FS_Tree* tree = treeOfMap(file.FSTreeMap(), {}, {items.tree, &treeReport});
+    FS_List* list = listOfMap(file.FSListMap(), {}, {items.list, &listReport, items.listSources});
+    TellLeftOut(window(), {treeReport, listReport});
+    NoteRead(*this,
+             TreeDamaged(file, treeReport)   ? GuiKey("Project Tree Damaged")
+             : ListDamaged(file, listReport) ? GuiKey("Project List Damaged")
+                                             : nullptr,
+             treeReport.leftOut() || listReport.leftOut());
+    return {tree, list};
 }
 
 FS_List* BaseLayoutWinCtlr::tracksOfProject(const LayoutFileIO& file, uint32_t maxTracks,
@@ -74,10 +112,8 @@ FS_List* BaseLayoutWinCtlr::tracksOfProject(const LayoutFileIO& file, uint32_t m
             table == TrackTable::kAudio ? AudioTable() : VideoTable(),
             leftOutUserInfo({{Named(report.firstPastLimit), LeftOutReason::kTrackLimit}},
                             report.pastLimit));
-    if (report.damaged || file.FSListMapOfOtherKind())
-        NoteProjectOpenedShort(GuiKey("Project List Damaged"));
-    else if (report.pastLimit != 0)
-        NoteProjectOpenedShort(nullptr);
+    NoteRead(*this, ListDamaged(file, report) ? GuiKey("Project List Damaged") : nullptr,
+             report.pastLimit != 0);
     return list;
 }
 

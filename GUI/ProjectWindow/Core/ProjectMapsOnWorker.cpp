@@ -70,7 +70,7 @@ DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder, Layo
     if (!treeMap_.isEmpty())
         tree_ = treeOfMap(treeMap_, folder, {items.tree, &treeReport_});
     if (!listMap_.isEmpty())
-        list_ = listOfMap(listMap_, folder, {items.list, &listReport_});
+        list_ = listOfMap(listMap_, folder, {items.list, &listReport_, items.listSources});
     if (audioTracks > 0 && list_ != nullptr && audioDecodingInstalled())
         listMeasures_ = MeasuredFiles(list_, audioTracks);
     if (ahead != nullptr && tree_ != nullptr)

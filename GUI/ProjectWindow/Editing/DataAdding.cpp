@@ -11,6 +11,7 @@
 #include "Engine/FileTree/ItemCap.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
+#include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
@@ -318,22 +319,11 @@ bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
             termNode(node);
             return true;
         }
-    } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3")) {
-        const uint64_t hint = dataActualSizeNode(node) / 10;
-        const QString output = tmpFolderMgr != nullptr
-                                   ? tmpFolderMgr->getTempFilePathBySizeDesiredName(hint)
-                                   : QString();
-        if (output.isEmpty()) {
-            termNode(node);
-            Post(*this, PYQ_NoFreeSpaceNotification);
-            return false;
-        }
-        model->encodeNodeDict()[node] = output;
-        model->nodesToEncodeArray().push_back(node);
-        setDataSize(node, hint);
-        SetTitleNode(node,
-                     Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
-                     true);
+    } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3") &&
+               !queueForEncoding(*model, node)) {
+        termNode(node);
+        Post(*this, PYQ_NoFreeSpaceNotification);
+        return false;
     }
     if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
         ForgetEncodedTree(*model, node);
@@ -393,9 +383,8 @@ void ForgetEncodedNode(Mp3LayoutModel& model, FS_Node* node) {
     auto& outputs = model.encodeNodeDict();
     if (auto it = outputs.find(node); it != outputs.end()) {
         // Only our own temporary files: a crafted path elsewhere is left alone.
-        if (!it->second.isEmpty() && tmpFolderMgr != nullptr &&
-            tmpFolderMgr->isInsideTempFolder(it->second))
-            QFile::remove(it->second);
+        if (!it->second.isEmpty() && tmpFolderMgr != nullptr)
+            tmpFolderMgr->removeTempFile(it->second);
         std::erase(model.nodesToEncodeArray(), node);
         outputs.erase(it);
     }

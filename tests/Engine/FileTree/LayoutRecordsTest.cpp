@@ -281,6 +281,30 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     EXPECT_EQ(length, 0u);
 }
 
+// Entries that only name files of a tree keep their paths and titles, their sources unread.
+TEST(LayoutRecords, AListReadWithoutItsSourcesOnlyNamesThem) {
+    testsupport::TempDir dir;
+    const std::string song = dir.WriteFile("Music/song", std::string(100, 's')).string();
+    const Bytes list = Block(
+        {{.title = "song.mp3", .path = "Music/song"}, {.title = "gone.mp3", .path = "Music/gone"}});
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "sources read" : "sources named");
+        FS_List* made = nullptr;
+        ASSERT_EQ(TNC_ListMapToFSList(list.data(), static_cast<uint32_t>(list.size()), &made,
+                                      dir.Path().c_str(), {.readSources = read}),
+                  engine_error::kNone);
+        const std::unique_ptr<FS_List> entries(made);
+        ASSERT_EQ(entries->SizeOfList(), 2u);
+        FS_Node* found = entries->NodeAtIdx(0);
+        EXPECT_STREQ(found->GetTitle(), "song.mp3");
+        EXPECT_EQ(std::string(found->GetFullPathName()), song);
+        EXPECT_EQ(found->IsValid(), read);
+        EXPECT_EQ(found->dataSize(), read ? 100u : 0u);
+        EXPECT_EQ(std::string(entries->NodeAtIdx(1)->GetFullPathName()),
+                  (dir.Path() / "Music/gone").string());
+    }
+}
+
 TEST(LayoutRecords, ListSlotsHoldingNoNodeStoreNothing) {
     FS_List list;
     list.Append(nullptr);

@@ -12,8 +12,10 @@
 
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
@@ -91,6 +93,27 @@ TEST_F(Mp3BurnFlowTest, TheDriveIsBusyWhileEncodingThenBurningUntilTheOptionsShe
     // A second Burn encodes nothing.
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet again");
+    EXPECT_EQ(encodings, 1);
+    Button("BScancelBurnOptionsButton")->click();
+    ExpectIdle();
+}
+
+// The outputs are named at the Burn: without a temporary volume to hold them it says so and
+// starts nothing.
+TEST_F(Mp3BurnFlowTest, WithoutRoomForTheOutputsTheBurnSaysSoAndChangesNothing) {
+    Prepare(CdRecorderModel, BlankKind::CdR);
+    gui::tmpFolderMgr->markAllVolumes(false);
+    window->BSburnDisc(Button("layoutBurnOptionsButton"));
+    EXPECT_FALSE(window->mp3EncoderCtrl->isEncoding());
+    EXPECT_EQ(LastAlert(), "Not Enough Space");
+    ExpectIdle();
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
+    for (const auto& [node, output] : Model().encodeNodeDict())
+        EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+
+    gui::tmpFolderMgr->markAllVolumes(true);
+    window->BSburnDisc(Button("layoutBurnOptionsButton"));
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
     EXPECT_EQ(encodings, 1);
     Button("BScancelBurnOptionsButton")->click();
     ExpectIdle();

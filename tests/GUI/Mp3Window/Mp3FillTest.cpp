@@ -83,14 +83,15 @@ TEST_F(Mp3FillTest, AFolderComesInWalkOrderQueuedAndListedWithNothingLost) {
     ASSERT_EQ(files.size(), kDiscs * kTracks);
     // Every file is listed once, in the order the read met it.
     EXPECT_EQ(PlayList(), files);
-    // The WAV files (every other one) are queued in that order too, with their outputs.
+    // The WAV files (every other one) are queued in that order too; their outputs are made
+    // only when they are encoded.
     const auto& queue = Model().nodesToEncodeArray();
     ASSERT_EQ(queue.size(), static_cast<size_t>(kDiscs * kTracks / 2));
     for (size_t i = 0; i < queue.size(); ++i) {
         EXPECT_EQ(QString::fromUtf8(GetTitleNode(queue[i])), files[static_cast<int>(2 * i)]);
         EXPECT_TRUE(Model().encodeNodeDict().contains(queue[i]));
     }
-    EXPECT_EQ(TemporaryOutputs(), kDiscs * kTracks / 2);
+    EXPECT_EQ(TemporaryOutputs(), 0);
     EXPECT_EQ(Model().totalItems(), static_cast<uint32_t>(kDiscs * kTracks + 2));
     EXPECT_EQ(refused.count(gui::PYQ_M4PMP3TracksAddedNotification), 1);
 }

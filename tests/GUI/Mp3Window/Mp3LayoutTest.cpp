@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -367,9 +368,12 @@ TEST_F(Mp3LayoutTest, ItemsDraggedFromAnotherMp3WindowAreCopiedAndQueued) {
     ASSERT_NE(album, nullptr);
     EXPECT_EQ(Titles(album), (QStringList{"a.mp3", "b.mp3"}));
     EXPECT_NE(Child(target, "single.mp3"), nullptr);
-    // Its own entries: the two WAVs queued with outputs of their own.
+    // Its own entries: the two WAVs queued, with outputs of their own once an encoding names
+    // them.
     EXPECT_EQ(copy.nodesToEncodeArray().size(), 2u);
     EXPECT_EQ(SizeOfList(copy.listRef()), 3u);
+    ASSERT_TRUE(copy.giveOutputs());
+    ASSERT_TRUE(Model().giveOutputs());
     for (const auto& [node, output] : copy.encodeNodeDict())
         for (const auto& [mine, ownOutput] : Model().encodeNodeDict())
             EXPECT_NE(output, ownOutput);
@@ -390,11 +394,14 @@ TEST_F(Mp3LayoutTest, SwappingTwiceRestoresPathsAndEstimates) {
     const uint64_t wavBytes = fs::file_size(Tone("in/song.wav"));
     ASSERT_TRUE(DropFiles({"in/song.wav"}));
     FS_Node* song = Child(Root(), "song.mp3");
-    const QString output = Model().encodeNodeDict().at(song);
+    // Named by the first swap, inside the temporary folders, and made by the encoder only.
+    EXPECT_TRUE(Model().encodeNodeDict().at(song).isEmpty());
     Model().swapDictWithTree();
     EXPECT_TRUE(Model().isSwapped());
-    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)), output);
-    // Not encoded yet: the empty output shows the source's size.
+    const QString output = QString::fromUtf8(GetFullPathNameNode(song));
+    EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(QFileInfo(output).path()));
+    EXPECT_FALSE(QFile::exists(output));
+    // Not encoded yet: the missing output shows the source's size.
     EXPECT_EQ(dataActualSizeNode(song), wavBytes);
     EXPECT_EQ(Model().encodeNodeDict().at(song), PathOf("in/song.wav"));
     Model().swapDictWithTree();
@@ -510,17 +517,21 @@ TEST_F(Mp3LayoutTest, ClosingDeletesTheTemporaryOutputsAndNothingElse) {
     fs::create_directories(lookalike.parent_path());
     fs::copy_file(Tone("in/song.wav"), lookalike);
     ASSERT_TRUE(DropFiles({QString(TempFolderMgr::kApplicationFolderName) + "/keep.wav"}));
-    const QString output = Model().encodeNodeDict().begin()->second;
-    ASSERT_TRUE(QFile::exists(output));
     // Swapped, the map holds the source: it survives as well.
     Model().swapDictWithTree();
     window.reset();
     EXPECT_TRUE(fs::exists(lookalike));
     NewWindow();
     ASSERT_TRUE(DropFiles({QString(TempFolderMgr::kApplicationFolderName) + "/keep.wav"}));
+    ASSERT_TRUE(Model().giveOutputs());
     const QString second = Model().encodeNodeDict().begin()->second;
+    QFile encoded(second);  // as the encoder makes it
+    ASSERT_TRUE(encoded.open(QIODevice::WriteOnly));
+    encoded.close();
     window.reset();
+    // The output goes, and the folder named for the layout's outputs with it.
     EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).path()));
     EXPECT_TRUE(fs::exists(lookalike));
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Base/Diagnostics.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -46,8 +47,11 @@ class TempFolderMgrTest : public ::testing::Test {
         volumes->Add(1, "A", Q(dir.Path() / "A"), freeA);
         volumes->Add(2, "B", Q(dir.Path() / "B"), freeB);
     }
+    // A manager whose start has removed what earlier runs left.
     std::unique_ptr<TempFolderMgr> Make(TempFolderMgr::NameSource names = {}) {
-        return std::make_unique<TempFolderMgr>(kName, volumes, defaults, std::move(names));
+        auto manager = std::make_unique<TempFolderMgr>(kName, volumes, defaults, std::move(names));
+        manager->waitUntilLeftoversRemoved();
+        return manager;
     }
     fs::path Folder(const char* volume) const { return dir.Path() / volume / kName.toStdString(); }
 

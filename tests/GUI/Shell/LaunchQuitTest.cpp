@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "App/DriveEnvironment.h"
@@ -27,6 +30,7 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/GUI/Services/RemovalGate.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/Kit/Launching.h"
 #include "tests/support/Sanitizers.h"
@@ -110,6 +114,35 @@ TEST_F(LaunchQuitTest, SkippingTheSplashShowsTheChooserAtOnce) {
     EXPECT_FALSE(splashSeen);
     EXPECT_TRUE(ChooserVisible());
     EXPECT_NE(gui::cddbCtlr, nullptr);
+}
+
+// The files a killed run left in its temporary folder, wherever the start set them aside.
+int KilledRunFiles(const std::filesystem::path& cache) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache / "quillmar")) {
+        if (entry.path().filename().string().starts_with("left"))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(LaunchQuitTest, AStartAfterAKilledRunShowsTheChooserWhileTheRunsFilesGo) {
+    const std::filesystem::path cache = qEnvironmentVariable("XDG_CACHE_HOME").toStdString();
+    const std::filesystem::path killed = cache / "quillmar" / TempFolderMgr::kApplicationFolderName;
+    std::filesystem::create_directories(killed);
+    for (int i = 0; i < 3000; ++i)
+        std::ofstream(killed / ("left" + std::to_string(i)));
+    testsupport::RemovalGate gate;
+    SkipSplash(true);
+    LaunchWith({});
+    // Shown while the removal is held.
+    EXPECT_TRUE(ChooserVisible());
+    EXPECT_EQ(KilledRunFiles(cache), 3000);
+    gate.Open();
+    ASSERT_NE(gui::tmpFolderMgr, nullptr);
+    gui::tmpFolderMgr->waitUntilLeftoversRemoved();
+    EXPECT_EQ(KilledRunFiles(cache), 0);
+    EXPECT_NE(gate.Worker(), std::this_thread::get_id());
 }
 
 TEST_F(LaunchQuitTest, ADocumentHandedOverShowsNeitherSplashNorChooser) {

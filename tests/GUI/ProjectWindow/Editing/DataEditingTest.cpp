@@ -413,7 +413,8 @@ TEST_F(Mp3EditingTest, AWaveFileIsListedAsMp3SizedATenthAndQueued) {
     FS_Node* wave = Child(Root(*w), "x.mp3");
     EXPECT_EQ(dataActualSizeNode(wave), 5000000U);
     ASSERT_EQ(model.nodesToEncodeArray(), std::vector<FS_Node*>{wave});
-    EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(model.encodeNodeDict()[wave]));
+    // Its output is named and made only when it is encoded.
+    EXPECT_TRUE(model.encodeNodeDict()[wave].isEmpty());
     EXPECT_EQ(SizeOfList(model.listRef()), 2U);
     EXPECT_EQ(model.conversions, QStringList{Path("song.m4a")});
     EXPECT_EQ(conversions, 1);
