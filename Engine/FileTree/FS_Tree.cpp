@@ -143,7 +143,9 @@ int16_t FS_Tree::Remove(FS_Node* node, bool deleteIt) {
 
 void FS_Tree::Unlink(FS_Node* node, std::vector<FS_Node*>& left) {
     updateSizeForNode(node, -1);
-    left.push_back(node->GetParent());
+    // Siblings come one after the other: their folder is noted once for them all.
+    if (left.empty() || left.back() != node->GetParent())
+        left.push_back(node->GetParent());
     node->SetParent(nullptr);
     node->ListUnderTitle();
 }
