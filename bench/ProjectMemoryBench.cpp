@@ -16,31 +16,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QVariantMap>
-#include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <optional>
-#include <string>
 
 #include "GUI/Documents/DocumentTypes.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
-#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
-#include "Platform/Kit/Core/PropertyList/PropertyList.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
-#include "Platform/Kit/Widgets/Documents/DocumentController.h"
-#include "Platform/Kit/Widgets/Sheets/Responders.h"
-#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "bench/BenchDocuments.h"
 
 namespace {
 
 using platform::kit::Document;
-using platform::kit::DocumentController;
 
 // The project's shape: folders below the root, each with its files.
 struct Shape {
@@ -54,28 +43,9 @@ constexpr Shape kAtItemLimit{1024, 1023};
 constexpr int kOpenings = 4;
 constexpr long long kMB = 1000 * 1000;
 
-// One "TMND" record of a layout's tree block, as a project file stores it.
-QByteArray Record(const QByteArray& title, const QByteArray& path, bool folder, quint32 parent,
-                  bool expanded = false) {
-    constexpr int kHeader = 59;
-    QByteArray record(kHeader, '\0');
-    auto* at = reinterpret_cast<uchar*>(record.data());
-    std::memcpy(at, "TMND", 4);
-    const quint16 fields[] = {2,
-                              static_cast<quint16>(kHeader + title.size() + path.size()),
-                              static_cast<quint16>(title.size()),
-                              static_cast<quint16>(path.size()),
-                              folder ? quint16(1) : quint16(0),
-                              expanded ? quint16(1) : quint16(0)};
-    for (int i = 0; i < 6; ++i)
-        qToBigEndian(fields[i], at + 4 + 2 * i);
-    qToBigEndian(parent, at + 16);
-    return record + title + path;
-}
-
 // A project of `shape` under `source`, whose folders are made; its size in bytes.
 qint64 WriteProject(const QString& path, const QString& source, Shape shape) {
-    QByteArray tree = Record("Large Project", "-", true, 0, true);
+    QByteArray tree = bench::layoutRecord("Large Project", "-", true, 0, true);
     quint32 records = 1;
     for (int folder = 0; folder < shape.folders; ++folder) {
         const QByteArray name = QByteArray("Artist With A Longer Name ") +
@@ -83,20 +53,14 @@ qint64 WriteProject(const QString& path, const QString& source, Shape shape) {
         const QByteArray folderPath = source.toUtf8() + '/' + name;
         QDir().mkpath(QString::fromUtf8(folderPath));
         const quint32 parent = records++;
-        tree += Record(name, folderPath, true, 0);
+        tree += bench::layoutRecord(name, folderPath, true, 0);
         for (int file = 0; file < shape.filesPerFolder; ++file, ++records) {
             const QByteArray title = QByteArray::number(file).rightJustified(4, '0') +
                                      " A Track Title Of A Usual Length.flac";
-            tree += Record(title, folderPath + '/' + title, false, parent);
+            tree += bench::layoutRecord(title, folderPath + '/' + title, false, parent);
         }
     }
-    const QVariantMap project{{QStringLiteral("Signature"), QStringLiteral("VYR PYQ 9988")},
-                              {QStringLiteral("FSTree Map"), tree},
-                              {QStringLiteral("Data File Format"), 514}};
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !platform::kit::PropertyList::write(project, file))
-        return -1;
-    return file.size();
+    return bench::writeDataProject(path, tree);
 }
 
 // Resident memory now, or its peak since the last ResetPeak, in bytes.
@@ -121,41 +85,6 @@ void ResetPeak() {
         refs.write("5");
 }
 
-// Runs the event loop until `done`, and until the workers have ended.
-void Until(const std::function<bool()>& done) {
-    while (!done() || platform::kit::liveWorkers() != 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int turn = 0; turn < 20; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-Document* Open(const QString& path) {
-    std::optional<Document*> opened;
-    DocumentController::shared().openDocumentWithContentsOfFileInBackground(
-        path, true, [&opened](Document* document) { opened = document; });
-    Until([&] {
-        return opened.has_value() && (*opened == nullptr || ((*opened)->window() != nullptr &&
-                                                             (*opened)->window()->isVisible()));
-    });
-    return opened.value_or(nullptr);
-}
-
-bool SaveAs(Document& document, const QString& path) {
-    platform::kit::PanelResponder answers({{platform::kit::kOKButton, {path}}});
-    std::optional<bool> saved;
-    document.saveDocumentAs([&saved](bool ok) { saved = ok; });
-    Until([&saved] { return saved.has_value(); });
-    return saved.value_or(false);
-}
-
-void Close(Document& document) {
-    document.close();
-    Until([] { return DocumentController::shared().documents().empty(); });
-    // The document goes in a later turn and hands its tree to the freeing worker.
-    QCoreApplication::processEvents();
-    platform::kit::waitForFreeing();
-}
-
 const char* Verdict(long long figure, long long bound) {
     return figure <= bound ? "within" : "OVER";
 }
@@ -164,7 +93,7 @@ const char* Verdict(long long figure, long long bound) {
 Document* OpenMeasured(const QString& path, const char* what, long long bound, bool& over) {
     const long long before = Resident();
     ResetPeak();
-    Document* document = Open(path);
+    Document* document = bench::open(path);
     if (document == nullptr) {
         std::fprintf(stderr, "%s did not open\n", what);
         return nullptr;
@@ -184,7 +113,7 @@ int AtItemLimit(const QString& project, const QString& saved, qint64 size) {
         return 1;
     const long long beforeSave = Resident();
     ResetPeak();
-    if (!SaveAs(*document, saved)) {
+    if (!bench::saveAs(*document, saved)) {
         std::fprintf(stderr, "the project was not saved\n");
         return 1;
     }
@@ -193,11 +122,11 @@ int AtItemLimit(const QString& project, const QString& saved, qint64 size) {
     std::printf("saved: %.1f MB, save peak +%lld MB (%s)\n", double(savedSize) / kMB,
                 savePeak / kMB, Verdict(savePeak, bound));
     over |= savePeak > bound;
-    Close(*document);
+    bench::close(*document);
     document = OpenMeasured(saved, "reopening the saved file", 4 * savedSize + 150 * kMB, over);
     if (document == nullptr)
         return 1;
-    Close(*document);
+    bench::close(*document);
     return over ? 2 : 0;
 }
 
@@ -205,11 +134,7 @@ int AtItemLimit(const QString& project, const QString& saved, qint64 size) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.path().toUtf8().constData(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("QUILLMAR_RESOURCES", QM_SOURCE_RESOURCES, 0);
+    bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     const bool atItemLimit = argc > 1 && std::strcmp(argv[1], "--item-limit") == 0;
     const int folderArg = atItemLimit ? 2 : 1;
@@ -239,12 +164,12 @@ int main(int argc, char** argv) {
 
     // One open and close first, so that what the program keeps for good (Qt's caches, the
     // window's resources) is counted in the figure before.
-    Close(*Open(project));
+    bench::close(*bench::open(project));
     bool over = false;
     for (int round = 1; round <= kOpenings; ++round) {
         const long long before = Resident();
         ResetPeak();
-        Document* document = Open(project);
+        Document* document = bench::open(project);
         if (document == nullptr) {
             std::fprintf(stderr, "the project did not open\n");
             return 1;
@@ -257,7 +182,7 @@ int main(int argc, char** argv) {
         if (round == 1) {
             const long long beforeSave = Resident();
             ResetPeak();
-            if (!SaveAs(*document, saved)) {
+            if (!bench::saveAs(*document, saved)) {
                 std::fprintf(stderr, "\nthe project was not saved\n");
                 return 1;
             }
@@ -266,7 +191,7 @@ int main(int argc, char** argv) {
                         Verdict(savePeak, bound), double(savePeak) / double(size));
             over |= savePeak > bound;
         }
-        Close(*document);
+        bench::close(*document);
         const long long settled = Resident() - before;
         std::printf(", closed %+lld MB (%s 50 MB)\n", settled / kMB, Verdict(settled, 50 * kMB));
         over |= settled > 50 * kMB;

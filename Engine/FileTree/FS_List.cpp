@@ -42,6 +42,14 @@ int16_t FS_List::Delete(FS_Node* node) {
     return engine_error::kNone;
 }
 
+void FS_List::Delete(const std::vector<FS_Node*>& nodes) {
+    std::vector<FS_Node*> gone = nodes;
+    std::sort(gone.begin(), gone.end());
+    std::erase_if(items_, [&gone](FS_Node* item) {
+        return std::binary_search(gone.begin(), gone.end(), item);
+    });
+}
+
 void FS_List::Move(FS_Node* node, uint32_t newIndex) {
     const auto it = std::find(items_.begin(), items_.end(), node);
     if (it == items_.end())

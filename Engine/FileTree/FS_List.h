@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "Engine/FileTree/FS_Node.h"
 
@@ -26,6 +27,8 @@ class FS_List {
     virtual int16_t Delete(uint32_t index);
     // Removes the first item equal to `node` without destroying it.
     virtual int16_t Delete(FS_Node* node);
+    // Removes every item equal to one of `nodes` without destroying it, in one pass.
+    void Delete(const std::vector<FS_Node*>& nodes);
     // Moves `node` to the drop position `newIndex` (0 to the item count).
     virtual void Move(FS_Node* node, uint32_t newIndex);
     virtual FS_Node* NodeAtIdx(uint32_t index) const;

@@ -109,6 +109,20 @@ FS_ChildMap::const_iterator FS_ChildMap::erase(const_iterator at) {
     return begin() + i;
 }
 
+void FS_ChildMap::Merge(const std::vector<FS_Node*>& children) {
+    if (children.empty())
+        return;
+    if (!nodes_)
+        nodes_ = std::make_unique<std::vector<FS_Node*>>();
+    const auto before = [](const FS_Node* a, const FS_Node* b) {
+        return CharCompare(a->ListedTitle(), b->ListedTitle()) < 0;
+    };
+    const auto listed = static_cast<std::ptrdiff_t>(nodes_->size());
+    nodes_->insert(nodes_->end(), children.begin(), children.end());
+    std::sort(nodes_->begin() + listed, nodes_->end(), before);
+    std::inplace_merge(nodes_->begin(), nodes_->begin() + listed, nodes_->end(), before);
+}
+
 size_t FS_ChildMap::Resume(size_t i, const FS_Node* child, const FS_Node* next,
                            bool* childListed) const {
     const auto nodes = Nodes();
@@ -309,6 +323,19 @@ int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
     if (deleteIt)
         delete child;
     return engine_error::kNone;
+}
+
+void FS_Node::ForgetUnlinkedChildren() {
+    if (FS_ChildMap* children = ListOf(this))
+        children->EraseIf([this](const FS_Node* child) { return child->parent_ != this; });
+}
+
+void FS_Node::AdoptChildren(const std::vector<FS_Node*>& children) {
+    for (FS_Node* child : children) {
+        child->ListUnderTitle();
+        child->parent_ = this;
+    }
+    OwnChildren().Merge(children);
 }
 
 int16_t FS_Node::RemoveChildren() {

@@ -104,6 +104,13 @@ class FS_ChildMap {
     // items. `childListed` tells whether `child` is still listed.
     size_t Resume(size_t i, const FS_Node* child, const FS_Node* next, bool* childListed) const;
     void clear() { nodes_.reset(); }
+    template <class Unlisted>
+    void EraseIf(Unlisted unlisted) {
+        if (nodes_)
+            std::erase_if(*nodes_, unlisted);
+    }
+    // Lists `children` (none listed yet) in their places, in one merge.
+    void Merge(const std::vector<FS_Node*>& children);
     void swap(FS_ChildMap& other) { nodes_.swap(other.nodes_); }
     std::span<FS_Node* const> Nodes() const {
         return nodes_ ? std::span<FS_Node* const>(*nodes_) : std::span<FS_Node* const>();
@@ -278,6 +285,10 @@ class FS_Node {
     // Points the reference at `path` and takes the source's properties; false when not found.
     bool ReadSource(const char* path, bool symbolic);
     void UnlinkFromParent();
+    // The children the tree cut loose (their parent is another now) leave the list.
+    void ForgetUnlinkedChildren();
+    // Lists `children`, none listed anywhere and none of a title listed here, in one merge.
+    void AdoptChildren(const std::vector<FS_Node*>& children);
     bool Has(uint32_t bit) const { return (flags_ & bit) != 0; }
     void Set(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
 

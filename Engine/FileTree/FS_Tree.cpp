@@ -1,6 +1,8 @@
 #include "Engine/FileTree/FS_Tree.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Base/EngineErrors.h"
@@ -137,6 +139,69 @@ int16_t FS_Tree::Remove(FS_Node* node, bool deleteIt) {
         delete root_;
     root_ = NewUntitledRoot();
     return engine_error::kNone;
+}
+
+void FS_Tree::Unlink(FS_Node* node, std::vector<FS_Node*>& left) {
+    updateSizeForNode(node, -1);
+    // Siblings come one after the other: their folder is noted once for them all.
+    if (left.empty() || left.back() != node->GetParent())
+        left.push_back(node->GetParent());
+    node->SetParent(nullptr);
+    node->ListUnderTitle();
+}
+
+void FS_Tree::ForgetUnlinked(std::vector<FS_Node*>& left) {
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    for (FS_Node* parent : left)
+        parent->ForgetUnlinkedChildren();
+}
+
+std::vector<std::unique_ptr<FS_Node>> FS_Tree::Detach(const std::vector<FS_Node*>& nodes) {
+    std::vector<std::unique_ptr<FS_Node>> detached;
+    std::vector<FS_Node*> left;
+    bool root = false;
+    for (FS_Node* node : nodes) {
+        root |= node != nullptr && node == root_;
+        if (node == nullptr || node->GetParent() == nullptr)
+            continue;
+        Unlink(node, left);
+        detached.emplace_back(node);
+    }
+    ForgetUnlinked(left);
+    if (root) {
+        detached.emplace_back(root_);
+        root_ = NewUntitledRoot();
+    }
+    return detached;
+}
+
+// Which nodes move is decided first, as Move would one after the other: a title is taken by
+// the folder's items and by the nodes moving in before it.
+void FS_Tree::MoveAll(const std::vector<FS_Node*>& nodes, FS_Node* newParent) {
+    if (root_ == nullptr)
+        return;
+    FS_Node* target = newParent ? newParent : root_;
+    if (!target->IsFolder())
+        return;
+    std::set<std::string, FS_TitleLess> entering;
+    std::vector<FS_Node*> moving;
+    for (FS_Node* node : nodes) {
+        FS_Node* parent = node != nullptr ? node->GetParent() : nullptr;
+        if (parent == nullptr || parent == target || node == root_ || target->IsDescendant(node))
+            continue;
+        const std::string title = node->GetTitle();
+        if (target->GetChildren().count(title) != 0 || !entering.insert(title).second)
+            continue;
+        moving.push_back(node);
+    }
+    std::vector<FS_Node*> left;
+    for (FS_Node* node : moving)
+        Unlink(node, left);
+    ForgetUnlinked(left);
+    target->AdoptChildren(moving);
+    for (FS_Node* node : moving)
+        updateSizeForNode(node, +1, false);
 }
 
 int16_t FS_Tree::Move(FS_Node* node, FS_Node* newParent) {

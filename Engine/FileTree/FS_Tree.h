@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "Engine/FileTree/FS_Node.h"
 
@@ -37,8 +39,18 @@ class FS_Tree {
     // 0, -1001, -1274, -1273 (detached, not the root). Removing the root leaves a new
     // "Untitled" root; without `deleteIt` the caller owns the removed node.
     virtual int16_t Remove(FS_Node* node, bool deleteIt);
+    // Remove of each of `nodes` in turn without deleting, each folder they leave passed over
+    // once: a folder's million items go at the cost of one. The items removed come back to
+    // the caller, who frees them (a folder's items listed before it come back on their own).
+    // The root, when among them, goes last and leaves a new "Untitled" root; items not in a
+    // tree are left out.
+    std::vector<std::unique_ptr<FS_Node>> Detach(const std::vector<FS_Node*>& nodes);
     // 0, -1001, -1274, -1275, -1277, -1271 (the node stays where it was).
     virtual int16_t Move(FS_Node* node, FS_Node* newParent);
+    // Move of each of `nodes` in turn into `newParent` (null: the root), the folders they
+    // leave and the one they enter each passed over once; those Move would leave in place
+    // stay. Moved folders keep the totals they hold.
+    void MoveAll(const std::vector<FS_Node*>& nodes, FS_Node* newParent);
     virtual FS_Node* TreeNodeAtIndex(FS_Node* parent, uint32_t index);
     virtual uint32_t NumNodeChildren(FS_Node* parent);
     virtual int16_t RemoveISOImportItems();
@@ -87,6 +99,10 @@ class FS_Tree {
     // With `recount`, an added folder's totals are first counted over its subtree.
     void updateSizeForNode(FS_Node* node, int sign, bool recount = true);
     int16_t AddNode(FS_Node* node, FS_Node* parent, bool recount);
+    // Takes `node` out of its folder's totals and cuts its link; its folder lists it until
+    // that folder's ForgetUnlinkedChildren, noted in `left`.
+    void Unlink(FS_Node* node, std::vector<FS_Node*>& left);
+    static void ForgetUnlinked(std::vector<FS_Node*>& left);
 
     FS_Node* root_ = nullptr;
     bool useResourceFork_ = true;

@@ -182,6 +182,11 @@ int16_t RemoveTreeNode(FS_Tree* tree, FS_Node* node, bool deleteIt) {
     return tree->Remove(node, deleteIt);
 }
 
+std::vector<std::unique_ptr<FS_Node>> DetachTreeNodes(FS_Tree* tree,
+                                                      const std::vector<FS_Node*>& nodes) {
+    return tree->Detach(nodes);
+}
+
 FS_Node* TreeNodeAtIndex(FS_Tree* tree, FS_Node* parent, uint32_t index) {
     return tree->TreeNodeAtIndex(parent, index);
 }
@@ -192,6 +197,10 @@ uint32_t NumNodeChildren(FS_Tree* tree, FS_Node* parent) {
 
 int16_t MoveTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* newParent) {
     return tree->Move(node, newParent);
+}
+
+void MoveTreeNodes(FS_Tree* tree, const std::vector<FS_Node*>& nodes, FS_Node* newParent) {
+    tree->MoveAll(nodes, newParent);
 }
 
 int16_t TreeInfo(FS_Tree* tree, uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
@@ -270,6 +279,9 @@ int32_t IndexOfNodeInList(FS_List* list, FS_Node* node) {
 }
 int16_t FSL_DeleteNode(FS_List* list, FS_Node* node) {
     return list->Delete(node);
+}
+void FSL_DeleteNodes(FS_List* list, const std::vector<FS_Node*>& nodes) {
+    list->Delete(nodes);
 }
 int16_t DeleteItemAt(FS_List* list, uint32_t index) {
     return list->Delete(index);

@@ -68,9 +68,13 @@ int16_t AddTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent);
 // its subtree is not walked again.
 int16_t AddCountedTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent);
 int16_t RemoveTreeNode(FS_Tree* tree, FS_Node* node, bool deleteIt);
+// FS_Tree::Detach: the nodes removed, for the caller to free (a million at once).
+std::vector<std::unique_ptr<FS_Node>> DetachTreeNodes(FS_Tree* tree,
+                                                      const std::vector<FS_Node*>& nodes);
 FS_Node* TreeNodeAtIndex(FS_Tree* tree, FS_Node* parent, uint32_t index);
 uint32_t NumNodeChildren(FS_Tree* tree, FS_Node* parent);
 int16_t MoveTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* newParent);
+void MoveTreeNodes(FS_Tree* tree, const std::vector<FS_Node*>& nodes, FS_Node* newParent);
 int16_t TreeInfo(FS_Tree* tree, uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
                  uint64_t* rsrcBytes, bool recompute);
 uint32_t NumNodes(FS_Tree* tree);
@@ -101,6 +105,8 @@ int16_t InsertItemAt(FS_List* list, uint32_t index, FS_Node* node);
 int16_t AppendItem(FS_List* list, FS_Node* node);
 int32_t IndexOfNodeInList(FS_List* list, FS_Node* node);
 int16_t FSL_DeleteNode(FS_List* list, FS_Node* node);
+// Every item equal to one of `nodes` leaves the list (not destroyed), in one pass.
+void FSL_DeleteNodes(FS_List* list, const std::vector<FS_Node*>& nodes);
 int16_t DeleteItemAt(FS_List* list, uint32_t index);
 FS_Node* NodeAtIndex(FS_List* list, uint32_t index);  // null: null
 void MoveItemTo(FS_List* list, FS_Node* node, uint32_t dropIndex);

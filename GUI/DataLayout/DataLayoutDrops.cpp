@@ -107,8 +107,8 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
 
 void DataLayoutCtlr::MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
     // M2: the root, a move into itself or below, and a title clash leave the node in place.
-    for (FS_Node* node : nodes)
-        MoveTreeNode(treeData_, node, target);
+    // One pass over each folder, however many rows were dragged.
+    MoveTreeNodes(treeData_, nodes, target);
     Post(PYQ_LayoutChangedNotification);  // M3
 }
 

@@ -78,11 +78,51 @@ std::vector<FS_Node*> nodesOfTree(FS_Tree* tree) {
     return nodes;
 }
 
+namespace {
+
+// The handles looked for, sorted, and which of them the walk met.
+struct Wanted {
+    std::vector<FS_Node*> handles;
+    std::vector<bool> met;
+    size_t left;
+};
+
+void Meet(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
+          int32_t* /*skipChildren*/) {
+    auto& wanted = *static_cast<Wanted*>(context);
+    const auto at = std::lower_bound(wanted.handles.begin(), wanted.handles.end(), node);
+    if (at == wanted.handles.end() || *at != node)
+        return;
+    const auto index = static_cast<size_t>(at - wanted.handles.begin());
+    if (!wanted.met[index]) {
+        wanted.met[index] = true;
+        if (--wanted.left == 0)
+            *stop = 1;
+    }
+}
+
+}  // namespace
+
+// The tree's nodes are walked until every handle is met, and compared with the handles, never
+// the other way round: a handle is only followed once it is known to be live.
 std::vector<FS_Node*> liveNodesOf(const std::vector<FS_Node*>& handles, FS_Tree* tree) {
-    const std::vector<FS_Node*> live = nodesOfTree(tree);
+    Wanted wanted{handles, {}, 0};
+    std::sort(wanted.handles.begin(), wanted.handles.end());
+    wanted.handles.erase(std::unique(wanted.handles.begin(), wanted.handles.end()),
+                         wanted.handles.end());
+    wanted.met.assign(wanted.handles.size(), false);
+    wanted.left = wanted.handles.size();
+    if (tree != nullptr && wanted.left > 0) {
+        int32_t stop = 0;
+        Meet(GetRootTreeNode(tree), &stop, &wanted, 0, nullptr);
+        if (stop == 0)
+            WalkWholeTree(tree, Meet, &wanted, nullptr);
+    }
     std::vector<FS_Node*> nodes;
     for (FS_Node* node : handles) {
-        if (std::binary_search(live.begin(), live.end(), node))
+        const auto at = std::lower_bound(wanted.handles.begin(), wanted.handles.end(), node);
+        if (at != wanted.handles.end() && *at == node &&
+            wanted.met[static_cast<size_t>(at - wanted.handles.begin())])
             nodes.push_back(node);
     }
     return nodes;

@@ -176,7 +176,11 @@ void OutlineLayoutCtlr<Model>::outlineViewSetObjectValueForTableColumnByItem(Out
         Post(PYQ_LayoutChangedNotification);
     if (renamed == datalayout::Renamed::kVolume)
         Post(PYQ_DataRootNodeChangedNotification);
-    ReloadClearingSelection();
+    // The folder keeps its titles sorted: the item's row moves, and no other row is asked.
+    if (view_ != nullptr) {
+        view_->deselectAll();
+        view_->reloadItem(item);
+    }
     ItemRenamed();
 }
 

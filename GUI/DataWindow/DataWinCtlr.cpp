@@ -216,15 +216,15 @@ void DataWinCtlr::singleDataAction(QObject* sender) {
     auto* view = outlet<OutlineView>(QStringLiteral("dataLayoutView"));
     if (view == nullptr)
         return;
-    const std::vector<platform::kit::OutlineItem> selected = view->selectedItems();
+    const int selected = view->numberOfSelectedRows();
     if (auto* remove = outlet<QWidget>(QStringLiteral("removeDataTrackButton")))
-        remove->setEnabled(!selected.empty());
-    if (selected.size() == 1) {
-        const int row = view->rowForItem(selected.front());
+        remove->setEnabled(selected > 0);
+    if (selected == 1) {
+        const int row = view->selectedRow();
         // The root's VIDEO_TS and AUDIO_TS keep their names: no second click renames them.
-        FS_Node* node = dataoutline::NodeOf(selected.front());
+        FS_Node* node = dataoutline::NodeOf(view->selectedItems().front());
         lastRowSelected = IsVideoRootFolder(node, RootOf(outline_.get())) ? -2 : row;
-    } else if (selected.empty()) {
+    } else if (selected == 0) {
         lastRowSelected = -2;
     }
 }

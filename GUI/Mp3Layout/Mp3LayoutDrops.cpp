@@ -199,8 +199,8 @@ bool Mp3LayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView&, const Drag
 
 bool Mp3LayoutCtlr::MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
     // The root, a move into itself or below, and a title clash leave the node in place.
-    for (FS_Node* node : nodes)
-        MoveTreeNode(treeData_, node, target);
+    // One pass over each folder, however many rows were dragged.
+    MoveTreeNodes(treeData_, nodes, target);
     Post(PYQ_LayoutChangedNotification);
     return true;
 }

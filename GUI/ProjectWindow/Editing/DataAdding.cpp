@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -21,6 +25,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -54,10 +59,7 @@ QStringList DataPanelTypes(const QString& filter) {
 
 // The nodes of the selected rows, highest row first; the selection is cleared.
 std::vector<FS_Node*> TakeSelectedNodes(OutlineView& outline) {
-    std::vector<FS_Node*> nodes;
-    for (int row : SelectedRowsDescending(outline))
-        if (FS_Node* node = NodeOf(outline.itemAtRow(row)))
-            nodes.push_back(node);
+    std::vector<FS_Node*> nodes = SelectedShownNodesBottomUp(outline);
     outline.deselectAll();
     return nodes;
 }
@@ -353,18 +355,20 @@ void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
     FS_Tree* tree = DLgetDataTreeRef();
     Mp3LayoutModel* model = mp3 ? mp3Model() : nullptr;
     if (outline == nullptr || tree == nullptr || (mp3 && model == nullptr) || layoutIsBusy() ||
-        isReadingFolders() || outline->selectedItems().empty())
+        isReadingFolders() || outline->numberOfSelectedRows() == 0)
         return;
     const std::vector<FS_Node*> nodes = TakeSelectedNodes(*outline);
     // Also when only the root goes, which empties the layout: the document must know.
     Post(*this, PYQ_LayoutChangedNotification);
-    for (FS_Node* node : nodes) {
-        if (model != nullptr)
-            ForgetEncodedTree(*model, node);
-        RemoveTreeNode(tree, node, true);
-        if (!mp3)
-            Post(*this, PYQ_FilesRemovedNotification);
-    }
+    if (model != nullptr)
+        ForgetEncodedTrees(*model, nodes);
+    // Taken out in one pass over each folder, and freed on a worker: a million items would
+    // hold the window for seconds.
+    platform::kit::freeOffMainThread(
+        std::make_unique<std::vector<std::unique_ptr<FS_Node>>>(DetachTreeNodes(tree, nodes)));
+    // Once for the lot: what it updates (the discs a spanned layout needs) weighs the tree.
+    if (!mp3 && !nodes.empty())
+        Post(*this, PYQ_FilesRemovedNotification);
     if (auto* remove = outlet<QWidget>(QStringLiteral("removeDataTrackButton")))
         remove->setEnabled(false);
     outline->reloadData();
@@ -375,37 +379,46 @@ void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
 namespace dataoutline {
 namespace {
 
-// Takes `node` out of the encode queue, deleting its output when it lies inside the
-// temporary folders, and out of the play list.
-void ForgetEncodedNode(Mp3LayoutModel& model, FS_Node* node) {
-    if (IsFolderNode(node) != 0)
-        return;
-    auto& outputs = model.encodeNodeDict();
-    if (auto it = outputs.find(node); it != outputs.end()) {
-        // Only our own temporary files: a crafted path elsewhere is left alone.
-        if (!it->second.isEmpty() && tmpFolderMgr != nullptr)
-            tmpFolderMgr->removeTempFile(it->second);
-        std::erase(model.nodesToEncodeArray(), node);
-        outputs.erase(it);
-    }
-    if (model.listRef() != nullptr)
-        FSL_DeleteNode(model.listRef(), node);
-}
-
-void IterateNodeCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
-                   int32_t* /*skipChildren*/) {
-    ForgetEncodedNode(*static_cast<Mp3LayoutModel*>(context), node);
+void CollectFile(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                 int32_t* /*skipChildren*/) {
+    if (IsFolderNode(node) == 0)
+        static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
 }
 
 }  // namespace
 
-void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {
-    if (IsFolderNode(node) != 0) {
+// The files at and below `nodes` leave the encode queue, their outputs deleted when they lie
+// inside the temporary folders, and the play list: each list is passed over once.
+void ForgetEncodedTrees(Mp3LayoutModel& model, const std::vector<FS_Node*>& nodes) {
+    std::vector<FS_Node*> files;
+    for (FS_Node* node : nodes) {
         uint16_t depth = 0;
-        WalkAllNodeChildren(node, IterateNodeCB, &model, &depth);
-    } else {
-        ForgetEncodedNode(model, node);
+        if (IsFolderNode(node) != 0)
+            WalkAllNodeChildren(node, CollectFile, &files, &depth);
+        else
+            files.push_back(node);
     }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    auto& outputs = model.encodeNodeDict();
+    for (FS_Node* node : files) {
+        const auto it = outputs.find(node);
+        if (it == outputs.end())
+            continue;
+        // Only our own temporary files: a crafted path elsewhere is left alone.
+        if (!it->second.isEmpty() && tmpFolderMgr != nullptr)
+            tmpFolderMgr->removeTempFile(it->second);
+        outputs.erase(it);
+    }
+    std::erase_if(model.nodesToEncodeArray(), [&files](FS_Node* node) {
+        return std::binary_search(files.begin(), files.end(), node);
+    });
+    if (model.listRef() != nullptr)
+        FSL_DeleteNodes(model.listRef(), files);
+}
+
+void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {
+    ForgetEncodedTrees(model, {node});
 }
 
 }  // namespace dataoutline

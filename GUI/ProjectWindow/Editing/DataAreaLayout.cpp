@@ -127,10 +127,11 @@ class RenameGate final : public QObject {
             return false;
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex pressed = outline_.indexAt(at);
-        const std::vector<platform::kit::OutlineItem> selected = outline_.selectedItems();
-        const bool second = pressed.isValid() && selected.size() == 1 &&
-                            outline_.rowForItem(selected.front()) == owner_.lastRowSelected &&
-                            outline_.adapter()->itemOf(pressed) == selected.front() &&
+        // Counted, not listed: a press may come with a million rows selected.
+        const int selected = outline_.selectedRow();
+        const bool second = pressed.isValid() && outline_.numberOfSelectedRows() == 1 &&
+                            selected == owner_.lastRowSelected &&
+                            outline_.visibleRowOf(pressed.siblingAtColumn(0)) == selected &&
                             !owner_.layoutIsBusy();
         outline_.setEditTriggers(second ? QAbstractItemView::SelectedClicked |
                                               QAbstractItemView::EditKeyPressed

@@ -65,15 +65,19 @@ FS_Node* TargetFolder(BaseLayoutWinCtlr& window, FS_Tree* tree) {
     return IsFolderNode(node) != 0 ? node : GetParentNode(node);
 }
 
-std::vector<int> SelectedRowsDescending(OutlineView& outline) {
-    std::vector<int> rows;
-    for (OutlineItem item : outline.selectedItems()) {
-        const int row = outline.rowForItem(item);
-        if (row >= 0)
-            rows.push_back(row);
+std::vector<FS_Node*> SelectedShownNodesBottomUp(OutlineView& outline) {
+    std::vector<FS_Node*> nodes;
+    platform::kit::OutlineDataSource* source = outline.dataSource();
+    if (source == nullptr)
+        return nodes;
+    const std::vector<OutlineView::SelectedRun> runs = outline.selectedShownRuns();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        for (int child = run->firstChild + run->count - 1; child >= run->firstChild; --child) {
+            if (FS_Node* node = NodeOf(source->outlineViewChildOfItem(outline, child, run->parent)))
+                nodes.push_back(node);
+        }
     }
-    std::sort(rows.rbegin(), rows.rend());
-    return rows;
+    return nodes;
 }
 
 void ExpandRootAndReload(OutlineView& outline) {
@@ -192,13 +196,13 @@ void BaseLayoutWinCtlr::singleDataAction(QObject* /*sender*/) {
     OutlineView* outline = Outline(*this);
     if (outline == nullptr)
         return;
-    const std::vector<OutlineItem> selected = outline->selectedItems();
-    SetEnabled(*this, "removeDataTrackButton", !selected.empty());
+    const int selected = outline->numberOfSelectedRows();
+    SetEnabled(*this, "removeDataTrackButton", selected > 0);
     // The second click on the one selected row renames it through the outline's edit
     // trigger, which the data area lets through only for that row.
-    if (selected.size() == 1)
-        lastRowSelected = outline->rowForItem(selected.front());
-    else if (selected.empty())
+    if (selected == 1)
+        lastRowSelected = outline->selectedRow();
+    else if (selected == 0)
         lastRowSelected = -2;
 }
 
@@ -262,7 +266,7 @@ void BaseLayoutWinCtlr::FPCancelAction(QObject* /*sender*/) {
 void BaseLayoutWinCtlr::outlineViewSelectionDidChange(const Notification& /*notification*/) {
     OutlineView* outline = Outline(*this);
     SetEnabled(*this, "removeDataTrackButton",
-               outline != nullptr && !outline->selectedItems().empty());
+               outline != nullptr && outline->numberOfSelectedRows() > 0);
 }
 
 // ---- format ----

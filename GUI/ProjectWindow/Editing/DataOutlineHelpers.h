@@ -26,8 +26,9 @@ void Post(BaseLayoutWinCtlr& window, const QString& name);
 // The folder new items go into: the root without a selection, else the selected item or,
 // for a file, its parent.
 FS_Node* TargetFolder(BaseLayoutWinCtlr& window, FS_Tree* tree);
-// The selected rows, highest first.
-std::vector<int> SelectedRowsDescending(platform::kit::OutlineView& outline);
+// The nodes of the selected rows shown, from the bottom row up: a folder's selected items
+// come before it. Read from the selected runs, never item by item.
+std::vector<FS_Node*> SelectedShownNodesBottomUp(platform::kit::OutlineView& outline);
 // Expands row 0 and asks the data source again.
 void ExpandRootAndReload(platform::kit::OutlineView& outline);
 // The label `outlet` shows `text`; the control `outlet` is enabled or not (either may be
@@ -37,6 +38,8 @@ void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled);
 // The node and everything below it leave the MP3 encode queue and the play list, which
 // hold them besides the tree (DataAdding.cpp).
 void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node);
+// The same for many nodes at once: each list is passed over once.
+void ForgetEncodedTrees(Mp3LayoutModel& model, const std::vector<FS_Node*>& nodes);
 // Makes the window answer for the filter list's table (DataFilterList.cpp).
 void InstallDataFilterTable(BaseLayoutWinCtlr& owner, platform::kit::TableView& table);
 // Lets the outline's second-click edit trigger through only for the one selected row the

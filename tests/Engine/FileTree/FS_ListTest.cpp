@@ -82,6 +82,21 @@ TEST_F(Lists, EdgesOfTheIndexRange) {
     EXPECT_EQ(Order(list), "BCD");
 }
 
+// Items removed together go in one pass: every place of each, unlinked, not destroyed; a
+// node the list does not hold changes nothing.
+TEST_F(Lists, ManyItemsLeaveTogether) {
+    FS_Node* b = Named("B");
+    FS_Node* d = Named("D");
+    list.Append(b);
+    FS_Node outsider("X", nullptr, false);
+    list.Delete(std::vector<FS_Node*>{d, &outsider, b});
+    EXPECT_EQ(Order(list), "AC");
+    delete b;
+    delete d;
+    list.Delete(std::vector<FS_Node*>{});
+    EXPECT_EQ(Order(list), "AC");
+}
+
 TEST_F(Lists, TitleAndLargestItem) {
     EXPECT_STREQ(list.GetTitle(), "");
     list.SetTitle("Mix");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,6 +343,119 @@ TEST(FS_Tree, BiggestFileBlocks) {
     EXPECT_EQ(tree.BiggestFileBlks(0, 16, false), 6u);
     FS_Tree empty;
     EXPECT_EQ(empty.BiggestFileBlks(0, 514, true), 0u);
+}
+
+// Disc/ { A/ { B/ { f, g }, h, x }, C/ { F, x }, i, j }, twice: once for the nodes moved or
+// removed one after the other, once for them all at once.
+struct Twin {
+    Twin() {
+        const auto add = [this](const char* name, const char* parent, bool folder) {
+            FS_Node* node = folder ? Folder(name) : File(name, 1000 + name[0], 7);
+            const std::string key = std::string(parent) + "/" + name;
+            tree.Add(node, parent[0] == 0 ? nullptr : nodes.at(parent));
+            nodes[key.substr(key[0] == '/' ? 1 : 0)] = node;
+        };
+        add("A", "", true);
+        add("B", "A", true);
+        add("f", "A/B", false);
+        add("g", "A/B", false);
+        add("h", "A", false);
+        add("x", "A", false);
+        add("C", "", true);
+        add("F", "C", false);
+        add("x", "C", false);
+        add("i", "", false);
+        add("j", "", false);
+    }
+    std::vector<FS_Node*> Nodes(const std::vector<std::string>& paths) const {
+        std::vector<FS_Node*> found;
+        for (const std::string& path : paths)
+            found.push_back(path == "/" ? tree.GetRootNode() : nodes.at(path));
+        return found;
+    }
+    // Every item's title, place and, for folders, totals, in walk order.
+    std::string Shape() const {
+        std::string shape;
+        const std::function<void(const FS_Node*, int)> walk = [&](const FS_Node* node, int depth) {
+            shape += std::string(static_cast<size_t>(depth), ' ') + node->GetTitle();
+            if (node->IsFolder()) {
+                const Totals t = Of(node);
+                shape += " {" + std::to_string(t.data) + " " + std::to_string(t.dataBlocks) + " " +
+                         std::to_string(t.rsrc) + " " + std::to_string(t.folders) + " " +
+                         std::to_string(t.files) + "}";
+            }
+            shape += "\n";
+            for (const auto& [title, child] : node->GetChildren())
+                walk(child, depth + 1);
+        };
+        walk(tree.GetRootNode(), 0);
+        return shape;
+    }
+    FS_Tree tree{new FS_Node("Disc", nullptr, false)};
+    std::map<std::string, FS_Node*> nodes;
+};
+
+struct ManyCase {
+    const char* name;
+    std::vector<std::string> nodes;
+    std::string target;  // MoveAll's; "" for the root
+};
+
+// Moved all at once, the nodes end where Move one after the other leaves them, totals and all:
+// a title taken by the folder or by a node moved in before, a move into itself or its own
+// folder, and the root stay where they were.
+TEST(FS_Tree, ManyNodesMoveAsOneAfterTheOther) {
+    const ManyCase cases[] = {
+        {"files of several folders", {"A/B/g", "A/h", "i"}, "C"},
+        {"a title the folder has, in another case", {"A/B/f", "j"}, "C"},
+        {"two of one title", {"A/x", "C/x", "A/h"}, ""},
+        {"a folder and an item of its own", {"A/B", "A/B/f", "A/h"}, "C"},
+        {"into itself, below it, the root, its own folder", {"A", "/", "A/B/g", "A/h"}, "A/B"},
+        {"onto a file", {"A/h", "i"}, "j"},
+        {"nothing", {}, "C"},
+    };
+    for (const ManyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin one;
+        Twin all;
+        FS_Node* oneTarget = c.target.empty() ? nullptr : one.nodes.at(c.target);
+        for (FS_Node* node : one.Nodes(c.nodes))
+            one.tree.Move(node, oneTarget);
+        all.tree.MoveAll(all.Nodes(c.nodes), c.target.empty() ? nullptr : all.nodes.at(c.target));
+        EXPECT_EQ(all.Shape(), one.Shape());
+    }
+}
+
+// Detached all at once, the nodes leave the tree as Remove one after the other leaves it, and
+// come back to the caller, each once: a folder's items before or after it, the root (last,
+// leaving an "Untitled" one), a node listed twice, and one in no tree.
+TEST(FS_Tree, ManyNodesDetachAsOneAfterTheOther) {
+    FS_Node loose("loose", nullptr, false);
+    const ManyCase cases[] = {
+        {"files of one folder, bottom up", {"A/x", "A/h"}, ""},
+        {"a folder's items, then the folder", {"A/B/g", "A/B/f", "A/B", "C/x"}, ""},
+        {"a folder, then an item of its own", {"A", "A/B/f", "i"}, ""},
+        {"the root among them", {"/", "C/F", "j"}, ""},
+        {"listed twice", {"i", "i", "C"}, ""},
+    };
+    for (const ManyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin one;
+        Twin all;
+        std::vector<std::unique_ptr<FS_Node>> removed;
+        for (FS_Node* node : one.Nodes(c.nodes)) {
+            if (one.tree.Remove(node, false) == engine_error::kNone)
+                removed.emplace_back(node);
+        }
+        std::vector<FS_Node*> nodes = all.Nodes(c.nodes);
+        nodes.push_back(&loose);
+        const std::vector<std::unique_ptr<FS_Node>> detached = all.tree.Detach(nodes);
+        EXPECT_EQ(all.Shape(), one.Shape());
+        EXPECT_EQ(detached.size(), removed.size());
+        for (const auto& node : detached)
+            EXPECT_EQ(node->GetParent(), nullptr);
+        EXPECT_EQ(loose.GetParent(), nullptr);
+    }
 }
 
 }  // namespace

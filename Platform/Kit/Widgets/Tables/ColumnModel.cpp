@@ -11,8 +11,6 @@ QVariant ColumnModel::data(const QModelIndex& index, int role) const {
         return {};
     const TableColumn& column = columns_[index.column()];
     const bool box = column.kind == ColumnKind::CheckBox;
-    Cell cell;
-    Dress(index, column.identifier, cell);
     if (column.kind == ColumnKind::PopUp && (role == Qt::DisplayRole || role == Qt::EditRole)) {
         const int chosen = Value(index, column.identifier).toInt();
         if (role == Qt::EditRole)
@@ -20,10 +18,15 @@ QVariant ColumnModel::data(const QModelIndex& index, int role) const {
         return chosen >= 0 && chosen < column.popUpTitles.size() ? column.popUpTitles[chosen]
                                                                  : QString();
     }
+    // The text is the data source's alone: a type-ahead reads it for every row, and a
+    // delegate's dressing (an icon) is for the rows drawn.
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return box ? QVariant() : Value(index, column.identifier);
+    if (role != Qt::CheckStateRole && role != Qt::ForegroundRole && role != Qt::DecorationRole)
+        return {};
+    Cell cell;
+    Dress(index, column.identifier, cell);
     switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            return box ? QVariant() : Value(index, column.identifier);
         case Qt::CheckStateRole:
             if (!box)
                 return {};
@@ -32,10 +35,8 @@ QVariant ColumnModel::data(const QModelIndex& index, int role) const {
                        : Qt::Unchecked;
         case Qt::ForegroundRole:
             return cell.textColor.isValid() ? QVariant(cell.textColor) : QVariant();
-        case Qt::DecorationRole:
-            return cell.image.isNull() ? QVariant() : QVariant(cell.image);
         default:
-            return {};
+            return cell.image.isNull() ? QVariant() : QVariant(cell.image);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Tables/PopUpCell.h"
+#include "Platform/Kit/Widgets/Tables/SelectionGuard.h"
 
 namespace platform::kit {
 
@@ -36,6 +37,8 @@ class ColumnView : public ViewBase {
     void setAction(Action action) { action_ = std::move(action); }
     void setDoubleAction(Action action) { doubleAction_ = std::move(action); }
     void deselectAll() { this->selectionModel()->clearSelection(); }
+    // Counted from the selected ranges, never row by row.
+    int numberOfSelectedRows() const { return Guard()->selectedRowCount(); }
     // Whether a cell's editor is open.
     bool isEditing() const { return this->state() == QAbstractItemView::EditingState; }
 
@@ -48,11 +51,11 @@ class ColumnView : public ViewBase {
 
     // Called by the view's constructor once it can make its model.
     void Install(std::unique_ptr<Model> model, const QString& notification,
-                 SelectionGuard::Allow allow, SelectionGuard::Key key) {
+                 SelectionGuard::Refusal refusal, SelectionGuard::Key key) {
         model_ = std::move(model);
         this->setModel(model_.get());
         this->setSelectionModel(
-            new SelectionGuard(this, notification, this, std::move(allow), std::move(key)));
+            new SelectionGuard(this, notification, this, std::move(refusal), std::move(key)));
         this->setSelectionBehavior(QAbstractItemView::SelectRows);
         this->setSelectionMode(QAbstractItemView::ExtendedSelection);
         this->setDragDropMode(QAbstractItemView::DragDrop);

@@ -1,16 +1,13 @@
 #pragma once
-// What tables and outlines share: cells as the delegate dresses them, the drag a data source
-// is shown, and the selection that refuses rows and reports each change once.
+// What tables and outlines share: cells as the delegate dresses them and the drag a data
+// source is shown.
 
 #include <QAbstractItemView>
 #include <QColor>
 #include <QIcon>
-#include <QItemSelectionModel>
 #include <QMimeData>
 
-#include <functional>
 #include <optional>
-#include <vector>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
@@ -57,34 +54,5 @@ class DraggingInfo {
 // The drag a data source may see: null for a payload that is not ours, or that offers none
 // of `registered` types (pasteboard type names).
 std::optional<DraggingInfo> acceptableDrag(const QMimeData* data, const QStringList& registered);
-
-// Keeps refused rows out of the selection and posts `notification` once per change of the
-// selected set, with `object` as its object.
-class SelectionGuard : public QItemSelectionModel {
-  public:
-    using Allow = std::function<bool(const QModelIndex&)>;
-    using Key = std::function<quintptr(const QModelIndex&)>;
-
-    SelectionGuard(QAbstractItemView* view, QString notification, const void* object, Allow allow,
-                   Key key);
-
-    void select(const QItemSelection& selection, SelectionFlags command) override;
-    void select(const QModelIndex& index, SelectionFlags command) override;
-    // Posts when the selected set differs from the last one posted.
-    void NoteChange();
-    // Forgets changes during a reload; the set is compared again afterwards.
-    void setQuiet(bool quiet) { quiet_ = quiet; }
-
-  private:
-    std::vector<quintptr> Current() const;
-    void TickForAssistiveToggle(const QItemSelection& selection, SelectionFlags command);
-
-    QString notification_;
-    const void* object_;
-    Allow allow_;
-    Key key_;
-    std::vector<quintptr> last_;
-    bool quiet_ = false;
-};
 
 }  // namespace platform::kit

@@ -273,21 +273,36 @@ QString LazyTreeAccessible::columnDescription(int column) const {
     return model != nullptr ? model->headerData(column, Qt::Horizontal).toString() : QString();
 }
 
+// The selected runs of siblings that are shown.
+std::vector<SelectionGuard::Run> LazyTreeAccessible::ShownSelectedRuns() const {
+    const LazyTreeView* view = View();
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (selection == nullptr || view->model() == nullptr)
+        return {};
+    std::vector<SelectionGuard::Run> runs = SelectionGuard::runsOf(selection->selection());
+    std::erase_if(runs, [view](const SelectionGuard::Run& run) {
+        return view->visibleRowOf(view->model()->index(run.first, 0, run.parent)) < 0;
+    });
+    return runs;
+}
+
 QList<int> LazyTreeAccessible::selectedRows() const {
     QList<int> rows;
-    if (const QItemSelectionModel* selection = View()->selectionModel()) {
-        for (const QModelIndex& index : selection->selectedRows()) {
-            const int row = View()->visibleRowOf(index);
-            if (row >= 0)
-                rows.push_back(row);
-        }
+    const LazyTreeView* view = View();
+    for (const SelectionGuard::Run& run : ShownSelectedRuns()) {
+        for (int row = run.first; row <= run.last; ++row)
+            rows.push_back(view->visibleRowOf(view->model()->index(row, 0, run.parent)));
     }
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
+// Counted from the runs: a reader asks it at every change, and a selection may be a million.
 int LazyTreeAccessible::selectedRowCount() const {
-    return static_cast<int>(selectedRows().size());
+    int count = 0;
+    for (const SelectionGuard::Run& run : ShownSelectedRuns())
+        count += run.count();
+    return count;
 }
 
 QList<QAccessibleInterface*> LazyTreeAccessible::selectedCells() const {

@@ -9,6 +9,10 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/SelectionGuard.h"
+
 namespace platform::kit {
 
 class LazyTreeView;
@@ -52,6 +56,7 @@ class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInte
 
   private:
     LazyTreeView* View() const;
+    std::vector<SelectionGuard::Run> ShownSelectedRuns() const;
     QAccessibleInterface* Kept(int index, QAccessibleInterface* (*make)(LazyTreeView*, int, int),
                                int row, int column) const;
     void Forget() const;

@@ -26,6 +26,9 @@ LazyTreeView::LazyTreeView(QWidget* parent)
     connect(header_, &QHeaderView::sectionResized, this, relaid);
     connect(header_, &QHeaderView::sectionMoved, this, relaid);
     connect(header_, &QHeaderView::geometriesChanged, this, relaid);
+    typeAheadTurn_.setSingleShot(true);
+    typeAheadTurn_.setInterval(0);
+    connect(&typeAheadTurn_, &QTimer::timeout, this, [this] { TypeAheadSlice(); });
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
     installLazyTreeAccessibility();
@@ -97,8 +100,10 @@ void LazyTreeView::Changed() {
     viewport()->update();
 }
 
-// The rows moved: what assistive technology holds of them is stale.
+// The rows moved: what assistive technology holds of them is stale, and a type-ahead under
+// way counted them as they were.
 void LazyTreeView::RowsChanged() {
+    typeAhead_.left = 0;
     Changed();
     if (QAccessible::isActive()) {
         QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
@@ -112,7 +117,9 @@ int LazyTreeView::AccessibleChild(const QModelIndex& index) const {
     return row < 0 ? -1 : (row + 1) * header_->count() + index.column();
 }
 
+// A row chosen otherwise ends a type-ahead under way.
 void LazyTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    typeAhead_.left = 0;
     QAbstractItemView::currentChanged(current, previous);
     if (QAccessible::isActive() && current.isValid() && hasFocus()) {
         if (const int child = AccessibleChild(current); child >= 0) {
@@ -233,8 +240,11 @@ int LazyTreeView::TopRow() const {
     return verticalScrollBar()->value();
 }
 
+// Above the viewport too: a band from a row scrolled out of view (a shift-click, Shift+End)
+// starts at that row.
 int LazyTreeView::RowAtY(int y) const {
-    return y < 0 ? -1 : TopRow() + y / rowHeight();
+    const int height = rowHeight();
+    return TopRow() + (y >= 0 ? y / height : -((height - 1 - y) / height));
 }
 
 QRect LazyTreeView::RowRect(int row) const {
@@ -266,7 +276,7 @@ QRect LazyTreeView::visualRect(const QModelIndex& index) const {
 QModelIndex LazyTreeView::indexAt(const QPoint& point) const {
     const int row = RowAtY(point.y());
     const int column = header_->logicalIndexAt(point.x());
-    if (row < 0 || row >= rows_.count() || column < 0)
+    if (point.y() < 0 || row < 0 || row >= rows_.count() || column < 0)
         return {};
     return rows_.indexAt(row).siblingAtColumn(column);
 }
@@ -285,21 +295,21 @@ void LazyTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     const int shown = std::max(viewport()->height() / rowHeight(), 1);
     QScrollBar* bar = verticalScrollBar();
     switch (hint) {
-    case PositionAtTop:
-        bar->setValue(row);
-        break;
-    case PositionAtBottom:
-        bar->setValue(row - shown + 1);
-        break;
-    case PositionAtCenter:
-        bar->setValue(row - shown / 2);
-        break;
-    case EnsureVisible:
-        if (row < TopRow())
+        case PositionAtTop:
             bar->setValue(row);
-        else if (row >= TopRow() + shown)
+            break;
+        case PositionAtBottom:
             bar->setValue(row - shown + 1);
-        break;
+            break;
+        case PositionAtCenter:
+            bar->setValue(row - shown / 2);
+            break;
+        case EnsureVisible:
+            if (row < TopRow())
+                bar->setValue(row);
+            else if (row >= TopRow() + shown)
+                bar->setValue(row - shown + 1);
+            break;
     }
 }
 
@@ -370,7 +380,7 @@ void LazyTreeView::selectAll() {
 
 void LazyTreeView::keyboardSearch(const QString& search) {
     const int count = rows_.count();
-    if (count == 0 || search.isEmpty())
+    if (count == 0 || search.isEmpty() || model() == nullptr)
         return;
     const bool more = lastTyped_.isValid() &&
                       lastTyped_.elapsed() < QApplication::keyboardInputInterval();
@@ -380,14 +390,37 @@ void LazyTreeView::keyboardSearch(const QString& search) {
     const int row = rows_.rowOf(current.siblingAtColumn(0));
     // More keys of one search may keep the current row; a new search starts below it.
     const int first = row < 0 ? 0 : more ? row : row + 1;
-    const int column = std::max(current.column(), 0);
-    for (int step = 0; step < count; ++step) {
-        const QModelIndex at = rows_.indexAt((first + step) % count).siblingAtColumn(column);
-        if (at.data(Qt::DisplayRole).toString().startsWith(typed_, Qt::CaseInsensitive)) {
-            setCurrentIndex(at);
-            return;
+    typeAhead_ = {typed_, std::max(current.column(), 0), first % count, count};
+    TypeAheadSlice();
+}
+
+// The rows are read a run of siblings at a time, their text alone, and a slice of them per
+// turn of the event loop: a name no row holds is looked for through a million rows without
+// the window waiting.
+void LazyTreeView::TypeAheadSlice() {
+    const int count = rows_.count();
+    int budget = kTypeAheadRowsPerTurn;
+    while (typeAhead_.left > 0 && budget > 0) {
+        const TreeRows::Siblings run = rows_.siblingsFrom(typeAhead_.at);
+        if (run.count <= 0)
+            break;
+        const int taken = std::min({run.count, typeAhead_.left, budget, count - typeAhead_.at});
+        for (int child = run.first; child < run.first + taken; ++child) {
+            const QModelIndex cell = model()->index(child, typeAhead_.column, run.parent);
+            if (cell.data(Qt::DisplayRole)
+                    .toString()
+                    .startsWith(typeAhead_.text, Qt::CaseInsensitive)) {
+                typeAhead_.left = 0;
+                setCurrentIndex(cell);
+                return;
+            }
         }
+        typeAhead_.left -= taken;
+        budget -= taken;
+        typeAhead_.at = (typeAhead_.at + taken) % count;
     }
+    if (typeAhead_.left > 0)
+        typeAheadTurn_.start();
 }
 
 QRegion LazyTreeView::visualRegionForSelection(const QItemSelection& selection) const {

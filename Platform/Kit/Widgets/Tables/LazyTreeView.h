@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 
@@ -41,6 +42,10 @@ class LazyTreeView : public QAbstractItemView {
     int visibleRowCount() const { return rows_.count(); }
     QModelIndex indexAtVisibleRow(int row) const { return rows_.indexAt(row); }
     int visibleRowOf(const QModelIndex& index) const { return rows_.rowOf(index); }
+    // The rows, below `parent`, of its expanded children, in order.
+    std::vector<int> expandedChildRows(const QModelIndex& parent) const {
+        return rows_.expandedChildRows(parent);
+    }
     int indentation() const;
     int rowHeight() const;
 
@@ -49,8 +54,11 @@ class LazyTreeView : public QAbstractItemView {
     QModelIndex indexAt(const QPoint& point) const override;
     void selectAll() override;
     // Type-ahead over the visible rows, from below the current one; keys typed within the
-    // application's keyboard input interval extend the text looked for.
+    // application's keyboard input interval extend the text looked for. Rows are read a
+    // slice per turn of the event loop; a row chosen or a change of the rows ends the search.
     void keyboardSearch(const QString& search) override;
+    bool isTypeAheadSearching() const { return typeAhead_.left > 0; }
+    static constexpr int kTypeAheadRowsPerTurn = 1 << 16;
     int sizeHintForColumn(int column) const override;
     void reset() override;
     void doItemsLayout() override;
@@ -93,6 +101,7 @@ class LazyTreeView : public QAbstractItemView {
     void PaintRow(QPainter& painter, const QModelIndex& index, int row);
     void PaintBranch(QPainter& painter, const QModelIndex& index, const QRect& rect) const;
     QRect DropIndicatorRect(const QPoint& point) const;
+    void TypeAheadSlice();
     void Reconnect();
 
     QHeaderView* header_;
@@ -104,6 +113,15 @@ class LazyTreeView : public QAbstractItemView {
     std::vector<QMetaObject::Connection> modelConnections_;
     QString typed_;
     QElapsedTimer lastTyped_;
+    // The text looked for, from the visible row `at` on, `left` rows more (wrapping).
+    struct TypeAhead {
+        QString text;
+        int column = 0;
+        int at = 0;
+        int left = 0;
+    };
+    TypeAhead typeAhead_;
+    QTimer typeAheadTurn_;
 };
 
 }  // namespace platform::kit

@@ -103,6 +103,26 @@ void OutlinePlaces::remember(OutlineKey key) {
         byItem_.insert(item, key);
 }
 
+void OutlinePlaces::move(OutlineKey parentKey, int row, int to) {
+    const auto list = listByParent_.constFind(parentKey);
+    if (list == listByParent_.cend() || row < 0 || to < 0)
+        return;
+    Children& children = lists_[*list];
+    std::vector<OutlineItem>& items = children.items;
+    const auto from = static_cast<size_t>(row);
+    const auto into = static_cast<size_t>(to);
+    if (items.size() <= std::max(from, into))
+        items.resize(std::max(from, into) + 1, kRootItem);
+    const auto at = [&items](size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (from < into)
+        std::rotate(at(from), at(from + 1), at(into + 1));
+    else
+        std::rotate(at(into), at(from), at(from + 1));
+    // The rows from the first that moved are indexed again when looked for.
+    children.indexed = std::min(children.indexed, std::min(from, into));
+    remember(KeyOf(*list, into));
+}
+
 void OutlinePlaces::clear() {
     lists_.clear();
     listByParent_.clear();

@@ -41,6 +41,8 @@ class OutlinePlaces {
     // Lets `key`'s item be found without a search: the expanded items, asked for at every
     // reload.
     void remember(OutlineKey key);
+    // The child of `parentKey`'s item at `row` moved to `to`; those between shift by one.
+    void move(OutlineKey parentKey, int row, int to);
     void clear();
 
   private:

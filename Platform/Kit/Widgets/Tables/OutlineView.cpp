@@ -3,15 +3,21 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform::kit {
 
 OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
     Install(
         std::make_unique<OutlineModel>(*this), kOutlineViewSelectionDidChangeNotification,
-        [this](const QModelIndex& index) {
-            return delegate_ == nullptr ||
-                   delegate_->outlineViewShouldSelectItem(*this, model_->itemOf(index));
+        [this](const QModelIndex& parent, int row, int last) {
+            if (delegate_ == nullptr || dataSource_ == nullptr)
+                return last + 1;
+            const OutlineItem above = model_->itemOf(parent);
+            while (row <= last &&
+                   delegate_->outlineViewShouldSelectItem(*this, ChildOf(above, row)))
+                ++row;
+            return row;
         },
         [this](const QModelIndex& index) { return model_->itemOf(index); });
     header()->setStretchLastSection(true);
@@ -90,42 +96,99 @@ void OutlineView::FindAllShown(const QModelIndex& parent, QSet<OutlineItem>& wan
     }
 }
 
-// The selected items again, each looked for at its old row; the rows are read, once, only for
-// items that moved.
-std::vector<QModelIndex> OutlineView::Refind(const std::vector<KnownPlace>& items) const {
-    std::vector<QModelIndex> found;
-    QSet<OutlineItem> moved;
-    for (const auto& [item, place] : items) {
-        const QModelIndex parent =
-            place.parent == kRootItem ? QModelIndex() : model_->indexOfKnown(place.parent);
-        const bool parentShown = place.parent == kRootItem || parent.isValid();
-        const QModelIndex at = parentShown && place.row < model_->rowCount(parent)
-                                   ? model_->index(place.row, 0, parent)
-                                   : QModelIndex();
-        if (model_->itemOf(at) == item)
-            found.push_back(at);
-        else
-            moved.insert(item);
+std::vector<OutlineView::KeptRun> OutlineView::KeepSelection() const {
+    std::vector<KeptRun> kept;
+    for (const SelectionGuard::Run& run : Guard()->selectedRuns()) {
+        kept.push_back({model_->itemOf(run.parent), run.first, run.last,
+                        model_->itemOf(run.firstCell), model_->itemOf(run.lastCell)});
     }
-    if (!moved.isEmpty())
-        FindAllShown(QModelIndex(), moved, found);
+    return kept;
+}
+
+// The selected runs again, each looked for at its old rows; the rows are read, once, only
+// for runs whose ends moved, and such a run is taken again between its ends.
+QItemSelection OutlineView::Refind(const std::vector<KeptRun>& runs) const {
+    QItemSelection found;
+    QSet<OutlineItem> moved;
+    std::vector<const KeptRun*> movedRuns;
+    for (const KeptRun& run : runs) {
+        const QModelIndex parent =
+            run.parent == kRootItem ? QModelIndex() : model_->indexOfKnown(run.parent);
+        const bool parentShown = run.parent == kRootItem || parent.isValid();
+        const bool inside = parentShown && run.last < model_->rowCount(parent);
+        const QModelIndex first = inside ? model_->index(run.first, 0, parent) : QModelIndex();
+        const QModelIndex last = inside ? model_->index(run.last, 0, parent) : QModelIndex();
+        if (inside && model_->itemOf(first) == run.firstItem &&
+            model_->itemOf(last) == run.lastItem) {
+            found.select(first, last);
+            continue;
+        }
+        moved.insert(run.firstItem);
+        moved.insert(run.lastItem);
+        movedRuns.push_back(&run);
+    }
+    if (moved.isEmpty())
+        return found;
+    std::vector<QModelIndex> shown;
+    FindAllShown(QModelIndex(), moved, shown);
+    QHash<OutlineItem, QModelIndex> at;
+    for (const QModelIndex& index : shown)
+        at.insert(model_->itemOf(index), index);
+    for (const KeptRun* run : movedRuns) {
+        const QModelIndex first = at.value(run->firstItem);
+        const QModelIndex last = at.value(run->lastItem);
+        if (first.isValid() && last.isValid() && first.parent() == last.parent() &&
+            first.row() <= last.row()) {
+            found.select(first, last);
+            continue;
+        }
+        for (const QModelIndex& end : {first, last}) {
+            if (end.isValid())
+                found.select(end, end);
+        }
+    }
     return found;
 }
 
 void OutlineView::reloadData() {
     const ExpandedByParent expanded = TakeExpanded();
-    // The selected rows carry their places: no item is looked for by its handle.
-    std::vector<KnownPlace> selected;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        selected.push_back({model_->itemOf(index), {model_->itemOf(index.parent()), index.row()}});
+    // The selected runs carry their places: no item is looked for by its handle.
+    const std::vector<KeptRun> selected = KeepSelection();
     SelectionGuard* guard = Guard();
     guard->setQuiet(true);
     model_->reset();
     Reexpand(QModelIndex(), expanded);
-    for (const QModelIndex& index : Refind(selected))
-        guard->select(index, QItemSelectionModel::Select);
+    guard->select(Refind(selected), QItemSelectionModel::Select);
     guard->setQuiet(false);
     guard->NoteChange();
+}
+
+// The item is looked for where the adapter saw it last, then among its siblings.
+void OutlineView::reloadItem(OutlineItem item) {
+    const std::optional<OutlinePlace> place = model_->placeOf(item);
+    if (!place || dataSource_ == nullptr)
+        return;
+    const QModelIndex parent =
+        place->parent == kRootItem ? QModelIndex() : model_->indexOfKnown(place->parent);
+    if (place->parent != kRootItem && !parent.isValid())
+        return;
+    const int rows = model_->rowCount(parent);
+    int now = -1;
+    if (place->row < rows && ChildOf(place->parent, place->row) == item)
+        now = place->row;
+    for (int row = 0; now < 0 && row < rows; ++row) {
+        if (ChildOf(place->parent, row) == item)
+            now = row;
+    }
+    if (now < 0 || place->row >= rows) {
+        reloadData();
+        return;
+    }
+    model_->itemMoved(parent, place->row, now);
+}
+
+OutlineItem OutlineView::ChildOf(OutlineItem parent, int index) const {
+    return dataSource_->outlineViewChildOfItem(const_cast<OutlineView&>(*this), index, parent);
 }
 
 QModelIndex OutlineView::indexForItem(OutlineItem item) const {
@@ -182,16 +245,55 @@ int OutlineView::levelForItem(OutlineItem item) const {
     return level;
 }
 
+// A selected run may pass over open items, whose rows come between its own: it is cut after
+// each, so that every piece's rows follow one another.
+std::vector<OutlineView::SelectedRun> OutlineView::RunsByRow() const {
+    std::vector<SelectedRun> runs;
+    for (const SelectionGuard::Run& run : Guard()->selectedRuns()) {
+        const OutlineItem parent = model_->itemOf(run.parent);
+        int first = run.first;
+        const auto piece = [&](int last) {
+            runs.push_back({visibleRowOf(model_->index(first, 0, run.parent)), parent, first,
+                            last - first + 1});
+            first = last + 1;
+        };
+        for (int open : expandedChildRows(run.parent)) {
+            if (open >= first && open < run.last)
+                piece(open);
+        }
+        piece(run.last);
+    }
+    const auto order = [](const SelectedRun& run) {
+        return run.row < 0 ? std::numeric_limits<int>::max() : run.row;
+    };
+    std::stable_sort(
+        runs.begin(), runs.end(),
+        [&order](const SelectedRun& a, const SelectedRun& b) { return order(a) < order(b); });
+    return runs;
+}
+
 std::vector<OutlineItem> OutlineView::selectedItems() const {
     std::vector<OutlineItem> items;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        items.push_back(model_->itemOf(index));
+    if (dataSource_ == nullptr)
+        return items;
+    for (const SelectedRun& run : RunsByRow()) {
+        for (int child = run.firstChild; child < run.firstChild + run.count; ++child)
+            items.push_back(ChildOf(run.parent, child));
+    }
     return items;
 }
 
+std::vector<OutlineView::SelectedRun> OutlineView::selectedShownRuns() const {
+    std::vector<SelectedRun> runs = RunsByRow();
+    std::erase_if(runs, [](const SelectedRun& run) { return run.row < 0; });
+    return runs;
+}
+
 int OutlineView::selectedRow() const {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rowForItem(model_->itemOf(rows.last()));
+    int lowest = -1;
+    for (const SelectionGuard::Run& run : Guard()->selectedRuns())
+        lowest = std::max(lowest, visibleRowOf(model_->index(run.last, 0, run.parent)));
+    return lowest;
 }
 
 void OutlineView::selectItem(OutlineItem item, bool extend) {
@@ -217,6 +319,14 @@ void OutlineView::setDropItemDropChildIndex(OutlineItem item, int index) {
 
 OutlineModel::OutlineModel(OutlineView& view)
     : ColumnModel(view.columns_, view.draggedTypes_), view_(view) {}
+
+void OutlineModel::itemMoved(const QModelIndex& parent, int row, int to) {
+    if (row != to && beginMoveRows(parent, row, row, parent, to > row ? to + 1 : to)) {
+        places_.move(parent.isValid() ? parent.internalId() : kRootKey, row, to);
+        endMoveRows();
+    }
+    emit dataChanged(index(to, 0, parent), index(to, columnCount() - 1, parent));
+}
 
 void OutlineModel::reset() {
     beginResetModel();
@@ -292,7 +402,10 @@ void OutlineModel::Dress(const QModelIndex& index, const QString& column, Cell& 
                                                                       itemOf(index));
 }
 
+// The item stays known by its handle: a data source that sorts by the value asks the view to
+// move its row.
 void OutlineModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
+    places_.remember(index.internalId());
     view_.dataSource_->outlineViewSetObjectValueForTableColumnByItem(view_, value, column,
                                                                      itemOf(index));
 }
@@ -304,11 +417,15 @@ bool OutlineModel::Editable(const QModelIndex& index, const QString& column) con
 QMimeData* OutlineModel::mimeData(const QModelIndexList& indexes) const {
     if (view_.dataSource_ == nullptr)
         return nullptr;
+    // Once each, in the order given, whichever of its cells a row brings.
     std::vector<OutlineItem> items;
+    QSet<OutlineItem> seen;
     for (const QModelIndex& index : indexes) {
         const OutlineItem item = itemOf(index);
-        if (std::find(items.begin(), items.end(), item) == items.end())
+        if (!seen.contains(item)) {
+            seen.insert(item);
             items.push_back(item);
+        }
     }
     Pasteboard pasteboard;
     if (!view_.dataSource_->outlineViewWriteItemsToPasteboard(view_, items, pasteboard))

@@ -72,8 +72,12 @@ class OutlineView : public ColumnView<LazyTreeView, OutlineModel> {
     void setDelegate(OutlineDelegate* delegate) { delegate_ = delegate; }
 
     // Asks the data source again; expanded items and selected items that are still there
-    // stay so.
+    // stay so (a selected run, between its first and last items).
     void reloadData();
+    // After `item` changed in place (a rename): its row is drawn again, and when its parent
+    // now lists it at another index (its siblings are kept sorted), it moves there. Nothing
+    // else is asked again. Rows selected meanwhile keep their items.
+    void reloadItem(OutlineItem item);
     void expandItem(OutlineItem item, bool children = false);
     void collapseItem(OutlineItem item);
     bool isItemExpanded(OutlineItem item) const;
@@ -84,7 +88,20 @@ class OutlineView : public ColumnView<LazyTreeView, OutlineModel> {
     // The parent the adapter saw `item` under; kRootItem for a top-level or unknown item.
     OutlineItem parentForItem(OutlineItem item) const;
     int levelForItem(OutlineItem item) const;
+    // Every selected item: those shown from the top row down, then those below a closed item.
+    // Read from the selected ranges, a run of siblings at a time.
     std::vector<OutlineItem> selectedItems() const;
+    // The selected items shown, as runs of siblings from the top: the visible row of a run's
+    // first item, their parent, the first one's index among its children, and how many. Rows
+    // below a run's first may be further down than its count, past open items between them.
+    struct SelectedRun {
+        int row;
+        OutlineItem parent;
+        int firstChild;
+        int count;
+    };
+    std::vector<SelectedRun> selectedShownRuns() const;
+    // The lowest selected row shown, as a table's; -1 when none is.
     int selectedRow() const;
     void selectItem(OutlineItem item, bool extend = false);
     // Selects the item of visible `row` and starts editing its cell in `column`; false when
@@ -99,11 +116,23 @@ class OutlineView : public ColumnView<LazyTreeView, OutlineModel> {
     friend class OutlineModel;
     // The expanded items by their parents, each with the row it had.
     using ExpandedByParent = QHash<OutlineItem, std::vector<std::pair<OutlineItem, int>>>;
-    using KnownPlace = std::pair<OutlineItem, OutlinePlace>;
+    // A selected run, by its parent, its rows and the items at its ends.
+    struct KeptRun {
+        OutlineItem parent;
+        int first;
+        int last;
+        OutlineItem firstItem;
+        OutlineItem lastItem;
+    };
     QModelIndex FindShown(const QModelIndex& parent, OutlineItem item) const;
     void FindAllShown(const QModelIndex& parent, QSet<OutlineItem>& wanted,
                       std::vector<QModelIndex>& found) const;
-    std::vector<QModelIndex> Refind(const std::vector<KnownPlace>& items) const;
+    std::vector<KeptRun> KeepSelection() const;
+    QItemSelection Refind(const std::vector<KeptRun>& runs) const;
+    // The selected runs, the shown ones by their visible rows from the top, then the others
+    // (row -1).
+    std::vector<SelectedRun> RunsByRow() const;
+    OutlineItem ChildOf(OutlineItem parent, int index) const;
     ExpandedByParent TakeExpanded();
     void Reexpand(const QModelIndex& parent, const ExpandedByParent& expanded);
 
@@ -131,6 +160,9 @@ class OutlineModel : public ColumnModel {
     using Place = OutlinePlace;
     // The index of an item the adapter has seen; invalid otherwise.
     QModelIndex indexOfKnown(OutlineItem item) const;
+    // The item below `parent` at `row` is now at `to` (the data source moved it): the rows
+    // between shift by one, indexes held follow their items, and its row is drawn again.
+    void itemMoved(const QModelIndex& parent, int row, int to);
     // Where the adapter last saw `item`; none for an item it has not seen.
     std::optional<Place> placeOf(OutlineItem item) const;
     OutlineItem parentOf(OutlineItem item) const;

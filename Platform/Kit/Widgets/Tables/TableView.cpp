@@ -16,8 +16,12 @@ TableView::TableView(QWidget* parent) : ColumnView(parent) {
     QAccessible::installFactory(tableAccessible);
     Install(
         std::make_unique<TableModel>(*this), kTableViewSelectionDidChangeNotification,
-        [this](const QModelIndex& index) {
-            return delegate_ == nullptr || delegate_->tableViewShouldSelectRow(*this, index.row());
+        [this](const QModelIndex&, int row, int last) {
+            if (delegate_ == nullptr)
+                return last + 1;
+            while (row <= last && delegate_->tableViewShouldSelectRow(*this, row))
+                ++row;
+            return row;
         },
         [](const QModelIndex& index) { return static_cast<quintptr>(index.row()); });
     verticalHeader()->hide();
@@ -44,12 +48,19 @@ void TableView::setDataSource(TableDataSource* dataSource) {
     reloadData();
 }
 
+// The selected runs are kept as far as the rows still go.
 void TableView::reloadData() {
-    const QList<int> selected = selectedRowIndexes();
     SelectionGuard* guard = Guard();
+    const std::vector<SelectionGuard::Run> selected = guard->selectedRuns();
     guard->setQuiet(true);
     model_->reset();
-    guard->select(RowsSelection(selected), QItemSelectionModel::Select);
+    const int last = numberOfRows() - 1;
+    QItemSelection kept;
+    for (const SelectionGuard::Run& run : selected) {
+        if (run.first <= last)
+            kept.select(model_->index(run.first, 0), model_->index(std::min(run.last, last), 0));
+    }
+    guard->select(kept, QItemSelectionModel::Select);
     guard->setQuiet(false);
     guard->NoteChange();
 }
@@ -60,15 +71,16 @@ int TableView::numberOfRows() const {
 
 QList<int> TableView::selectedRowIndexes() const {
     QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
+    for (const SelectionGuard::Run& run : Guard()->selectedRuns()) {
+        for (int row = run.first; row <= run.last; ++row)
+            rows << row;
+    }
     return rows;
 }
 
 int TableView::selectedRow() const {
-    const QList<int> rows = selectedRowIndexes();
-    return rows.isEmpty() ? -1 : rows.last();
+    const std::vector<SelectionGuard::Run> runs = Guard()->selectedRuns();
+    return runs.empty() ? -1 : runs.back().last;
 }
 
 bool TableView::isRowSelected(int row) const {

@@ -67,7 +67,6 @@ class TableView : public ColumnView<QTableView, TableModel> {
     // -1 when nothing is selected; the last selected row otherwise.
     int selectedRow() const;
     QList<int> selectedRowIndexes() const;
-    int numberOfSelectedRows() const { return static_cast<int>(selectedRowIndexes().size()); }
     bool isRowSelected(int row) const;
     void selectRow(int row, bool extend = false);
     // Selects every row of `rows` (those that exist) in one change of the selection.

@@ -197,6 +197,18 @@ std::vector<QModelIndex> TreeRows::expanded() const {
     return items;
 }
 
+std::vector<int> TreeRows::expandedChildRows(const QModelIndex& parent) const {
+    std::vector<int> rows;
+    const Node* node = Find(parent.siblingAtColumn(0));
+    if (node == nullptr)
+        return rows;
+    for (const auto& child : node->kept) {
+        if (child->open)
+            rows.push_back(child->index.row());
+    }
+    return rows;
+}
+
 TreeRows::Siblings TreeRows::siblingsFrom(int row) const {
     const QModelIndex first = indexAt(row);
     if (!first.isValid())

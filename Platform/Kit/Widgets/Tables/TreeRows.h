@@ -35,6 +35,8 @@ class TreeRows {
     bool collapse(const QModelIndex& index);
     // Every expanded item, parents before children.
     std::vector<QModelIndex> expanded() const;
+    // The rows, below `parent`, of its expanded children, in order.
+    std::vector<int> expandedChildRows(const QModelIndex& parent) const;
 
     // Visible rows from `row` on that are siblings with no open item between them: their
     // parent, the first one's row in it, and how many. Used to turn a band of rows into

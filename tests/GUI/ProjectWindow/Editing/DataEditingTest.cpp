@@ -180,6 +180,38 @@ TEST_F(DataEditingTest, ARenameOntoAClashingTitleKeepsTheOldOneAndRemovingTheRoo
     EXPECT_FALSE(w->outlet<QPushButton>(QStringLiteral("removeDataTrackButton"))->isEnabled());
 }
 
+// A folder and its own files chosen together with Shift+End and deleted: the files go before
+// the folder, the window hears of the removal once, and the Delete button follows the count.
+TEST_F(DataEditingTest, AFolderAndItsFilesChosenTogetherAreDeletedInOneGo) {
+    constexpr int kFiles = 2000;
+    const QString many = Folder("many");
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream((many + QStringLiteral("/f%1.txt").arg(i)).toStdString());
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {many, File("x.txt")});
+    OutlineView& outline = *OutlineOf(*w);
+    outline.expandItem(reinterpret_cast<platform::kit::OutlineItem>(Child(Root(*w), "many")));
+    ASSERT_EQ(outline.numberOfRows(), kFiles + 3);  // the root, many and its files, x.txt
+    int removals = 0;
+    NotificationCenter::defaultCenter().addObserver(&removals, gui::PYQ_FilesRemovedNotification,
+                                                    static_cast<QObject*>(&outline),
+                                                    [&](const auto&) { ++removals; });
+    Click(outline, 1);
+    QTest::keyClick(&outline, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(outline.numberOfSelectedRows(), kFiles + 2);
+    auto* remove = w->outlet<QPushButton>(QStringLiteral("removeDataTrackButton"));
+    EXPECT_TRUE(remove->isEnabled());
+    ChangeCounter changes(*w);
+    w->DLremoveDataItem(nullptr);
+    EXPECT_EQ(GetNumberOfChildren(Root(*w)), 0U);
+    EXPECT_EQ(outline.numberOfRows(), 1);
+    EXPECT_EQ(outline.numberOfSelectedRows(), 0);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(changes.count, 1);
+    NotificationCenter::defaultCenter().removeObserver(&removals);
+}
+
 // ---- new folders and adding ----
 
 TEST_F(DataEditingTest, NewFoldersAreNumberedWithoutABlank) {

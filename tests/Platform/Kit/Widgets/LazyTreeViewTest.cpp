@@ -350,7 +350,14 @@ TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
     EXPECT_TRUE(table->selectRow(1000));
     EXPECT_EQ(table->selectedRows(), QList<int>{1000});
     EXPECT_TRUE(last->state().selected);
+    // Every row chosen: the count comes from the ranges, and the rows are the shown ones.
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.selectAll();
+    EXPECT_EQ(table->selectedRowCount(), 1001);
+    EXPECT_EQ(table->selectedRows().size(), 1001);
+    EXPECT_EQ(table->selectedRows().back(), 1000);
     view.collapse(shown.disc());
+    EXPECT_EQ(table->selectedRowCount(), 1);
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(tree->indexOfChild(disc), 2);
     QAccessible::setActive(false);

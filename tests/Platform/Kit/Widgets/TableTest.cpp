@@ -94,6 +94,9 @@ TEST_F(TableTest, RefusedRowsStayUnselectable) {
     EXPECT_EQ(table.selectedRow(), -1);
     table.selectAll();
     EXPECT_EQ(table.selectedRowIndexes(), (QList<int>{0, 2}));
+    // The refused row splits the band into two ranges, one per run of rows taken.
+    EXPECT_EQ(table.selectionModel()->selection().size(), 2);
+    EXPECT_EQ(table.numberOfSelectedRows(), 2);
 }
 
 // As a click does: the selection model is handed the one cell the pointer was on.

@@ -1,0 +1,458 @@
+// A data project's outline at its largest, through the program's documents and its data
+// window (offscreen): a disc holding "Folder A" of 1,048,572 files and an empty "Folder B",
+// 1,048,575 rows once Folder A is open. Every route a person takes through an outline is
+// timed as the longest turn of the main thread's event loop it caused (the budget is 100 ms),
+// and its result is checked: the rows counted after it, and the project saved and read back.
+// Run it in the release build:
+//
+//   data_outline_bench [route...]     (all routes by default; "list" names them)
+//
+// Routes left out of a run leave its checks out too: a route may need the ones before it.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/Documents/DocumentTypes.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "bench/BenchDocuments.h"
+#include "bench/ViewEvents.h"
+
+namespace {
+
+using platform::kit::Document;
+using platform::kit::OutlineItem;
+using platform::kit::OutlineView;
+
+constexpr int kFiles = 1048572;
+constexpr int kRows = kFiles + 3;  // the disc, its two folders and Folder A's files
+constexpr double kBudget = 100;
+constexpr int kDragged = 1000;
+
+QByteArray FileTitle(int file) {
+    return "Item " + QByteArray::number(file).rightJustified(7, '0') + ".dat";
+}
+
+qint64 WriteProject(const QString& path, const QString& source) {
+    const QByteArray folderA = source.toUtf8() + "/Folder A";
+    QDir().mkpath(QString::fromUtf8(folderA));
+    QByteArray tree = bench::layoutRecord("Large Outline", "-", true, 0, true);
+    tree += bench::layoutRecord("Folder A", folderA, true, 0);
+    for (int file = 0; file < kFiles; ++file)
+        tree += bench::layoutRecord(FileTitle(file), folderA + '/' + FileTitle(file), false, 1);
+    tree += bench::layoutRecord("Folder B", "-", true, 0);
+    return bench::writeDataProject(path, tree);
+}
+
+// What is still under way on the main thread, a slice per turn (a type-ahead).
+std::function<bool()> busy = [] { return false; };
+
+double Longest(const std::function<void()>& step) {
+    return bench::longest(step, busy);
+}
+
+struct Figure {
+    std::string route;
+    double longest;
+    bool right;
+};
+
+// The open window, its outline and its tree.
+class Bench {
+  public:
+    explicit Bench(Document& document) : document_(document) {
+        outline_ = document.window()->findChild<OutlineView*>(QStringLiteral("dataLayoutView"));
+        model_ = outline_ != nullptr ? dynamic_cast<gui::DataTreeModel*>(outline_->dataSource())
+                                     : nullptr;
+    }
+    bool ready() const { return outline_ != nullptr && model_ != nullptr; }
+    bool searching() const { return outline_->isTypeAheadSearching(); }
+    OutlineView& outline() const { return *outline_; }
+    FS_Tree* tree() const { return model_->treeData(); }
+    FS_Node* root() const { return GetRootTreeNode(tree()); }
+    FS_Node* child(FS_Node* folder, const QByteArray& title) const {
+        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i) {
+            if (title == GetTitleNode(GetChildNodeAtIndex(folder, i)))
+                return GetChildNodeAtIndex(folder, i);
+        }
+        return nullptr;
+    }
+    FS_Node* folderA() const { return child(root(), "Folder A"); }
+    FS_Node* folderB() const { return child(root(), "Folder B"); }
+    uint32_t childrenOf(FS_Node* folder) const {
+        return folder != nullptr ? GetNumberOfChildren(folder) : 0;
+    }
+    int rowOf(FS_Node* node) const { return outline_->rowForItem(ItemOf(node)); }
+    QByteArray titleAt(int row) const {
+        FS_Node* node = reinterpret_cast<FS_Node*>(outline_->itemAtRow(row));
+        return node != nullptr ? QByteArray(GetTitleNode(node)) : QByteArray();
+    }
+    QModelIndex indexAt(int row) const { return outline_->indexAtVisibleRow(row); }
+    int currentRow() const { return outline_->visibleRowOf(outline_->currentIndex()); }
+    int selectedCount() const {
+        return static_cast<int>(outline_->selectionModel()->selectedRows().size());
+    }
+    QPoint middleOf(int row) const { return outline_->visualRect(indexAt(row)).center(); }
+    // Scrolls `row` into view, as a person does before clicking it: after the view's own
+    // scroll to the row clicked last, which waits for a double-click to be ruled out.
+    void show(int row) const {
+        bench::settleAfterClick();
+        outline_->scrollTo(indexAt(row));
+        QCoreApplication::processEvents();
+    }
+    void click(int row, Qt::KeyboardModifiers modifiers = {}) const {
+        bench::click(outline_->viewport(), middleOf(row), modifiers);
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) const {
+        bench::key(outline_, key, modifiers);
+    }
+    void type(const QString& text) const { bench::type(outline_, text); }
+    void button(const char* name) const {
+        if (auto* pressed = document_.window()->findChild<QPushButton*>(QString::fromLatin1(name)))
+            pressed->click();
+    }
+    static OutlineItem ItemOf(FS_Node* node) { return reinterpret_cast<OutlineItem>(node); }
+
+  private:
+    Document& document_;
+    OutlineView* outline_ = nullptr;
+    gui::DataTreeModel* model_ = nullptr;
+};
+
+using Route = std::function<Figure(Bench&)>;
+
+// Folder A opened and closed with the arrow keys, then opened again for the routes after.
+Figure OpenAndClose(Bench& b) {
+    b.outline().setFocus();
+    b.outline().setCurrentIndex(b.indexAt(1));
+    double longest = Longest([&] { b.key(Qt::Key_Right); });
+    const bool opened = b.outline().numberOfRows() == kRows;
+    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Left); }));
+    const bool closed = b.outline().numberOfRows() == 3;
+    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Right); }));
+    return {"open and close a folder", longest,
+            opened && closed && b.outline().numberOfRows() == kRows};
+}
+
+Figure Arrows(Bench& b) {
+    b.outline().setCurrentIndex(b.indexAt(1));
+    double longest = 0;
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+        longest = std::max(longest, Longest([&] { b.key(key); }));
+    return {"arrows", longest, b.currentRow() == 2};
+}
+
+Figure Pages(Bench& b) {
+    const int before = b.currentRow();
+    double longest = Longest([&] { b.key(Qt::Key_PageDown); });
+    const bool down = b.currentRow() > before;
+    longest = std::max(longest, Longest([&] { b.key(Qt::Key_PageUp); }));
+    return {"Page Down, Page Up", longest, down && b.currentRow() == before};
+}
+
+Figure HomeAndEnd(Bench& b) {
+    double longest = Longest([&] { b.key(Qt::Key_End); });
+    const bool end = b.currentRow() == kRows - 1;
+    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Home); }));
+    return {"End, Home", longest, end && b.currentRow() == 0};
+}
+
+Figure Click(Bench& b) {
+    b.show(5);
+    const double longest = Longest([&] { b.click(5); });
+    return {"click", longest, b.selectedCount() == 1 && b.currentRow() == 5};
+}
+
+Figure ShiftClick(Bench& b) {
+    const int far = kRows / 2;
+    b.show(far);
+    const double longest = Longest([&] { b.click(far, Qt::ShiftModifier); });
+    return {"shift-click half the rows", longest, b.selectedCount() == far - 5 + 1};
+}
+
+Figure ShiftEnd(Bench& b) {
+    b.show(2);
+    b.click(2);
+    const double longest = Longest([&] { b.key(Qt::Key_End, Qt::ShiftModifier); });
+    return {"shift+End from the third row", longest, b.selectedCount() == kRows - 2};
+}
+
+Figure ShiftArrows(Bench& b) {
+    double longest = Longest([&] { b.key(Qt::Key_Up, Qt::ShiftModifier); });
+    const bool less = b.selectedCount() == kRows - 3;
+    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Down, Qt::ShiftModifier); }));
+    return {"Shift+Up, Shift+Down on it", longest, less && b.selectedCount() == kRows - 2};
+}
+
+Figure SelectAll(Bench& b) {
+    const double longest = Longest([&] { b.key(Qt::Key_A, Qt::ControlModifier); });
+    return {"Select All", longest, b.selectedCount() == kRows};
+}
+
+Figure TypeAheadPresent(Bench& b) {
+    b.show(0);
+    b.click(0);
+    QApplication::setKeyboardInputInterval(1000000);  // one text, however slowly typed
+    double longest = 0;
+    for (const QChar c : QStringLiteral("item 10485"))
+        longest = std::max(longest, Longest([&] { b.type(QString(c)); }));
+    return {"type-ahead of a name near the end", longest,
+            b.titleAt(b.currentRow()) == FileTitle(1048500)};
+}
+
+Figure TypeAheadAbsent(Bench& b) {
+    const int before = b.currentRow();
+    QApplication::setKeyboardInputInterval(0);  // a new text
+    double longest = Longest([&] { b.type(QStringLiteral("z")); });
+    QApplication::setKeyboardInputInterval(1000000);
+    for (const QChar c : QStringLiteral("ebra"))
+        longest = std::max(longest, Longest([&] { b.type(QString(c)); }));
+    return {"type-ahead of an absent name", longest, b.currentRow() == before};
+}
+
+// A file near the end renamed to a title that sorts first: its row moves to the top of the
+// folder.
+Figure Rename(Bench& b) {
+    const int row = kRows - 10;
+    b.show(row);
+    FS_Node* node = reinterpret_cast<FS_Node*>(b.outline().itemAtRow(row));
+    if (!b.outline().editColumnRow(0, row))
+        return {"rename in place", 0, false};
+    auto* editor = b.outline().viewport()->findChild<QLineEdit*>();
+    if (editor == nullptr)
+        return {"rename in place", 0, false};
+    editor->setText(QStringLiteral("Aardvark.dat"));
+    const double longest = Longest([&] { bench::key(editor, Qt::Key_Return); });
+    return {"rename in place", longest,
+            QByteArray(GetTitleNode(node)) == "Aardvark.dat" && b.rowOf(node) == 2 &&
+                b.childrenOf(b.folderA()) == kFiles && b.outline().numberOfRows() == kRows};
+}
+
+Figure NewFolder(Bench& b) {
+    b.show(3);
+    b.click(3);
+    const double longest = Longest([&] { b.button("newDataFolderButton"); });
+    FS_Node* made = b.child(b.folderA(), "untitled folder");
+    return {"New Folder", longest,
+            made != nullptr && b.childrenOf(b.folderA()) == kFiles + 1 &&
+                b.outline().numberOfRows() == kRows + 1};
+}
+
+Figure Sort(Bench& b) {
+    QHeaderView* header = b.outline().header();
+    double longest = 0;
+    const QByteArray first = b.titleAt(2);
+    for (int column = 0; column < header->count(); ++column) {
+        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        longest = std::max(longest, Longest([&] { bench::click(header->viewport(), at); }));
+    }
+    // The outline keeps the layout's order: by title, folders among files.
+    return {"a click on each column's title", longest, b.titleAt(2) == first};
+}
+
+// Rows 100 to 1,099 of Folder A dragged onto Folder B, as a drag asks the view's model for
+// its payload and a drop hands it back.
+Figure Drag(Bench& b) {
+    OutlineView& outline = b.outline();
+    b.show(100);
+    b.click(100);
+    b.show(100 + kDragged - 1);
+    b.click(100 + kDragged - 1, Qt::ShiftModifier);
+    std::unique_ptr<QMimeData> payload;
+    double longest = Longest([&] {
+        QModelIndexList dragged;
+        for (const QModelIndex& index : outline.selectionModel()->selectedIndexes())
+            if (outline.model()->flags(index) & Qt::ItemIsDragEnabled)
+                dragged << index;
+        payload.reset(outline.model()->mimeData(dragged));
+    });
+    const int folderB = b.rowOf(b.folderB());
+    b.show(folderB);
+    const QPoint at = b.middleOf(folderB);
+    longest =
+        std::max(longest, Longest([&] {
+                     QDragEnterEvent enter(at, Qt::MoveAction, payload.get(), Qt::LeftButton, {});
+                     QApplication::sendEvent(outline.viewport(), &enter);
+                     QDragMoveEvent move(at, Qt::MoveAction, payload.get(), Qt::LeftButton, {});
+                     QApplication::sendEvent(outline.viewport(), &move);
+                     QDropEvent drop(at, Qt::MoveAction, payload.get(), Qt::LeftButton, {});
+                     QApplication::sendEvent(outline.viewport(), &drop);
+                 }));
+    return {"drag 1,000 rows onto a folder row", longest,
+            payload != nullptr && b.childrenOf(b.folderB()) == kDragged &&
+                b.childrenOf(b.folderA()) == kFiles + 1 - kDragged};
+}
+
+Figure WheelToTheEnd(Bench& b) {
+    QScrollBar* bar = b.outline().verticalScrollBar();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    double longest = Longest([&] { bench::wheel(b.outline().viewport(), 1); });
+    longest = std::max(longest, Longest([&] { bar->setValue(bar->maximum() - 6); }));
+    for (int notch = 0; notch < 3; ++notch)
+        longest = std::max(longest, Longest([&] { bench::wheel(b.outline().viewport(), 1); }));
+    return {"wheel, and the thumb to the end", longest, bar->value() == bar->maximum()};
+}
+
+// Every file left in Folder A chosen with a click and a shift-click, and deleted.
+Figure Delete(Bench& b) {
+    const int first = b.rowOf(b.folderA()) + 1;
+    const int last = b.rowOf(b.folderB()) - 1;
+    b.show(first);
+    b.click(first);
+    b.show(last);
+    b.click(last, Qt::ShiftModifier);
+    const int chosen = b.selectedCount();
+    const double longest = Longest([&] { b.button("removeDataTrackButton"); });
+    const bool openB = b.outline().isItemExpanded(Bench::ItemOf(b.folderB()));
+    return {"Delete of a folder's files", longest,
+            chosen == last - first + 1 && b.childrenOf(b.folderA()) == 0 &&
+                b.childrenOf(b.folderB()) == kDragged &&
+                b.outline().numberOfRows() == 3 + (openB ? kDragged : 0)};
+}
+
+struct Named {
+    const char* name;
+    Route route;
+};
+
+const std::vector<Named>& Routes() {
+    static const std::vector<Named> routes = {
+        {"open", OpenAndClose},
+        {"arrows", Arrows},
+        {"pages", Pages},
+        {"home-end", HomeAndEnd},
+        {"click", Click},
+        {"shift-click", ShiftClick},
+        {"shift-end", ShiftEnd},
+        {"shift-arrows", ShiftArrows},
+        {"select-all", SelectAll},
+        {"type-present", TypeAheadPresent},
+        {"type-absent", TypeAheadAbsent},
+        {"rename", Rename},
+        {"new-folder", NewFolder},
+        {"sort", Sort},
+        {"drag", Drag},
+        {"wheel", WheelToTheEnd},
+        {"delete", Delete},
+    };
+    return routes;
+}
+
+void Print(const Figure& figure) {
+    std::printf("%-40s %10.1f %6s %6s\n", figure.route.c_str(), figure.longest,
+                figure.longest <= kBudget ? "within" : "OVER", figure.right ? "right" : "WRONG");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    std::set<std::string> chosen;
+    for (int arg = 1; arg < argc; ++arg)
+        chosen.insert(argv[arg]);
+    if (chosen.count("list") != 0) {
+        for (const Named& named : Routes())
+            std::printf("%s\n", named.name);
+        std::printf("close\nquit\n");
+        return 0;
+    }
+    const auto runs = [&chosen](const char* name) {
+        return chosen.empty() || chosen.count(name) != 0;
+    };
+
+    gui::registerProjectDocumentTypes();
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    const QString project = home.path() + QStringLiteral("/outline.qmdata");
+    const QString saved = home.path() + QStringLiteral("/saved.qmdata");
+    if (WriteProject(project, home.path() + QStringLiteral("/Source")) < 0) {
+        std::fprintf(stderr, "the project could not be written\n");
+        return 1;
+    }
+    Document* document = bench::open(project);
+    if (document == nullptr) {
+        std::fprintf(stderr, "the project did not open\n");
+        return 1;
+    }
+    document->window()->resize(900, 700);
+    QCoreApplication::processEvents();
+    Bench bench(*document);
+    if (!bench.ready()) {
+        std::fprintf(stderr, "the window has no data outline\n");
+        return 1;
+    }
+    busy = [&bench] { return bench.searching(); };
+    std::printf("%d rows (ms: the longest turn of the main thread each route caused)\n", kRows);
+    std::printf("%-40s %10s %6s %6s\n", "route", "longest", "budget", "result");
+    bool fine = true;
+    const auto note = [&fine](const Figure& figure) {
+        Print(figure);
+        fine &= figure.longest <= kBudget && figure.right;
+    };
+    note(OpenAndClose(bench));
+    for (const Named& named : Routes()) {
+        if (std::strcmp(named.name, "open") != 0 && runs(named.name))
+            note(named.route(bench));
+    }
+
+    // What the routes left, saved and read back.
+    const uint32_t inA = bench.childrenOf(bench.folderA());
+    const uint32_t inB = bench.childrenOf(bench.folderB());
+    const uint32_t items = NumNodes(bench.tree());
+    if (!bench::saveAs(*document, saved)) {
+        std::fprintf(stderr, "the project was not saved\n");
+        return 1;
+    }
+    note({"Close", Longest([&] { document->close(); }), true});
+    bench::closed();
+    document = bench::open(saved);
+    if (document == nullptr) {
+        std::fprintf(stderr, "the saved project did not open\n");
+        return 1;
+    }
+    Bench reread(*document);
+    busy = [&reread] { return reread.ready() && reread.searching(); };
+    const bool same = reread.ready() && reread.childrenOf(reread.folderA()) == inA &&
+                      reread.childrenOf(reread.folderB()) == inB &&
+                      NumNodes(reread.tree()) == items;
+    std::printf("saved and read back: %u items, Folder A %u, Folder B %u: %s\n", items, inA, inB,
+                same ? "the same" : "NOT THE SAME");
+    fine &= same;
+    if (runs("quit")) {
+        reread.outline().expandItem(Bench::ItemOf(reread.folderA()));
+        reread.type(QStringLiteral("q"));
+        note({"Quit with it open, after a type-ahead",
+              Longest([] { platform::kit::DocumentController::shared().closeAllDocuments(); }),
+              platform::kit::DocumentController::shared().documents().empty()});
+    } else {
+        bench::close(*document);
+    }
+    gui::tmpFolderMgr.reset();
+    return fine ? 0 : 2;
+}
