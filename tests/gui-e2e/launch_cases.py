@@ -240,11 +240,13 @@ def damaged_map(options):
         before = kept.read()
     try:
         with session(options, "damaged-map", [path]) as run:
-            alert = run.wait_for(lambda: run.find("alert", run.text("Project Damaged Title")),
-                                 "the alert about the damaged project")
-            told = " ".join([alert.description] + [node.name or "" for node in run._walk(alert)])
-            if run.text("Project Tree Damaged") not in told:
-                raise StepFailed("the alert does not say what was damaged: %s" % told)
+            def damage_told():
+                # Its texts may come after the alert itself.
+                alert = run.find("alert", run.text("Project Damaged Title"))
+                told = alert and " ".join([alert.description] +
+                                          [node.name or "" for node in run._walk(alert)])
+                return alert if told and run.text("Project Tree Damaged") in told else None
+            alert = run.wait_for(damage_told, "the alert saying the tree block is damaged")
             run.press(run.wait_for_control("push button", run.text("OK"), alert))
             window = run.wait_for(lambda: next((frame for frame in run.find_all("frame")
                                                 if "Damaged Map" in frame.name), None),
