@@ -248,13 +248,14 @@ def damaged_map(options):
                 return alert if told and run.text("Project Tree Damaged") in told else None
             alert = run.wait_for(damage_told, "the alert saying the tree block is damaged")
             run.press(run.wait_for_control("push button", run.text("OK"), alert))
+            run.wait_until_gone("alert", run.text("Project Damaged Title"))
             window = run.wait_for(lambda: next((frame for frame in run.find_all("frame")
                                                 if "Damaged Map" in frame.name), None),
                                   "the window of the damaged project")
-            print("screenshot: %s" % run.screenshot("damaged-map"))
             rows = lambda: sorted(text_of(cell) for cell in run.find_all("table cell", root=window)
                                   if text_of(cell) in ("kept one", "kept two", "lost"))
             run.wait_for(lambda: rows() == ["kept one", "kept two"], "the two rows read")
+            print("screenshot: %s" % run.screenshot("damaged-map"))
             run.choose_menu_item(run.text("File Menu"), run.text("Save Menu Item"))
             cancel = run.wait_for_control("push button", "Cancel")
             run.wait_for_control("push button", "Save")
