@@ -1,15 +1,26 @@
-"""Project files past what a window keeps, each opened on the command line: data, audio, MP3
-and copy projects past the item cap, at it, of identical records, of millions of tiny records
-just under the largest document the program opens, and one past it; a multiple copy naming
-millions of recorders. Each run says whether the
-file was refused (and why) or opened, with what alert, how many files the window kept and the
-first and last of them (read back from a Save As), and its peak memory; the stall probe holds the main thread within the budget throughout.
+"""Project files of every kind past what its window keeps, each opened on the command line. A
+table of rows for each kind: an empty project; 3,000,000 records in each block the kind reads,
+the others at the cap (the tree, the list, and both as far as the document limit allows); a
+project at the cap; one just past the largest document the program opens; blocks damaged (text
+instead of data, a first record's length or title length of 0xFFFF); and a several-recorders
+project naming 2,000,000 recorders. Besides them, data and MP3 projects of identical and of
+millions of tiny records, an MP3 project of sound files to encode, and the picture window
+opening the MP3 project's very blocks as its peer. Each run says whether the file was refused
+(and why) or opened, with what alerts, how many items the window kept of each block and the
+first and last of them (read back from a Save As), how long until the window showed them, its
+peak memory against the bound over the kind's empty project, and its longest main-thread
+stall; a project saved as the program saves it is reopened in a run of its own and must open
+whole, and a project that opened short must ask before a Save writes over its file.
 A start after a killed run that left a million temporary files is measured alike: the time
 until its window shows and until the files are gone.
 Run at full size in the release build by bench/project_reader_bench.sh, which prints the rows
 as a table; the files are written once into the artifacts folder."""
 
 import base64
+import collections
+import dataclasses
+import functools
+import json
 import os
 import plistlib
 import struct
@@ -22,19 +33,32 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from burn_cases import text_of  # noqa: E402
 from large_adding_cases import open_and_scroll  # noqa: E402
 from large_project_cases import record  # noqa: E402
-from project_steps import save_as  # noqa: E402
+from project_steps import reopen, save_as  # noqa: E402
+import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 ITEM_CAP = 1 << 20
 AUDIO_TRACKS = 99
+MOVIE_TRACKS = 98
 # The largest document the program opens (bytes).
 DOCUMENT_LIMIT = 500_000_000
 # Base64 as a property list writes it: 4 characters for 3 bytes, in lines of 76.
 PLIST_GROWTH = 4 / 3 * 77 / 76
-# How long an expected alert is waited for once the window shows what it kept.
+# How long expected alerts are waited for once the window shows, and a Save's question.
 ALERT_WAIT = 60
 # The records read as a block at a time.
 CHUNK_RECORDS = 57 * 1000
+# The records of a block filled past the cap, of a block beside a damaged one or in a file
+# past the limit, and the recorders of a several-recorders project.
+PAST_RECORDS = 3_000_000
+SMALL_BLOCK = 1000
+RECORDERS = 2_000_000
+# The memory a window may take over its kind's empty project: per item it keeps, and per byte
+# of the file while it is read; and what a window's first items start (its workers, the
+# libraries that read their files) and one run takes more than another.
+BYTES_PER_KEPT_ITEM = 1.1 * 1024
+BYTES_PER_FILE_BYTE = 1.75
+FIXED_MEMORY_KIB = 64 * 1024
 
 
 def files(count, identical=False, ext="", source_ext=None):
@@ -64,6 +88,21 @@ def flat(count):
     yield from files(count)
 
 
+# The header fields a damaged block's first record holds as 0xFFFF (their offsets), and the
+# text a block of the wrong type holds instead of its data.
+LENGTH_FIELD = 6
+TITLE_LENGTH_FIELD = 8
+WRONG_TYPE = "damaged"
+
+
+def first_damaged(records, field):
+    """`records`, the first with its 16-bit header field at offset `field` set to 0xFFFF."""
+    records = iter(records)
+    first = next(records)
+    yield first[:field] + b"\xff\xff" + first[field + 2:]
+    yield from records
+
+
 def tiny_count(blocks, record_bytes, margin=2_000_000):
     """How many records of `record_bytes` fit `blocks` blocks in a file just under the limit."""
     return int((DOCUMENT_LIMIT - margin) / PLIST_GROWTH / record_bytes / blocks)
@@ -83,9 +122,37 @@ def write_base64(out, records):
     out.write(base64.encodebytes(b"".join(pending)))
 
 
-def write_project(path, tree_block=None, list_block=None, padding=0):
-    """A project file streamed out as the program writes one; `padding` bytes of a key no
-    kind reads make a file past the document limit."""
+# A stored recorder of a several-recorders project, as the program lays a list out; none of
+# them is on the machine.
+RECORDER = (b"\t\t<dict>\n\t\t\t<key>Model</key>\n\t\t\t<string>CD-RW %d</string>\n"
+            b"\t\t\t<key>Place</key>\n\t\t\t<string>scsi-%d:0:0:0</string>\n"
+            b"\t\t\t<key>Vendor</key>\n\t\t\t<string>QM</string>\n"
+            b"\t\t\t<key>Version</key>\n\t\t\t<string>1.0</string>\n\t\t</dict>\n")
+
+
+def write_recorders(out, count):
+    out.write(b"<key>Destination Recorders</key>\n<array>\n")
+    for start in range(0, count, CHUNK_RECORDS):
+        out.write(b"".join(RECORDER % (index, index)
+                           for index in range(start, min(start + CHUNK_RECORDS, count))))
+    out.write(b"</array>\n")
+
+
+def write_source_image(out, path):
+    """A copy's source: an image file beside the project at `path`, so that its window asks
+    for none."""
+    source = os.path.splitext(path)[0] + ".iso"
+    with open(source, "wb") as image:
+        image.write(b"\0" * 2048 * 32)
+    out.write(b"<key>Source Path</key>\n<string>%s</string>\n" % source.encode())
+
+
+def write_project(path, tree_block=None, list_block=None, padding=0, recorders=0,
+                  source_image=False):
+    """A project file streamed out as the program writes one; a block of WRONG_TYPE is
+    stored as text. `padding` bytes of a key no kind reads make a file past the document
+    limit; `recorders` names that many destination recorders; with `source_image`, a copy's
+    source is an image beside it."""
     if os.path.exists(path):
         return
     partial = path + ".partial"
@@ -93,11 +160,17 @@ def write_project(path, tree_block=None, list_block=None, padding=0):
         out.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
                   b"<key>Signature</key><string>VYR PYQ 9988</string>\n"
                   b"<key>Data File Format</key><integer>514</integer>\n")
+        if source_image:
+            write_source_image(out, path)
         for key, block in (("FSTree Map", tree_block), ("FSList Map", list_block)):
-            if block is not None:
+            if block == WRONG_TYPE:
+                out.write(b"<key>%s</key><string>%s</string>\n" % (key.encode(), block.encode()))
+            elif block is not None:
                 out.write(b"<key>%s</key>\n<data>\n" % key.encode())
                 write_base64(out, block)
                 out.write(b"</data>\n")
+        if recorders:
+            write_recorders(out, recorders)
         if padding:
             out.write(b"<key>Padding</key>\n<data>\n")
             write_base64(out, (b"\0" * 57 * 1000 for _ in range(padding // 77_000 + 1)))
@@ -105,33 +178,6 @@ def write_project(path, tree_block=None, list_block=None, padding=0):
         out.write(b"</dict>\n</plist>\n")
     os.rename(partial, path)
 
-
-def write_recorders_project(path, count):
-    """A multiple copy project naming `count` recorders, as the program lays a list out; its
-    source an image file beside it, so that the window asks for none."""
-    if os.path.exists(path):
-        return
-    source = os.path.splitext(path)[0] + ".iso"
-    with open(source, "wb") as image:
-        image.write(b"\0" * 2048 * 32)
-    partial = path + ".partial"
-    with open(partial, "wb") as out:
-        out.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
-                  b"\t<key>Source Path</key>\n\t<string>%s</string>\n"
-                  b"\t<key>Destination Recorders</key>\n\t<array>\n" % source.encode())
-        for index in range(count):
-            out.write(b"\t\t<dict>\n\t\t\t<key>Model</key>\n\t\t\t<string>CD-RW %d</string>\n"
-                      b"\t\t\t<key>Place</key>\n\t\t\t<string>scsi-%d:0:0:0</string>\n"
-                      b"\t\t\t<key>Vendor</key>\n\t\t\t<string>QM</string>\n"
-                      b"\t\t\t<key>Version</key>\n\t\t\t<string>1.0</string>\n\t\t</dict>\n"
-                      % (index, index))
-        out.write(b"\t</array>\n\t<key>Signature</key>\n\t<string>VYR PYQ 9988</string>\n"
-                  b"</dict>\n</plist>\n")
-    os.rename(partial, path)
-
-
-# Multiple copies by the recorders they name.
-RECORDER_CASES = {"multicopy-recorders": 2_000_000}
 
 # Tiny records: "f" and 7 digits, at "/n/" and the title; 59 bytes of header.
 TINY_RECORD = 59 + 8 + 11
@@ -145,63 +191,155 @@ def kept(count, ext=""):
     return (count, "f%07d%s" % (0, ext), "f%07d%s" % (count - 1, ext))
 
 
-# Each case: the extension, the file's blocks (made lazily), the window that opens (None for a
-# refused file), what a Save As of it then holds of the tree's files and of the list's
-# (see kept(); None: not looked at) and the title key of the alert expected (None: none).
-CASES = {
-    "data-past-cap": (".qmdata", lambda: (tree(3_000_000), None), "data", kept(CAP_FILES),
-                      None, "Name Clash Title"),
-    "data-at-cap": (".qmdata", lambda: (tree(CAP_FILES), None), "data", kept(CAP_FILES),
-                    None, None),
-    "data-at-cap-open": (".qmdata", lambda: (tree(CAP_FILES, folder="Files"), None), "data",
-                         kept(CAP_FILES), None, None),
-    "data-at-cap-flat": (".qmdata", lambda: (flat(CAP_FILES), None), "data", kept(CAP_FILES),
-                         None, None),
-    "data-identical": (".qmdata",
-                       lambda: (tree(tiny_count(1, IDENTICAL_RECORD), identical=True), None),
-                       "data", (1, "a", "a"), None, "Name Clash Title"),
-    "data-tiny": (".qmdata", lambda: (tree(tiny_count(1, TINY_RECORD)), None), "data",
-                  kept(CAP_FILES), None, "Name Clash Title"),
-    "data-past-limit": (".qmdata", lambda: (tree(1000), None), None, None, None, None),
-    "audio-past-tracks": (".qmaudio", lambda: (None, files(3_000_000)), "audio", None,
-                          kept(AUDIO_TRACKS), "Too Many Tracks Title"),
-    "audio-at-tracks": (".qmaudio", lambda: (None, files(AUDIO_TRACKS)), "audio", None,
-                        kept(AUDIO_TRACKS), None),
-    "mp3-20000": (".qmmp3", lambda: (tree(20_000, ext=".mp3"), files(20_000, ext=".mp3")),
-                  "mp3", kept(20_000, ".mp3"), None, None),
-    "mp3-at-cap": (".qmmp3", lambda: (tree(CAP_FILES, ext=".mp3"),
-                                      files(CAP_FILES, ext=".mp3")),
-                   "mp3", kept(CAP_FILES, ".mp3"), None, None),
-    "mp3-tiny": (".qmmp3", lambda: (tree(tiny_count(2, TINY_RECORD + 8), ext=".mp3"),
-                                    files(tiny_count(2, TINY_RECORD + 8), ext=".mp3")),
-                 "mp3", kept(CAP_FILES, ".mp3"), None, "Name Clash Title"),
-    "mp3-tree-past-cap": (".qmmp3", lambda: (tree(3_000_000, ext=".mp3"),
-                                             files(CAP_FILES, ext=".mp3")),
-                          "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
-                          "Name Clash Title"),
-    "mp3-list-past-cap": (".qmmp3", lambda: (tree(CAP_FILES, ext=".mp3"),
-                                             files(3_000_000, ext=".mp3")),
-                          "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
-                          "Name Clash Title"),
-    # Sound files to encode, as a saved project of them holds them: titled as their MP3s.
-    "mp3-encoded-past-cap": (".qmmp3", lambda: (tree(3_000_000, ext=".mp3", source_ext=".wav"),
-                                                files(CAP_FILES, ext=".mp3", source_ext=".wav")),
-                             "mp3", kept(CAP_FILES, ".mp3"), kept(CAP_FILES, ".mp3"),
-                             "Name Clash Title"),
-    # The peer of the MP3 window: the picture window opens the very same blocks.
-    "picture-tree-past-cap": (".qmpicture", lambda: (tree(3_000_000, ext=".mp3"),
-                                                     files(CAP_FILES, ext=".mp3")),
-                              "picture", kept(CAP_FILES, ".mp3"), None, "Name Clash Title"),
-    "copy-tiny": (".cdcp", lambda: (tree(tiny_count(2, TINY_RECORD)),
-                                    files(tiny_count(2, TINY_RECORD))),
-                  "copy", None, None, None),
-    "multicopy-recorders": (".qmmulticopy", lambda: (None, None), "multicopy", None, None,
-                            "Recorders Left Out Title"),
+# An expected alert: its title's key and words its text holds (None: any).
+TREE_TOLD = ("Name Clash Title", None)
+TRACKS_TOLD = ("Too Many Tracks Title", None)
+# What names these is still being settled: an alert of any words, printed.
+AN_ALERT = (None, None)
+REFUSED = (None, "larger than 500 MB")
+
+
+@dataclasses.dataclass(frozen=True)
+class Case:
+    """A project file (its blocks made when called) and what its window makes of it."""
+    ext: str
+    blocks: object
+    opens: bool = True  # False: refused with its reason
+    # What a Save As holds of the tree's and the list's files (see kept(); None: not looked
+    # at), and the alerts expected, one alert each.
+    tree_kept: tuple = None
+    list_kept: tuple = None
+    alerts: tuple = ()
+    # Saved as the program saves it, then reopened in a run of its own: whole.
+    reopened: bool = False
+    # Opens short: a Save must ask before it writes over the file.
+    damaged: bool = False
+    padding: int = 0
+    recorders: int = 0
+    source_image: bool = False
+    # A folder row the case then opens, as a person does: its title and files.
+    opened_folder: tuple = None
+
+
+# What a kind's window keeps of a block it reads past the cap, and how it tells.
+Block = collections.namedtuple("Block", "keeps told")
+# A kind: its extension and that of its items, its tree and list (None: not read), whether
+# its list's entries stand for the tree's files (none past them), and whether it copies from
+# a source (an image beside the project, see write_source_image).
+Kind = collections.namedtuple("Kind", "ext item_ext tree list list_of_tree source_image",
+                              defaults=(False, False))
+TREE = Block(CAP_FILES, TREE_TOLD)
+TRACKS = Block(AUDIO_TRACKS, TRACKS_TOLD)
+MOVIES = Block(MOVIE_TRACKS, AN_ALERT)
+
+# The kinds in the order the chooser offers them.
+KINDS = {
+    "data": Kind(".qmdata", "", TREE, None),
+    "audio": Kind(".qmaudio", "", None, TRACKS),
+    "mixed": Kind(".qmmixed", "", TREE, TRACKS),
+    "extra": Kind(".qmextra", "", TREE, TRACKS),
+    "mp3": Kind(".qmmp3", ".mp3", TREE, Block(CAP_FILES, AN_ALERT), list_of_tree=True),
+    "picture": Kind(".qmpicture", ".jpg", TREE, None),
+    "vcd": Kind(".qmvcd", ".mpg", None, MOVIES),
+    "svcd": Kind(".qmsvcd", ".mpg", None, MOVIES),
+    "copy": Kind(".cdcp", "", None, None, source_image=True),
+    "multicopy": Kind(".qmmulticopy", "", None, None, source_image=True),
+    "live": Kind(".qmlive", "", None, TRACKS),
 }
 
 
-# Cases whose window then opens a folder row, as a person does: the row's title and its files.
-OPENED_FOLDERS = {"data-at-cap-open": ("Files", CAP_FILES)}
+def blocks_of(kind, counts, damage=None, **records):
+    """The blocks of `counts` files each ({"tree": n, "list": m}; their records as files()
+    makes them with `records`), made when called; each block named in `damage` of
+    WRONG_TYPE, or with its first record's field at that offset 0xFFFF."""
+    def make():
+        made = {"tree": tree(counts["tree"], ext=kind.item_ext, **records)
+                if "tree" in counts else None,
+                "list": files(counts["list"], ext=kind.item_ext, **records)
+                if "list" in counts else None}
+        for block, how in (damage or {}).items():
+            made[block] = how if how == WRONG_TYPE else first_damaged(made[block], how)
+        return made["tree"], made["list"]
+    return make
+
+
+def project_of(kind, counts, **records):
+    """The case's fields of a project whose blocks the kind reads hold `counts` files (see
+    blocks_of): the blocks, what its window keeps of each and the alerts that tell the rest."""
+    keeping = {"tree": kind.tree, "list": kind.list}
+    files_kept = {block: min(count, keeping[block].keeps) for block, count in counts.items()}
+    if kind.list_of_tree and "list" in files_kept:
+        files_kept["list"] = min(files_kept["list"], files_kept.get("tree", 0))
+    kept_of = {block: kept(count, kind.item_ext) for block, count in files_kept.items()}
+    return dict(blocks=blocks_of(kind, counts, **records), tree_kept=kept_of.get("tree"),
+                list_kept=kept_of.get("list"),
+                alerts=tuple(keeping[block].told for block, count in counts.items()
+                             if count > keeping[block].keeps))
+
+
+def kind_cases(name, kind):
+    """The table's rows of one kind, its empty project first: the other rows' memory is
+    bounded over it."""
+    read = [block for block, how in (("tree", kind.tree), ("list", kind.list)) if how]
+    small = {block: min(SMALL_BLOCK, getattr(kind, block).keeps) for block in read}
+    at_cap = {block: getattr(kind, block).keeps for block in read}
+    case = functools.partial(Case, kind.ext, source_image=kind.source_image)
+    cases = {"empty": case(blocks_of(kind, {}), reopened=True)}
+    if read:
+        for filled in [[block] for block in read] + ([read] if len(read) > 1 else []):
+            count = PAST_RECORDS if len(filled) == 1 else min(PAST_RECORDS, tiny_count(
+                len(filled), TINY_RECORD + 2 * len(kind.item_ext)))
+            counts = dict(at_cap, **{block: count for block in filled})
+            label = filled[0] if len(filled) == 1 else "both"
+            cases["past-" + label] = case(**project_of(kind, counts))
+        cases["at-cap"] = case(reopened=True, **project_of(kind, at_cap))
+        for label, damage in (("type", {block: WRONG_TYPE for block in read}),
+                              ("length", {read[0]: LENGTH_FIELD}),
+                              ("title", {read[-1]: TITLE_LENGTH_FIELD})):
+            cases["damaged-" + label] = case(blocks_of(kind, small, damage),
+                                             alerts=(AN_ALERT,), damaged=True)
+    else:
+        # Blocks the kind never reads: the window opens as if they were not there.
+        count = tiny_count(2, TINY_RECORD)
+        cases["past-both"] = case(blocks_of(kind, {"tree": count, "list": count}))
+        cases["damaged-type"] = case(blocks_of(kind, {}, {"tree": WRONG_TYPE,
+                                                          "list": WRONG_TYPE}))
+    cases["past-limit"] = case(blocks_of(kind, small), opens=False, alerts=(REFUSED,),
+                               padding=DOCUMENT_LIMIT)
+    return {"%s-%s" % (name, row): case for row, case in cases.items()}
+
+
+CASES = {name: case for kind_name, kind in KINDS.items()
+         for name, case in kind_cases(kind_name, kind).items()}
+CASES.update({
+    "multicopy-recorders": Case(".qmmulticopy", blocks_of(KINDS["multicopy"], {}),
+                                recorders=RECORDERS, source_image=True,
+                                alerts=(("Recorders Left Out Title", None),)),
+    "data-at-cap-open": Case(".qmdata", lambda: (tree(CAP_FILES, folder="Files"), None),
+                             tree_kept=kept(CAP_FILES), opened_folder=("Files", CAP_FILES)),
+    "data-at-cap-flat": Case(".qmdata", lambda: (flat(CAP_FILES), None),
+                             tree_kept=kept(CAP_FILES)),
+    "data-identical": Case(".qmdata", lambda: (tree(tiny_count(1, IDENTICAL_RECORD),
+                                                    identical=True), None),
+                           tree_kept=(1, "a", "a"), alerts=(TREE_TOLD,)),
+    "data-tiny": Case(".qmdata", lambda: (tree(tiny_count(1, TINY_RECORD)), None),
+                      tree_kept=kept(CAP_FILES), alerts=(TREE_TOLD,)),
+    "mp3-20000": Case(".qmmp3", lambda: (tree(20_000, ext=".mp3"), files(20_000, ext=".mp3")),
+                      tree_kept=kept(20_000, ".mp3")),
+    # Sound files to encode, as a saved project of them holds them: titled as their MP3s.
+    "mp3-encoded-past-cap": Case(".qmmp3", **project_of(
+        KINDS["mp3"], {"tree": PAST_RECORDS, "list": CAP_FILES}, source_ext=".wav")),
+})
+# The peer of the MP3 window: the picture window opens the very same blocks.
+CASES["picture-tree-past-cap"] = dataclasses.replace(CASES["mp3-past-tree"], ext=".qmpicture",
+                                                     list_kept=None)
+# The earlier names of rows of the table.
+ALIASES = {"data-past-cap": "data-past-tree", "audio-past-tracks": "audio-past-list",
+           "audio-at-tracks": "audio-at-cap", "copy-tiny": "copy-past-both",
+           "mp3-tiny": "mp3-past-both", "mp3-tree-past-cap": "mp3-past-tree",
+           "mp3-list-past-cap": "mp3-past-list"}
+# A saved project's run of its own is its case's name and this.
+REOPENED = "-reopened"
 
 
 def saved_files(path):
@@ -225,15 +363,14 @@ def saved_files(path):
 def project_file(options, case):
     folder = os.path.join(options["--artifacts"], "reader-files")
     os.makedirs(folder, exist_ok=True)
-    ext, blocks, *_ = CASES[case]
-    path = os.path.join(folder, case + ext)
+    spec = CASES[case]
+    path = os.path.join(folder, case + spec.ext)
+    # A Save may have written over a damaged project.
+    if spec.damaged and os.path.exists(path):
+        os.remove(path)
     started = time.monotonic()
-    if case in RECORDER_CASES:
-        write_recorders_project(path, RECORDER_CASES[case])
-    else:
-        tree_block, list_block = blocks()
-        write_project(path, tree_block, list_block,
-                      padding=DOCUMENT_LIMIT if case == "data-past-limit" else 0)
+    tree_block, list_block = spec.blocks()
+    write_project(path, tree_block, list_block, spec.padding, spec.recorders, spec.source_image)
     print("file: %s, %.1f MB (made in %.0f s)" % (path, os.path.getsize(path) / 1e6,
                                                  time.monotonic() - started))
     return path
@@ -254,17 +391,109 @@ def shallow(node, roles, depth=0):
 
 
 def shallow_find(run, role, name=None, root=None):
-    return next((node for node in shallow(root or run.application, (role,))
+    roles = role if isinstance(role, tuple) else (role,)
+    return next((node for node in shallow(root or run.application, roles)
                  if name is None or node.name == name), None)
+
+
+def words_of(node):
+    """What `node` says: its name, description and labels, each once."""
+    parts = [node.name, node.description] + [text_of(label) or ""
+                                             for label in shallow(node, ("label",))]
+    return re.sub(r"\s+", " ", " ".join(dict.fromkeys(parts))).strip()
 
 
 def alert_now(run):
     alert = shallow_find(run, "alert")
-    if alert is None:
-        return None
-    text = " ".join([alert.name, alert.description] +
-                    [text_of(node) or "" for node in shallow(alert, ("label",))])
-    return alert, re.sub(r"\s+", " ", text).strip()
+    return None if alert is None else (alert, words_of(alert))
+
+
+def gone(node):
+    """Whether `node` no longer shows (or no longer is)."""
+    try:
+        state = node.getState()
+        return (state.contains(quillmar_e2e.pyatspi.STATE_DEFUNCT) or
+                not state.contains(quillmar_e2e.pyatspi.STATE_SHOWING))
+    except Exception:
+        return True
+
+
+def close_alert(run, alert):
+    """Presses the alert's OK (or its only button)."""
+    run.press(run.wait_for(lambda: shallow_find(run, "push button", run.text("OK"), alert) or
+                           shallow_find(run, "push button", root=alert), "the alert's button"))
+    run.wait_for(lambda: gone(alert) or shallow_find(run, "alert") is None, "the alert gone")
+
+
+def unmet(wanted, texts):
+    """The expected alerts ((title, words), see Case) that none of `texts` meets, each text
+    meeting one; those that ask for words first, so that an alert of any words takes what is
+    left."""
+    left, missing = list(texts), []
+    for title, words in sorted(wanted, key=lambda want: want == AN_ALERT):
+        match = next((text for text in left
+                      if all(part in text for part in (title, words) if part)), None)
+        if match is None:
+            missing.append(title or words or "any alert")
+        else:
+            left.remove(match)
+    return missing
+
+
+def tell(run, wanted, seen):
+    """Closes the alerts shown, until each of `wanted` (titles resolved) met one or
+    ALERT_WAIT passed; with nothing wanted, those shown now. Their texts go into
+    seen["told"], the time the last came into seen["seconds"]; the expectations no alert
+    met."""
+    texts, deadline = [], time.monotonic() + ALERT_WAIT
+    while True:
+        answer = alert_now(run)
+        if answer is not None:
+            alert, text = answer
+            seen["seconds"] = time.monotonic() - run.started
+            texts.append(text)
+            print("alert: %s\nscreenshot: %s" % (text, run.screenshot("alert-%d" % len(texts))))
+            close_alert(run, alert)
+        missing = unmet(wanted, texts)
+        if (not missing and answer is None) or time.monotonic() > deadline:
+            break
+        if answer is None:
+            time.sleep(0.5)
+    seen["told"] = " / ".join(texts) or "none"
+    return missing
+
+
+def file_state(path):
+    status = os.stat(path)
+    return status.st_ino, status.st_size, status.st_mtime_ns
+
+
+def save_asks(run, path):
+    """File > Save of a project that opened short: what it asked before it would write over
+    `path` (answered Cancel, or Escape), or that it neither asked nor wrote; and the fault,
+    where the file was written over without a question."""
+    before = file_state(path)
+    run.choose_menu_item(run.text("File Menu"), run.text("Save Menu Item"))
+    deadline = time.monotonic() + ALERT_WAIT
+    while time.monotonic() < deadline:
+        asking = shallow_find(run, ("alert", "dialog", "file chooser"))
+        if file_state(path) != before:
+            # A sheet telling of the write, if any, goes before the quit.
+            tell(run, [], {})
+            return "wrote over the file", "a Save wrote over the file without asking"
+            question = words_of(asking)
+            print("screenshot: %s" % run.screenshot("save-question"))
+            cancel = shallow_find(run, "push button", "Cancel", asking)
+            if cancel is not None:
+                run.press(cancel)
+            else:
+                run.key("Escape")
+            run.wait_for(lambda: gone(asking), "the question gone")
+            if file_state(path) != before:
+                return question, "the Save wrote over the file while it asked"
+            return "asked: %s" % question, None
+        time.sleep(0.5)
+    return "nothing asked, nothing written", None
 
 
 def quit_answering(run):
@@ -290,75 +519,142 @@ def peak_kib(timing):
         return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())[1])
 
 
+def timing_file(options, name):
+    return os.path.join(options["--artifacts"], name + ".time")
+
+
+def memory_bound(options, name, size, items):
+    """The most memory (KiB) the window of `name` may take: its kind's empty project's peak
+    and FIXED_MEMORY_KIB, then per item it kept and per byte of its file; None before that
+    project was measured."""
+    baseline = timing_file(options, name.split("-")[0] + "-empty")
+    if not os.path.exists(baseline) or not os.path.getsize(baseline):
+        return None
+    return peak_kib(baseline) + FIXED_MEMORY_KIB + (BYTES_PER_KEPT_ITEM * items +
+                                 BYTES_PER_FILE_BYTE * size) / 1024
+
+
+def row(options, name, size, seen, session, result):
+    """Prints the run's row; what its memory passed of the bound, if it did."""
+    timing = timing_file(options, name)
+    peak = peak_kib(timing) if os.path.exists(timing) and os.path.getsize(timing) else None
+    items = sum(count for count, _, _ in seen["kept"].values())
+    bound = memory_bound(options, name, size, items)
+    over = None
+    if peak is not None and bound is not None and peak > bound:
+        over = "the peak memory %d MB passed the bound %d MB" % (peak // 1024, bound // 1024)
+    told = seen["told"] if len(seen["told"]) <= 300 else seen["told"][:300] + "..."
+    print("row: %s | %.1f MB | %s%s | %s | %.1f s | %s | %s | %s | %s | %s" % (
+        name, size / 1e6, told,
+        "; Save: " + seen["save"] if seen.get("save") else "",
+        "; ".join("%s: %d, %s..%s" % ((key.split()[0],) + files)
+                  for key, files in seen["kept"].items()) or "-",
+        seen["seconds"], "%d MB" % (peak // 1024) if peak is not None else "?",
+        "%.0f B" % (peak * 1024 / items) if peak and items else "-",
+        ("%d MB, %s" % (bound // 1024, "over" if over else "within")) if bound else
+        "no baseline", longest_stall(session),
+        result if result != "passed" or over is None else "failed: " + over))
+    return over
+
+
+def longest_stall(session):
+    stalls = [Session.stall_figures(report)[0] for report in session.stall_reports.values()]
+    return "%.1f ms" % max(stalls) if stalls else "?"
+
+
 def open_project(options):
-    """Opens the case's file from the command line under /usr/bin/time and reports what it
-    showed; fails where the window kept other items or told other than expected."""
-    case = options["--case"]
-    path = project_file(options, case)
-    timing = os.path.join(options["--artifacts"], case + ".time")
+    """Opens the case's file (or, in a reopened run, the saved project it is given) from the
+    command line under /usr/bin/time and reports what it showed; fails where the window kept
+    other items or told other than expected. A project saved as the program saves it is then
+    reopened in a run of its own, which must keep all of it and tell nothing."""
+    name = options["--case"]
+    case = ALIASES.get(name, name[:-len(REOPENED)] if name.endswith(REOPENED) else name)
+    if name not in ALIASES and not name.endswith(REOPENED):
+        name = case
+    expected = json.loads(options["--expected"]) if "--expected" in options else None
+    path = options["--project"] if expected is not None else project_file(options, case)
     seen = {"told": "-", "kept": {}, "seconds": 0.0}
+    # As opened: a Save may write over it.
+    size = os.path.getsize(path)
+    session = Session("/usr/bin/time", options["--artifacts"], name,
+                      ["-v", "-o", timing_file(options, name), options["--app"], path])
+    result = "passed"
     try:
-        with Session("/usr/bin/time", options["--artifacts"], case,
-                     ["-v", "-o", timing, options["--app"], path]) as run:
-            see(run, case, seen)
+        with session as run:
+            see(run, CASES[case], path, seen, expected)
+    except StepFailed as failure:
+        result = "failed: %s" % failure
+        raise
     finally:
-        # Printed whatever the stall probe found: the bench tabulates its figure beside.
-        if os.path.exists(timing) and os.path.getsize(timing):
-            peak = peak_kib(timing)
-            items = sum(count for count, _, _ in seen["kept"].values())
-            told = seen["told"] if len(seen["told"]) <= 200 else seen["told"][:200] + "..."
-            print("row: %s | %.1f MB | %s | %s | %.1f s | %d MB | %s" % (
-                case, os.path.getsize(path) / 1e6, told,
-                "; ".join("%s: %d, %s..%s" % ((key.split()[0],) + files)
-                          for key, files in seen["kept"].items()) or "-",
-                seen["seconds"], peak // 1024,
-                "%.0f B" % (peak * 1024 / items) if items else "-"))
+        # Printed whatever the case found, its stalls too.
+        over = row(options, name, size, seen, session, result)
+    if over:
+        raise StepFailed(over)
+    if CASES[case].reopened and expected is None:
+        reopen(__file__, options, case + REOPENED, "", seen["saved"], seen["kept"])
 
 
-def see(run, case, seen):
-    """What the window of `case` kept and told, into `seen`: the alert closed, the project
-    saved under a new name and read back; then quits."""
-    ext, _, window_kind, tree_kept, list_kept, alert_key = CASES[case]
-    expected_alert = run.text(alert_key) if alert_key else None
-    if window_kind is None:
-        alert, seen["told"] = run.wait_for(lambda: alert_now(run), "the refusal")
+def project_window(run, title):
+    """The window whose title names the project `title`."""
+    return run.wait_for(lambda: next((frame for frame in shallow(run.application, ("frame",))
+                                      if title in frame.name), None), "the window of " + title)
+
+
+def see(run, spec, path, seen, expected):
+    """What the window of `path` kept and told, into `seen`: the alerts closed, a Save of a
+    damaged project answered, the project saved under a new name and read back; then quits.
+    A reopened project (`expected`: what its first run saved) must keep that and tell
+    nothing."""
+    problems = []
+    wanted = [(run.text(key) if key else None, words) for key, words in spec.alerts]
+    title = os.path.splitext(os.path.basename(path))[0]
+    if not spec.opens:
+        run.wait_for(lambda: alert_now(run), "the refusal")
     else:
-        window = run.wait_for(lambda: next((frame for frame in shallow(run.application,
-                                                                       ("frame",))
-                                            if case in frame.name), None), "the project's window")
-        answer = alert_now(run)
-        # A benchmark's bound, not a test's: an alert a window owes comes within seconds.
-        waited = time.monotonic() + ALERT_WAIT
-        while expected_alert and answer is None and time.monotonic() < waited:
-            time.sleep(0.5)
-            answer = alert_now(run)
-        alert, seen["told"] = answer if answer else (None, "none")
-    # From the program's start to what it kept and told on show.
+        project_window(run, title)
+    # From the program's start to what it kept on show; to the last alert it owed, if later.
     seen["seconds"] = time.monotonic() - run.started
-    if alert is not None:
-        print("screenshot: %s" % run.screenshot("alert"))
-        run.press(run.wait_for(lambda: shallow_find(run, "push button", run.text("OK"),
-                                                    alert), "the alert's OK"))
-        run.wait_for(lambda: shallow_find(run, "alert") is None, "the alert gone")
-    if expected_alert and expected_alert not in seen["told"]:
-        raise StepFailed("the alert is not %r: %s" % (expected_alert, seen["told"]))
-    if case in OPENED_FOLDERS:
-        title, count = OPENED_FOLDERS[case]
-        with run.measured_step("the folder %s of %d files opened" % (title, count)):
-            open_and_scroll(run, window, title, count, "f%07d" % (count - 1))
-    if tree_kept or list_kept:
-        saved = os.path.join(run.artifacts, "%s-kept%s" % (case, ext))
+    missing = tell(run, wanted if expected is None else [], seen)
+    if missing:
+        problems.append("alerts missing: %s (told: %s)" % (", ".join(missing), seen["told"]))
+    if expected is not None and seen["told"] != "none":
+        problems.append("the reopened project told: %s" % seen["told"])
+    if spec.opens:
+        opened(run, spec, path, seen, expected, problems)
+    quit_answering(run)
+    if problems:
+        raise StepFailed("; ".join(problems))
+
+
+def opened(run, spec, path, seen, expected, problems):
+    """What an opened project's window does: a Save of a damaged project answered, a folder
+    opened and the project saved under a new name, what it kept read back, into `seen`; what
+    differs from the expected into `problems`."""
+    title = os.path.splitext(os.path.basename(path))[0]
+    if spec.damaged and expected is None:
+        seen["save"], fault = save_asks(run, path)
+        if fault:
+            problems.append(fault)
+    if spec.opened_folder:
+        folder, count = spec.opened_folder
+        with run.measured_step("the folder %s of %d files opened" % (folder, count)):
+            open_and_scroll(run, project_window(run, title), folder, count,
+                            "f%07d" % (count - 1))
+    if spec.tree_kept or spec.list_kept or spec.reopened:
+        saved = os.path.join(run.artifacts, "%s-kept%s" % (title, spec.ext))
         if os.path.exists(saved):
             os.remove(saved)
         save_as(run, saved)
-        run.wait_for(lambda: any("-kept" in frame.name for frame in shallow(
-            run.application, ("frame",))), "the saved window's title")
-        found = saved_files(saved)
-        seen["kept"] = found
-        for key, wanted in (("FSTree Map", tree_kept), ("FSList Map", list_kept)):
-            if wanted and found.get(key) != wanted:
-                raise StepFailed("the %s kept %s, not %s" % (key, found.get(key), wanted))
-    quit_answering(run)
+        project_window(run, title + "-kept")
+        seen["kept"], seen["saved"] = saved_files(saved), saved
+        wants = ({key: tuple(files) for key, files in expected.items()} if expected is not None
+                 else {key: files for key, files in (("FSTree Map", spec.tree_kept),
+                                                     ("FSList Map", spec.list_kept)) if files})
+        for key, files in wants.items():
+            if seen["kept"].get(key) != files:
+                problems.append("the %s kept %s, not %s" % (key, seen["kept"].get(key), files))
+        if expected is not None and set(seen["kept"]) != set(wants):
+            problems.append("the reopened project kept %s, not %s" % (seen["kept"], wants))
 
 
 # The temporary folder a run keeps in the user's cache, and the files a killed run left there:
@@ -400,10 +696,11 @@ def leftovers_of(home):
 
 def start_after_kill(options):
     """Starts the program over the temporary files a killed run left: the chooser must show
-    while they are removed, and they must go; the row gives the time until each."""
+    while they are removed, and they must go; the row gives the time until each, in the
+    table's columns."""
     case = options["--case"]
     files, folders = LEFTOVER_CASES[case]
-    timing = os.path.join(options["--artifacts"], case + ".time")
+    timing = timing_file(options, case)
     seen = {"shown": 0.0, "removed": None}
     run = Session("/usr/bin/time", options["--artifacts"], case, ["-v", "-o", timing,
                                                                    options["--app"]])
@@ -412,6 +709,7 @@ def start_after_kill(options):
     leave_temporary_files(folder, files, folders)
     print("left: %d files and %d folders in %s (made in %.0f s)" % (
         files, folders, folder, time.monotonic() - started))
+    result = "passed"
     try:
         with run:
             run.wait_for_window(run.text("New Project Title"))
@@ -419,14 +717,20 @@ def start_after_kill(options):
             run.wait_for(lambda: not leftovers_of(run.home), "the killed run's files removed")
             seen["removed"] = time.monotonic() - run.started
             run.end_by_quit()
+    except BaseException as failure:
+        result = "failed: %s" % (failure or type(failure).__name__)
+        raise
     finally:
         if os.path.exists(timing) and os.path.getsize(timing):
             print("row: %s | %d files left | none | removed %s after the start | %.1f s | "
-                  "%d MB | -" % (case, files + folders,
-                                 "%.1f s" % seen["removed"] if seen["removed"] else "-",
-                                 seen["shown"], peak_kib(timing) // 1024))
+                  "%d MB | - | - | %s | %s" % (
+                      case, files + folders,
+                      "%.1f s" % seen["removed"] if seen["removed"] else "-",
+                      seen["shown"], peak_kib(timing) // 1024, longest_stall(run), result))
 
 
 if __name__ == "__main__":
-    sys.exit(main(dict({case: open_project for case in CASES},
+    sys.exit(main(dict({name: open_project
+                        for name in list(CASES) + list(ALIASES) +
+                        [case + REOPENED for case, spec in CASES.items() if spec.reopened]},
                        **{case: start_after_kill for case in LEFTOVER_CASES})))
