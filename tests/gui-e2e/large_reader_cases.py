@@ -35,7 +35,7 @@ from large_adding_cases import open_and_scroll  # noqa: E402
 from large_project_cases import record  # noqa: E402
 from project_steps import reopen, save_as  # noqa: E402
 import quillmar_e2e  # noqa: E402
-from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+from quillmar_e2e import Session, StallOverBudget, StepFailed, main  # noqa: E402
 
 ITEM_CAP = 1 << 20
 AUDIO_TRACKS = 99
@@ -569,8 +569,6 @@ def open_project(options):
     reopened in a run of its own, which must keep all of it and tell nothing."""
     name = options["--case"]
     case = ALIASES.get(name, name[:-len(REOPENED)] if name.endswith(REOPENED) else name)
-    if name not in ALIASES and not name.endswith(REOPENED):
-        name = case
     expected = json.loads(options["--expected"]) if "--expected" in options else None
     path = options["--project"] if expected is not None else project_file(options, case)
     seen = {"told": "-", "kept": {}, "seconds": 0.0}
@@ -578,20 +576,23 @@ def open_project(options):
     size = os.path.getsize(path)
     session = Session("/usr/bin/time", options["--artifacts"], name,
                       ["-v", "-o", timing_file(options, name), options["--app"], path])
-    result = "passed"
+    result, stalled = "passed", None
     try:
         with session as run:
             see(run, CASES[case], path, seen, expected)
+    except StallOverBudget as failure:
+        # All else held: the saved project is reopened all the same.
+        result, stalled = "failed: %s" % failure, failure
     except StepFailed as failure:
         result = "failed: %s" % failure
         raise
     finally:
         # Printed whatever the case found, its stalls too.
         over = row(options, name, size, seen, session, result)
-    if over:
-        raise StepFailed(over)
     if CASES[case].reopened and expected is None:
         reopen(__file__, options, case + REOPENED, "", seen["saved"], seen["kept"])
+    if stalled or over:
+        raise stalled or StepFailed(over)
 
 
 def project_window(run, title):
