@@ -583,8 +583,12 @@ def open_project(options):
     except StallOverBudget as failure:
         # All else held: the saved project is reopened all the same.
         result, stalled = "failed: %s" % failure, failure
-    except StepFailed as failure:
-        result = "failed: %s" % failure
+    except BaseException as failure:
+        result = "failed: %s" % (failure or type(failure).__name__)
+        # The stalls past the budget, which only a case that passed prints.
+        for report in session.stall_reports.values():
+            if Session.stall_figures(report)[0] > Session.stall_figures(report)[1]:
+                print(Session.named_frames(report))
         raise
     finally:
         # Printed whatever the case found, its stalls too.
@@ -595,10 +599,27 @@ def open_project(options):
         raise stalled or StepFailed(over)
 
 
+def window_now(run, title):
+    """The window whose title names the project `title`, if one shows."""
+    return next((frame for frame in shallow(run.application, ("frame",))
+                 if title in frame.name), None)
+
+
 def project_window(run, title):
-    """The window whose title names the project `title`."""
-    return run.wait_for(lambda: next((frame for frame in shallow(run.application, ("frame",))
-                                      if title in frame.name), None), "the window of " + title)
+    return run.wait_for(lambda: window_now(run, title), "the window of " + title)
+
+
+def within_alert_wait(probe):
+    """What `probe` answers within ALERT_WAIT; None if nothing."""
+    deadline = time.monotonic() + ALERT_WAIT
+    while True:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under us; ask again
+            found = None
+        if found is not None or time.monotonic() > deadline:
+            return found
+        time.sleep(0.5)
 
 
 def see(run, spec, path, seen, expected):
@@ -609,10 +630,8 @@ def see(run, spec, path, seen, expected):
     problems = []
     wanted = [(run.text(key) if key else None, words) for key, words in spec.alerts]
     title = os.path.splitext(os.path.basename(path))[0]
-    if not spec.opens:
-        run.wait_for(lambda: alert_now(run), "the refusal")
-    else:
-        project_window(run, title)
+    run.wait_for(lambda: window_now(run, title) or alert_now(run),
+                 "the project's window or an alert")
     # From the program's start to what it kept on show; to the last alert it owed, if later.
     seen["seconds"] = time.monotonic() - run.started
     missing = tell(run, wanted if expected is None else [], seen)
@@ -620,7 +639,9 @@ def see(run, spec, path, seen, expected):
         problems.append("alerts missing: %s (told: %s)" % (", ".join(missing), seen["told"]))
     if expected is not None and seen["told"] != "none":
         problems.append("the reopened project told: %s" % seen["told"])
-    if spec.opens:
+    if spec.opens and within_alert_wait(lambda: window_now(run, title)) is None:
+        problems.append("no window: the file was refused")
+    elif spec.opens:
         opened(run, spec, path, seen, expected, problems)
     quit_answering(run)
     if problems:
