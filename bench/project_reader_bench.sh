@@ -2,7 +2,8 @@
 # Hand-made project files of every kind past what their windows keep, at the cap, past the
 # document limit and damaged, each opened on the command line in the release build under the
 # stall probe (budget 100 ms) and /usr/bin/time: whether it was refused or opened, the alerts it
-# told, the items kept of each block with the first and last of them, the time until they
+# told, what a Save of a project that opened short showed (the Save panel, never a write over
+# its file), the items kept of each block with the first and last of them, the time until they
 # showed, the peak memory against its bound, that memory per kept item and the longest
 # main-thread stall, one row a run (a project saved as the program saves it is reopened in a
 # run of its own, a row of its own). What was kept is read back from a Save As of the opened
@@ -49,7 +50,7 @@ for case in "${cases[@]}"; do
 done
 
 echo
-echo "case | file | alerts (or refusal); a Save's question | kept (a Save As read back):" \
+echo "case | file | alerts (or refusal); what a Save showed | kept (a Save As read back):" \
      "count, first..last | to window | peak RSS | per kept item | memory bound | longest stall" \
      "| result"
 printf '%s\n' "${rows[@]}"

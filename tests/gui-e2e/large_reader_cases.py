@@ -1,16 +1,18 @@
 """Project files of every kind past what its window keeps, each opened on the command line. A
 table of rows for each kind: an empty project; 3,000,000 records in each block the kind reads,
-the others at the cap (the tree, the list, and both as far as the document limit allows); a
-project at the cap; one just past the largest document the program opens; blocks damaged (text
-instead of data, a first record's length or title length of 0xFFFF); and a several-recorders
-project naming 2,000,000 recorders. Besides them, data and MP3 projects of identical and of
-millions of tiny records, an MP3 project of sound files to encode, and the picture window
-opening the MP3 project's very blocks as its peer. Each run says whether the file was refused
-(and why) or opened, with what alerts, how many items the window kept of each block and the
-first and last of them (read back from a Save As), how long until the window showed them, its
-peak memory against the bound over the kind's empty project, and its longest main-thread
-stall; a project saved as the program saves it is reopened in a run of its own and must open
-whole, and a project that opened short must ask before a Save writes over its file.
+the others at the cap (the tree, the list, and both as far as the document limit allows), and
+in each block it does not read; a project at the cap; one just past the largest document the
+program opens; blocks damaged (stored as text or a number instead of data, a record's length
+or title length of 0xFFFF, the first record or a later one); and a several-recorders project
+naming 2,000,000 recorders. Besides them, data and MP3 projects of identical and of millions of
+tiny records, an MP3 project of sound files to encode, and the picture window opening the MP3
+project's very blocks as its peer. Each run says whether the file was refused (and why) or
+opened, with what alerts (each item left out named: its first), how many items the window kept
+of each block and the first and last of them (read back from a Save As), how long until the
+window showed them, its peak memory against the bound over the kind's empty project, and its
+longest main-thread stall; a project saved as the program saves it is reopened in a run of its
+own and must open whole, and a project that opened short (damaged, or past what its window
+keeps) must show the Save panel on a Save rather than write over its file.
 A start after a killed run that left a million temporary files is measured alike: the time
 until its window shows and until the files are gone.
 Run at full size in the release build by bench/project_reader_bench.sh, which prints the rows
@@ -88,19 +90,23 @@ def flat(count):
     yield from files(count)
 
 
-# The header fields a damaged block's first record holds as 0xFFFF (their offsets), and the
-# text a block of the wrong type holds instead of its data.
+# The header fields a damaged record holds as 0xFFFF (their offsets), how many records before
+# a block's end a later damaged record lies (near enough for a length of 0xFFFF to reach past
+# the end), and what a block of the wrong type holds instead of its data: text or a number.
 LENGTH_FIELD = 6
 TITLE_LENGTH_FIELD = 8
-WRONG_TYPE = "damaged"
+LATER_FROM_END = 49
+AS_TEXT = b"<string>damaged</string>"
+AS_NUMBER = b"<integer>514</integer>"
+# The records a block holds before its files: a tree's root and folder.
+RECORDS_BEFORE_FILES = {"tree": 2, "list": 0}
 
 
-def first_damaged(records, field):
-    """`records`, the first with its 16-bit header field at offset `field` set to 0xFFFF."""
-    records = iter(records)
-    first = next(records)
-    yield first[:field] + b"\xff\xff" + first[field + 2:]
-    yield from records
+def damaged(records, field, at):
+    """`records`, the one at index `at` with its 16-bit header field at offset `field` set
+    to 0xFFFF."""
+    for index, item in enumerate(records):
+        yield item if index != at else item[:field] + b"\xff\xff" + item[field + 2:]
 
 
 def tiny_count(blocks, record_bytes, margin=2_000_000):
@@ -149,10 +155,10 @@ def write_source_image(out, path):
 
 def write_project(path, tree_block=None, list_block=None, padding=0, recorders=0,
                   source_image=False):
-    """A project file streamed out as the program writes one; a block of WRONG_TYPE is
-    stored as text. `padding` bytes of a key no kind reads make a file past the document
-    limit; `recorders` names that many destination recorders; with `source_image`, a copy's
-    source is an image beside it."""
+    """A project file streamed out as the program writes one; a block given as bytes is the
+    value of another type stored instead of its data (AS_TEXT, AS_NUMBER). `padding` bytes of
+    a key no kind reads make a file past the document limit; `recorders` names that many
+    destination recorders; with `source_image`, a copy's source is an image beside it."""
     if os.path.exists(path):
         return
     partial = path + ".partial"
@@ -163,8 +169,8 @@ def write_project(path, tree_block=None, list_block=None, padding=0, recorders=0
         if source_image:
             write_source_image(out, path)
         for key, block in (("FSTree Map", tree_block), ("FSList Map", list_block)):
-            if block == WRONG_TYPE:
-                out.write(b"<key>%s</key><string>%s</string>\n" % (key.encode(), block.encode()))
+            if isinstance(block, bytes):
+                out.write(b"<key>%s</key>%s\n" % (key.encode(), block))
             elif block is not None:
                 out.write(b"<key>%s</key>\n<data>\n" % key.encode())
                 write_base64(out, block)
@@ -186,17 +192,24 @@ IDENTICAL_RECORD = 59 + 1 + 2
 CAP_FILES = ITEM_CAP - 1
 
 
+# A block that kept no file, as saved_files finds it: not there.
+NOTHING = (0, None, None)
+
+
 def kept(count, ext=""):
     """What a block keeps of its files: how many, the first and the last."""
-    return (count, "f%07d%s" % (0, ext), "f%07d%s" % (count - 1, ext))
+    return (count, "f%07d%s" % (0, ext), "f%07d%s" % (count - 1, ext)) if count else NOTHING
 
 
-# An expected alert: its title's key and words its text holds (None: any).
-TREE_TOLD = ("Name Clash Title", None)
-TRACKS_TOLD = ("Too Many Tracks Title", None)
-# What names these is still being settled: an alert of any words, printed.
-AN_ALERT = (None, None)
-REFUSED = (None, "larger than 500 MB")
+# An expected alert: the keys of its title and of its message (None: any) and words its text
+# holds besides.
+Told = collections.namedtuple("Told", "title message words", defaults=(None, ()))
+TREE_TOLD = Told("Name Clash Title", "Items Left Out Message")
+TRACKS_TOLD = Told("Too Many Tracks Title", "Too Many Tracks")
+MOVIES_TOLD = Told("Too Many Tracks Title", "Too Many Video Tracks")
+REFUSED = Told(None, words=("larger than 500 MB",))
+DAMAGE_TOLD = {"tree": Told("Project Damaged Title", "Project Tree Damaged"),
+               "list": Told("Project Damaged Title", "Project List Damaged")}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -206,14 +219,15 @@ class Case:
     blocks: object
     opens: bool = True  # False: refused with its reason
     # What a Save As holds of the tree's and the list's files (see kept(); None: not looked
-    # at), and the alerts expected, one alert each.
+    # at, NOTHING: none), and the alerts expected, one alert each (see Told).
     tree_kept: tuple = None
     list_kept: tuple = None
     alerts: tuple = ()
     # Saved as the program saves it, then reopened in a run of its own: whole.
     reopened: bool = False
-    # Opens short: a Save must ask before it writes over the file.
-    damaged: bool = False
+    # Opens short (damaged, or past what its window keeps): a Save shows the Save panel
+    # rather than write over the file.
+    short: bool = False
     padding: int = 0
     recorders: int = 0
     source_image: bool = False
@@ -221,16 +235,18 @@ class Case:
     opened_folder: tuple = None
 
 
-# What a kind's window keeps of a block it reads past the cap, and how it tells.
-Block = collections.namedtuple("Block", "keeps told")
+# What a kind's window keeps of a block it reads past the cap, how it tells the rest, and the
+# files it reads before it leaves the rest out (None: those it keeps).
+Block = collections.namedtuple("Block", "keeps told reads", defaults=(None,))
 # A kind: its extension and that of its items, its tree and list (None: not read), whether
-# its list's entries stand for the tree's files (none past them), and whether it copies from
-# a source (an image beside the project, see write_source_image).
+# its list's entries stand for the tree's files (none past them: the blocks are read together,
+# what they leave out and a damage told in one alert), and whether it copies from a source (an
+# image beside the project, see write_source_image).
 Kind = collections.namedtuple("Kind", "ext item_ext tree list list_of_tree source_image",
                               defaults=(False, False))
 TREE = Block(CAP_FILES, TREE_TOLD)
 TRACKS = Block(AUDIO_TRACKS, TRACKS_TOLD)
-MOVIES = Block(MOVIE_TRACKS, AN_ALERT)
+MOVIES = Block(MOVIE_TRACKS, MOVIES_TOLD)
 
 # The kinds in the order the chooser offers them.
 KINDS = {
@@ -238,7 +254,10 @@ KINDS = {
     "audio": Kind(".qmaudio", "", None, TRACKS),
     "mixed": Kind(".qmmixed", "", TREE, TRACKS),
     "extra": Kind(".qmextra", "", TREE, TRACKS),
-    "mp3": Kind(".qmmp3", ".mp3", TREE, Block(CAP_FILES, AN_ALERT), list_of_tree=True),
+    # The play list's entries are read as far as the cap's items; past the tree's files they
+    # stand for nothing.
+    "mp3": Kind(".qmmp3", ".mp3", TREE, Block(CAP_FILES, TREE_TOLD, ITEM_CAP),
+                list_of_tree=True),
     "picture": Kind(".qmpicture", ".jpg", TREE, None),
     "vcd": Kind(".qmvcd", ".mpg", None, MOVIES),
     "svcd": Kind(".qmsvcd", ".mpg", None, MOVIES),
@@ -250,60 +269,97 @@ KINDS = {
 
 def blocks_of(kind, counts, damage=None, **records):
     """The blocks of `counts` files each ({"tree": n, "list": m}; their records as files()
-    makes them with `records`), made when called; each block named in `damage` of
-    WRONG_TYPE, or with its first record's field at that offset 0xFFFF."""
+    makes them with `records`), made when called; each block named in `damage` stored as the
+    bytes given there (see write_project), or with the record at index `at` of a (field, at)
+    given there damaged."""
     def make():
         made = {"tree": tree(counts["tree"], ext=kind.item_ext, **records)
                 if "tree" in counts else None,
                 "list": files(counts["list"], ext=kind.item_ext, **records)
                 if "list" in counts else None}
         for block, how in (damage or {}).items():
-            made[block] = how if how == WRONG_TYPE else first_damaged(made[block], how)
+            made[block] = how if isinstance(how, bytes) else damaged(made[block], *how)
         return made["tree"], made["list"]
     return make
 
 
-def project_of(kind, counts, **records):
-    """The case's fields of a project whose blocks the kind reads hold `counts` files (see
-    blocks_of): the blocks, what its window keeps of each and the alerts that tell the rest."""
-    keeping = {"tree": kind.tree, "list": kind.list}
-    files_kept = {block: min(count, keeping[block].keeps) for block, count in counts.items()}
+def kept_fields(kind, files_kept):
+    """A case's fields of what the window keeps of each block ({block: files})."""
     if kind.list_of_tree and "list" in files_kept:
         files_kept["list"] = min(files_kept["list"], files_kept.get("tree", 0))
-    kept_of = {block: kept(count, kind.item_ext) for block, count in files_kept.items()}
-    return dict(blocks=blocks_of(kind, counts, **records), tree_kept=kept_of.get("tree"),
-                list_kept=kept_of.get("list"),
-                alerts=tuple(keeping[block].told for block, count in counts.items()
-                             if count > keeping[block].keeps))
+    return {block + "_kept": kept(count, kind.item_ext) for block, count in files_kept.items()}
+
+
+def told_as(kind, telling):
+    """The alerts of `telling` ({block: Told}): one for the blocks read together."""
+    told = list(telling.values())
+    if kind.list_of_tree and told:
+        return (told[0]._replace(words=tuple(word for each in told for word in each.words)),)
+    return tuple(told)
+
+
+def project_of(kind, counts, **records):
+    """The case's fields of a project whose blocks the kind reads hold `counts` files (see
+    blocks_of): the blocks, what its window keeps of each, the alerts that tell the rest, each
+    block's first file left out named, and whether it opened short."""
+    keeping = {"tree": kind.tree, "list": kind.list}
+    reads = {block: keeping[block].reads or keeping[block].keeps for block in counts}
+    past = {block: keeping[block].told._replace(words=("f%07d" % reads[block],))
+            for block, count in counts.items() if count > reads[block]}
+    return dict(blocks=blocks_of(kind, counts, **records), alerts=told_as(kind, past),
+                short=bool(past), **kept_fields(kind, {
+                    block: min(count, keeping[block].keeps) for block, count in counts.items()}))
+
+
+def damaged_project(kind, counts, damage):
+    """The case's fields of a project of `counts` files (see blocks_of) whose blocks named in
+    `damage` are damaged: what was read before the damage is kept, the damage is told (the
+    tree's first, where it is damaged too) and a Save must show the Save panel."""
+    def files_before(block):
+        how = damage.get(block)
+        if how is None:
+            return counts[block]
+        return 0 if isinstance(how, bytes) else max(0, how[1] - RECORDS_BEFORE_FILES[block])
+    told = {block: DAMAGE_TOLD[block] for block in ("tree", "list") if block in damage}
+    return dict(blocks=blocks_of(kind, counts, damage), alerts=told_as(kind, told), short=True,
+                **kept_fields(kind, {block: files_before(block) for block in counts}))
 
 
 def kind_cases(name, kind):
     """The table's rows of one kind, its empty project first: the other rows' memory is
     bounded over it."""
     read = [block for block, how in (("tree", kind.tree), ("list", kind.list)) if how]
+    unread = [block for block in ("tree", "list") if block not in read]
     small = {block: min(SMALL_BLOCK, getattr(kind, block).keeps) for block in read}
     at_cap = {block: getattr(kind, block).keeps for block in read}
     case = functools.partial(Case, kind.ext, source_image=kind.source_image)
     cases = {"empty": case(blocks_of(kind, {}), reopened=True)}
-    if read:
-        for filled in [[block] for block in read] + ([read] if len(read) > 1 else []):
-            count = PAST_RECORDS if len(filled) == 1 else min(PAST_RECORDS, tiny_count(
-                len(filled), TINY_RECORD + 2 * len(kind.item_ext)))
-            counts = dict(at_cap, **{block: count for block in filled})
-            label = filled[0] if len(filled) == 1 else "both"
-            cases["past-" + label] = case(**project_of(kind, counts))
-        cases["at-cap"] = case(reopened=True, **project_of(kind, at_cap))
-        for label, damage in (("type", {block: WRONG_TYPE for block in read}),
-                              ("length", {read[0]: LENGTH_FIELD}),
-                              ("title", {read[-1]: TITLE_LENGTH_FIELD})):
-            cases["damaged-" + label] = case(blocks_of(kind, small, damage),
-                                             alerts=(AN_ALERT,), damaged=True)
-    else:
+    for filled in [[block] for block in read] + ([read] if len(read) > 1 else []):
+        count = PAST_RECORDS if len(filled) == 1 else min(PAST_RECORDS, tiny_count(
+            len(filled), TINY_RECORD + 2 * len(kind.item_ext)))
+        counts = dict(at_cap, **{block: count for block in filled})
+        label = filled[0] if len(filled) == 1 else "both"
+        cases["past-" + label] = case(**project_of(kind, counts))
+    if unread:
         # Blocks the kind never reads: the window opens as if they were not there.
-        count = tiny_count(2, TINY_RECORD)
-        cases["past-both"] = case(blocks_of(kind, {"tree": count, "list": count}))
-        cases["damaged-type"] = case(blocks_of(kind, {}, {"tree": WRONG_TYPE,
-                                                          "list": WRONG_TYPE}))
+        count = PAST_RECORDS if read else tiny_count(2, TINY_RECORD)
+        cases["past-unread" if read else "past-both"] = case(**dict(
+            project_of(kind, small),
+            blocks=blocks_of(kind, dict(small, **{block: count for block in unread}))))
+    if read:
+        cases["at-cap"] = case(reopened=True, **project_of(kind, at_cap))
+    damages = {"type": {block: AS_TEXT for block in read or unread},
+               "number": {block: AS_NUMBER for block in read or unread}}
+    if read:
+        def later(block):
+            return small[block] + RECORDS_BEFORE_FILES[block] - LATER_FROM_END
+        damages.update({"length": {read[0]: (LENGTH_FIELD, 0)},
+                        "title": {read[-1]: (TITLE_LENGTH_FIELD, 0)},
+                        "later-length": {read[-1]: (LENGTH_FIELD, later(read[-1]))},
+                        "later-title": {read[0]: (TITLE_LENGTH_FIELD, later(read[0]))}})
+    for label, damage in damages.items():
+        cases["damaged-" + label] = case(**damaged_project(kind, small, damage)) if read else \
+            case(blocks_of(kind, {}, damage))
     cases["past-limit"] = case(blocks_of(kind, small), opens=False, alerts=(REFUSED,),
                                padding=DOCUMENT_LIMIT)
     return {"%s-%s" % (name, row): case for row, case in cases.items()}
@@ -312,18 +368,22 @@ def kind_cases(name, kind):
 CASES = {name: case for kind_name, kind in KINDS.items()
          for name, case in kind_cases(kind_name, kind).items()}
 CASES.update({
+    # The first 256 recorders are kept; how many more were left unread is told.
     "multicopy-recorders": Case(".qmmulticopy", blocks_of(KINDS["multicopy"], {}),
                                 recorders=RECORDERS, source_image=True,
-                                alerts=(("Recorders Left Out Title", None),)),
+                                alerts=(Told("Recorders Left Out Title",
+                                             words=("256", str(RECORDERS - 256))),)),
     "data-at-cap-open": Case(".qmdata", lambda: (tree(CAP_FILES, folder="Files"), None),
                              tree_kept=kept(CAP_FILES), opened_folder=("Files", CAP_FILES)),
     "data-at-cap-flat": Case(".qmdata", lambda: (flat(CAP_FILES), None),
                              tree_kept=kept(CAP_FILES)),
+    # One file kept, the others clashing with its name.
     "data-identical": Case(".qmdata", lambda: (tree(tiny_count(1, IDENTICAL_RECORD),
                                                     identical=True), None),
-                           tree_kept=(1, "a", "a"), alerts=(TREE_TOLD,)),
-    "data-tiny": Case(".qmdata", lambda: (tree(tiny_count(1, TINY_RECORD)), None),
-                      tree_kept=kept(CAP_FILES), alerts=(TREE_TOLD,)),
+                           tree_kept=(1, "a", "a"), alerts=(Told("Name Clash Title"),),
+                           short=True),
+    "data-tiny": Case(".qmdata", **project_of(KINDS["data"],
+                                              {"tree": tiny_count(1, TINY_RECORD)})),
     "mp3-20000": Case(".qmmp3", lambda: (tree(20_000, ext=".mp3"), files(20_000, ext=".mp3")),
                       tree_kept=kept(20_000, ".mp3")),
     # Sound files to encode, as a saved project of them holds them: titled as their MP3s.
@@ -365,9 +425,6 @@ def project_file(options, case):
     os.makedirs(folder, exist_ok=True)
     spec = CASES[case]
     path = os.path.join(folder, case + spec.ext)
-    # A Save may have written over a damaged project.
-    if spec.damaged and os.path.exists(path):
-        os.remove(path)
     started = time.monotonic()
     tree_block, list_block = spec.blocks()
     write_project(path, tree_block, list_block, spec.padding, spec.recorders, spec.source_image)
@@ -425,23 +482,28 @@ def close_alert(run, alert):
     run.wait_for(lambda: gone(alert) or shallow_find(run, "alert") is None, "the alert gone")
 
 
+def texts_of(run, told):
+    """The texts an alert of `told` (see Told) holds, its keys resolved."""
+    keys = [run.text(key) for key in (told.title, told.message) if key]
+    return keys + list(told.words)
+
+
 def unmet(wanted, texts):
-    """The expected alerts ((title, words), see Case) that none of `texts` meets, each text
-    meeting one; those that ask for words first, so that an alert of any words takes what is
-    left."""
+    """The expected alerts (each the texts it holds, see texts_of) that none of `texts`
+    meets, each text meeting one; those that ask for more first, so that an alert asking for
+    less takes what is left."""
     left, missing = list(texts), []
-    for title, words in sorted(wanted, key=lambda want: want == AN_ALERT):
-        match = next((text for text in left
-                      if all(part in text for part in (title, words) if part)), None)
+    for parts in sorted(wanted, key=len, reverse=True):
+        match = next((text for text in left if all(part in text for part in parts)), None)
         if match is None:
-            missing.append(title or words or "any alert")
+            missing.append(" + ".join(parts) or "any alert")
         else:
             left.remove(match)
     return missing
 
 
 def tell(run, wanted, seen):
-    """Closes the alerts shown, until each of `wanted` (titles resolved) met one or
+    """Closes the alerts shown, until each of `wanted` (see unmet) met one or
     ALERT_WAIT passed; with nothing wanted, those shown now. Their texts go into
     seen["told"], the time the last came into seen["seconds"]; the expectations no alert
     met."""
@@ -468,32 +530,48 @@ def file_state(path):
     return status.st_ino, status.st_size, status.st_mtime_ns
 
 
-def save_asks(run, path):
-    """File > Save of a project that opened short: what it asked before it would write over
-    `path` (answered Cancel, or Escape), or that it neither asked nor wrote; and the fault,
-    where the file was written over without a question."""
+def save_panel_now(run):
+    """The Save panel, if one shows: a dialog that offers Save."""
+    return next((panel for panel in shallow(run.application, ("dialog", "file chooser"))
+                 if shallow_find(run, "push button", "Save", panel) is not None), None)
+
+
+def written_over(path, before):
+    """Whether the project at `path` changed since `before` (see file_state); a file written
+    over is removed, so that the next run writes it anew."""
+    if file_state(path) == before:
+        return False
+    os.remove(path)
+    return True
+
+
+def save_shows_panel(run, path):
+    """File > Save of a project that opened short must show the Save panel rather than write
+    over `path`; the panel is cancelled and the file must be as it was. What the Save showed,
+    and the fault, if any."""
     before = file_state(path)
     run.choose_menu_item(run.text("File Menu"), run.text("Save Menu Item"))
     deadline = time.monotonic() + ALERT_WAIT
     while time.monotonic() < deadline:
-        asking = shallow_find(run, ("alert", "dialog", "file chooser"))
-        if file_state(path) != before:
+        if written_over(path, before):
             # A sheet telling of the write, if any, goes before the quit.
             tell(run, [], {})
-            return "wrote over the file", "a Save wrote over the file without asking"
-            question = words_of(asking)
-            print("screenshot: %s" % run.screenshot("save-question"))
-            cancel = shallow_find(run, "push button", "Cancel", asking)
-            if cancel is not None:
-                run.press(cancel)
-            else:
-                run.key("Escape")
-            run.wait_for(lambda: gone(asking), "the question gone")
-            if file_state(path) != before:
-                return question, "the Save wrote over the file while it asked"
-            return "asked: %s" % question, None
+            return "wrote over the file", "a Save wrote over the file without the Save panel"
+        panel = save_panel_now(run)
+        if panel is not None:
+            print("screenshot: %s" % run.screenshot("save-panel"))
+            run.press(run.wait_for(lambda: shallow_find(run, "push button", "Cancel", panel),
+                                   "the Save panel's Cancel"))
+            run.wait_for(lambda: gone(panel), "the Save panel gone")
+            if written_over(path, before):
+                return "the Save panel", "the file was written over while the Save panel showed"
+            return "the Save panel", None
+        answer = alert_now(run)
+        if answer is not None:
+            close_alert(run, answer[0])
+            return "asked: " + answer[1], "a Save asked rather than show the Save panel"
         time.sleep(0.5)
-    return "nothing asked, nothing written", None
+    return "nothing shown, nothing written", "a Save showed no Save panel"
 
 
 def quit_answering(run):
@@ -623,12 +701,13 @@ def within_alert_wait(probe):
 
 
 def see(run, spec, path, seen, expected):
-    """What the window of `path` kept and told, into `seen`: the alerts closed, a Save of a
-    damaged project answered, the project saved under a new name and read back; then quits.
+    """What the window of `path` kept and told, into `seen`: the alerts closed, the Save panel
+    of a project that opened short cancelled, the project saved under a new name and read
+    back; then quits.
     A reopened project (`expected`: what its first run saved) must keep that and tell
     nothing."""
     problems = []
-    wanted = [(run.text(key) if key else None, words) for key, words in spec.alerts]
+    wanted = [texts_of(run, told) for told in spec.alerts]
     title = os.path.splitext(os.path.basename(path))[0]
     run.wait_for(lambda: window_now(run, title) or alert_now(run),
                  "the project's window or an alert")
@@ -649,12 +728,12 @@ def see(run, spec, path, seen, expected):
 
 
 def opened(run, spec, path, seen, expected, problems):
-    """What an opened project's window does: a Save of a damaged project answered, a folder
-    opened and the project saved under a new name, what it kept read back, into `seen`; what
-    differs from the expected into `problems`."""
+    """What an opened project's window does: the Save panel of a project that opened short
+    cancelled, a folder opened and the project saved under a new name, what it kept read back,
+    into `seen`; what differs from the expected into `problems`."""
     title = os.path.splitext(os.path.basename(path))[0]
-    if spec.damaged and expected is None:
-        seen["save"], fault = save_asks(run, path)
+    if spec.short and expected is None:
+        seen["save"], fault = save_shows_panel(run, path)
         if fault:
             problems.append(fault)
     if spec.opened_folder:
@@ -662,7 +741,7 @@ def opened(run, spec, path, seen, expected, problems):
         with run.measured_step("the folder %s of %d files opened" % (folder, count)):
             open_and_scroll(run, project_window(run, title), folder, count,
                             "f%07d" % (count - 1))
-    if spec.tree_kept or spec.list_kept or spec.reopened:
+    if spec.tree_kept or spec.list_kept or spec.reopened or spec.short:
         saved = os.path.join(run.artifacts, "%s-kept%s" % (title, spec.ext))
         if os.path.exists(saved):
             os.remove(saved)
@@ -673,7 +752,7 @@ def opened(run, spec, path, seen, expected, problems):
                  else {key: files for key, files in (("FSTree Map", spec.tree_kept),
                                                      ("FSList Map", spec.list_kept)) if files})
         for key, files in wants.items():
-            if seen["kept"].get(key) != files:
+            if seen["kept"].get(key, NOTHING) != files:
                 problems.append("the %s kept %s, not %s" % (key, seen["kept"].get(key), files))
         if expected is not None and set(seen["kept"]) != set(wants):
             problems.append("the reopened project kept %s, not %s" % (seen["kept"], wants))
