@@ -128,6 +128,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out Missing"));
         case LeftOutReason::kTrackLimit:
             return GuiString(GuiKey("Left Out Track Limit"));
+        case LeftOutReason::kMovieLimit:
+            return GuiString(GuiKey("Left Out Movie Limit"));
         case LeftOutReason::kNotConverted:
             return GuiString(GuiKey("Left Out Not Converted"));
         case LeftOutReason::kNoTracks:

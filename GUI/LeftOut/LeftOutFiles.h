@@ -25,6 +25,7 @@ enum class LeftOutReason {
     kNoReadPermission,  // a file the user may not read
     kMissing,       // nothing at the path
     kTrackLimit,    // past the tracks a disc holds
+    kMovieLimit,    // past the movies a video disc holds
     kNotConverted,  // a file the AAC conversion could not read
     kNoTracks,      // a folder in which no file makes a track
     kFilter,        // a file of a kind the window's filter does not show

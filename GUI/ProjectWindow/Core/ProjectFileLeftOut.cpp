@@ -110,7 +110,9 @@ FS_List* BaseLayoutWinCtlr::tracksOfProject(const LayoutFileIO& file, uint32_t m
         platform::kit::NotificationCenter::defaultCenter().post(
             PYQ_AudioTooManyTracksNotification,
             table == TrackTable::kAudio ? AudioTable() : VideoTable(),
-            leftOutUserInfo({{Named(report.firstPastLimit), LeftOutReason::kTrackLimit}},
+            leftOutUserInfo({{Named(report.firstPastLimit), table == TrackTable::kAudio
+                                                                ? LeftOutReason::kTrackLimit
+                                                                : LeftOutReason::kMovieLimit}},
                             report.pastLimit));
     NoteRead(*this, ListDamaged(file, report) ? GuiKey("Project List Damaged") : nullptr,
              report.pastLimit != 0);

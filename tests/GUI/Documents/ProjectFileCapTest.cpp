@@ -174,7 +174,7 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
          {},
          FirstTitles(gui::kMostVideoTracks),
          "Too Many Tracks Title",
-         {"Too Many Video Tracks", "/nowhere/f98"},
+         {"Too Many Video Tracks", "/nowhere/f98: Left Out Movie Limit"},
          video},
         {"Super Video CD at the movies of a disc",
          Factory<gui::SVCDWinCtlr>(),
