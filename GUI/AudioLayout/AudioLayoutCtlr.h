@@ -139,17 +139,18 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     enum class WalkEnd { Done, Limit, NoSpace };
     // The folder's files through the program's folder reader, in its order; at the track limit
     // the files not taken go into `overLimit`. What the walk leaves out is named, and so is a
-    // folder that gives no file at all.
-    WalkEnd Walk(const QString& folder, int row, LeftOutFiles* overLimit);
+    // folder that gives no file at all. Its tracks go in at `row` (-1: at the end), which
+    // then moves past them.
+    WalkEnd Walk(const QString& folder, int& row, LeftOutFiles* overLimit);
     // The files of `folder` as the walk takes them, with what it left out.
     static std::vector<std::string> FilesOf(const QString& folder, const std::atomic<bool>* stop,
                                             LeftOutFiles& leftOut);
     // Adding one file at `row`, which then moves past it; false when the drop must end (no
     // temporary space).
     bool AddOneFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs);
-    // The steps a file of a drop and of a folder walk share, from the conversion on.
-    bool AddCandidateFile(const QString& path, int row, bool append,
-                          std::vector<CDTrackCopyJob>& jobs);
+    // The steps a file of a drop and of a folder walk share, from the conversion on; `row`
+    // then moves past the track it made.
+    bool AddCandidateFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs);
     // A protected "m4p" file the media layer cannot decode; safe on any thread.
     static bool IsProtectedM4P(const QString& path);
     bool IsRefusedM4P(const QString& path);

@@ -420,15 +420,10 @@ bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row, std::vector<CDTr
         leftOut_.push_back({path, trackFileProblem(path).value_or(choice)});
         return true;
     }
-    const uint32_t before = TrackCount(listData_);
-    const bool goOn = AddCandidateFile(path, row, false, jobs);
-    // The next file of the drop goes in after this one.
-    if (row >= 0 && TrackCount(listData_) > before)
-        ++row;
-    return goOn;
+    return AddCandidateFile(path, row, jobs);
 }
 
-bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append,
+bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int& row,
                                        std::vector<CDTrackCopyJob>& jobs) {
     if (VYRUtils::audioNeedsConvert(path)) {
         post(PYQ_ConvertingAACToAIFFNotification);
@@ -466,7 +461,10 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append
     FS_Node* node = NewTrackNode(trackPath, source.fileName());
     if (node == nullptr)
         return true;
-    insertTrack(node, append ? -1 : row);
+    insertTrack(node, row);
+    // The next file goes in after this one; a conversion's result keeps its own place.
+    if (row >= 0)
+        ++row;
     drive = 0;
     if (!job.isEmpty() && IsPathFromCD(job.value(kSourceTrackPath).toString(), &drive)) {
         AttachCDOriginTrackRecord(node, path, iconImageOfSizePath(QSize(16, 16), trackPath));
@@ -487,9 +485,12 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append
 
 // ---- folder walk ----
 
-void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) {
+// The Add panel's folders go at the end, whatever row it names: their tracks, and their
+// conversions' results, then keep the folder's order.
+void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row*/) {
     LeftOutFiles overLimit;
-    if (Walk(folder, row, &overLimit) == WalkEnd::Limit)
+    int end = -1;
+    if (Walk(folder, end, &overLimit) == WalkEnd::Limit)
         PostTooManyTracks(overLimit);
     ReportLeftOut();
 }
@@ -506,7 +507,7 @@ std::vector<std::string> AudioLayoutCtlr::FilesOf(const QString& folder,
     return engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules);
 }
 
-AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
+AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
                                                LeftOutFiles* overLimit) {
     std::vector<CDTrackCopyJob> jobs;
     std::vector<std::string> files;
@@ -539,7 +540,7 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
         if (!FilterTakes(entry))
             continue;
         anyTaken = true;
-        if (!AddCandidateFile(entry, row, true, jobs))
+        if (!AddCandidateFile(entry, row, jobs))
             return WalkEnd::NoSpace;
     }
     // Nothing in it for the list, and nothing named from it: the folder itself is named.

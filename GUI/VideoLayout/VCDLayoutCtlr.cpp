@@ -166,11 +166,13 @@ void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*
 
 // ---- the folder walk ----
 
+// The Add panel's folders go at the end, whatever row it names.
 void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row*/) {
-    AddFolder(folder);
+    int end = -1;
+    AddFolder(folder, end);
 }
 
-void VCDLayoutCtlr::AddFolder(const QString& folder) {
+bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
     engine::filetree::FolderReadRules rules;
     const size_t namedBefore = leftOut_.size();
     rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
@@ -182,15 +184,16 @@ void VCDLayoutCtlr::AddFolder(const QString& folder) {
          engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules)) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
-            return;
+            return false;
         }
         const QString file = QFile::decodeName(path.c_str());
         if (VYRUtils::filterVideoTestFilter(file, filterExtension_))
-            TakeFile(file, -1);
+            TakeFile(file, row);
     }
     // Nothing in it for the list, and nothing named from it: the folder itself is named.
     if (SizeOfList(listData_) == before && leftOut_.size() == namedBefore)
         leftOut_.push_back({folder, folderLeftOutReason(folder)});
+    return true;
 }
 
 // ---- one file ----
@@ -224,7 +227,7 @@ void VCDLayoutCtlr::reportLeftOut() {
     leftOut_.clear();
 }
 
-void VCDLayoutCtlr::TakeFile(const QString& path, int row) {
+void VCDLayoutCtlr::TakeFile(const QString& path, int& row) {
     if (const std::optional<LeftOutReason> problem = FileProblem(path)) {
         leftOut_.push_back({path, *problem});
         return;
@@ -232,7 +235,7 @@ void VCDLayoutCtlr::TakeFile(const QString& path, int row) {
     AddMovie(path, QFileInfo(path).completeBaseName(), row);
 }
 
-void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int row) {
+void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int& row) {
     FS_Node* node = initNode(QFile::encodeName(path).constData(), title.toUtf8().constData(),
                              nullptr, false);
     if (node == nullptr)
@@ -242,6 +245,9 @@ void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int row)
         AppendItem(listData_, node);
     else
         InsertItemAt(listData_, static_cast<uint32_t>(row), node);
+    // The next one goes in after this one.
+    if (row >= 0)
+        ++row;
     setupNodeInfo(node);
     PostAdded();
 }

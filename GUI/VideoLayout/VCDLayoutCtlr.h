@@ -2,8 +2,9 @@
 // The video track table of the Video CD and Super Video CD windows: it owns the list of
 // movies in disc order, builds each movie's record from a scan of its stream, shows the
 // track number, title and length, and decides and performs every drop: MPEG files of the
-// disc's kind from outside, and moves of its own rows. Rows of another video table are
-// refused. Its events go out as notifications with the table as object; it shows no alerts.
+// disc's kind and folders holding them from outside, in the order given, and moves of its
+// own rows. Rows of another video table are refused. Its events go out as notifications
+// with the table as object; it shows no alerts.
 
 #include <QIcon>
 #include <QSize>
@@ -89,14 +90,15 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
   private:
     // A file met in a folder outside the filter is skipped without a word; one that is no
     // stream of the disc's kind is named; any other is added at `row`.
-    void TakeFile(const QString& path, int row);
+    void TakeFile(const QString& path, int& row);
     // Why a file stays out: what the file system says, then the MPEG scanner.
     std::optional<LeftOutReason> FileProblem(const QString& path) const;
-    // Walks `folder`, adding its movies at the end, until the track limit.
-    void AddFolder(const QString& folder);
+    // Walks `folder`, adding its movies in the order listed at `row` (-1: at the end), until
+    // the track limit; false when it met the limit.
+    bool AddFolder(const QString& folder, int& row);
     // A node for `path` titled `title`, inserted at `row` (appended at -1 or the end), with
-    // its record, announced.
-    void AddMovie(const QString& path, const QString& title, int row);
+    // its record, announced; `row` then names the place after it.
+    void AddMovie(const QString& path, const QString& title, int& row);
     void DropFiles(const QStringList& paths, int row, bool& limitMet);
     void MoveSelectedRowsTo(int row);
     bool FromThisTable(const platform::kit::DraggingInfo& info) const;

@@ -1,4 +1,5 @@
-// The video table's drags: files from outside, moves of its own rows, and the drag out.
+// The video table's drags: files and folders from outside, moves of its own rows, and the
+// drag out.
 // Rows travel as the Kit's drag items; a move works on the table's selection, which the
 // drag out made exactly the dragged rows.
 
@@ -46,8 +47,9 @@ unsigned VCDLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
     if (layoutIsBusy_)
         return platform::kit::kDragOperationNone;
     if (const std::optional<QStringList> names = info.draggingPasteboard().filenames()) {
+        // A folder brings the movies it holds, as the Add panel takes it.
         for (const QString& name : *names) {
-            if (isFolder(name) || !VYRUtils::filterVideoTestFilter(name, filterExtension_))
+            if (!isFolder(name) && !VYRUtils::filterVideoTestFilter(name, filterExtension_))
                 continue;
             view.setDropRowDropOperation(row, DropOperation::Above);
             return FromThisTable(info) ? platform::kit::kDragOperationMove
@@ -84,19 +86,23 @@ bool VCDLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const D
 
 void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row, bool& limitMet) {
     leftOut_.clear();
+    // Each item goes in after the one before it: the drop keeps its order.
+    int next = row;
     for (const QString& path : paths) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
             limitMet = true;
             break;
         }
-        // A drop takes no folder; one dropped with movies is named, not lost without a word.
         if (isFolder(path)) {
-            leftOut_.push_back({path, LeftOutReason::kFolder});
+            if (!AddFolder(path, next)) {
+                limitMet = true;
+                break;
+            }
             continue;
         }
         if (takesChosenFile(path))
-            AddMovie(path, QFileInfo(path).completeBaseName(), row);
+            AddMovie(path, QFileInfo(path).completeBaseName(), next);
     }
     reportLeftOut();
 }

@@ -9,19 +9,30 @@ letter case. The audio drop also holds M4A and raw
 AAC files, which convert and still stand where they were dropped, and a folder holding a pipe,
 a gone link, a link loop and a link to a device beside an empty folder: each is named. Sixty
 single MP3 files dropped at once on another MP3 window list in their order; the run's stall
-probe holds the main thread to its budget throughout."""
+probe holds the main thread to its budget throughout.
+
+The video cases drop movies and a folder of movies, in an order not the alphabet's, on a Video
+CD and a Super Video CD window: the table lists them in the order dropped (the folder's in
+its name order), and the disc burnt to an emulated CD-R holds them so, as vcd-info and
+vcdxrip read it back. The row case drags a track of the audio table with the mouse and lets
+go on the first pixel line of a row and on the grid line under a row, where a person aims for
+"between rows": the track lands there, and cd-info reads the burnt disc's tracks in that
+order."""
 
 import os
+import re
 import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import fresh_folder, run_tool, text_of  # noqa: E402
+from burn_cases import blank_cd_r, fresh_folder, run_tool, text_of  # noqa: E402
+from data_project_cases import ProjectSession  # noqa: E402
 from file_drop import drop_files  # noqa: E402
-from large_adding_cases import root_row  # noqa: E402
+from large_adding_cases import mouse_drag, root_row  # noqa: E402
 from mp3_project_cases import show_play_list  # noqa: E402
-from project_steps import new_project  # noqa: E402
+from project_steps import burn_from_window, new_project, window_offering  # noqa: E402
+import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 SONGS = ("kestrel", "alder", "quince", "heron")
@@ -186,5 +197,148 @@ def drops_named(options):
         run.end_by_quit(dont_save=True)
 
 
+# The movies of the video drops, in the order dropped: two files, then a folder whose two
+# movies come in their name order. Each has a tone of its own, so the disc's order shows.
+MOVIES = (("delta", 330), ("bravo", 440), ("reel/alpha", 550), ("reel/charlie", 660))
+VIDEO_KINDS = {"video-cd-drop": ("VCD Movie CD Title", "pal-vcd", 1),
+               "super-video-cd-drop": ("SVCD Movie CD Title", "pal-svcd", 2)}
+
+
+def video_movies(folder, target):
+    made = []
+    for name, tone in MOVIES:
+        path = os.path.join(folder, name + ".mpg")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        run_tool(["ffmpeg", "-nostdin", "-v", "fatal", "-y", "-f", "lavfi", "-i",
+                  "testsrc=duration=1", "-f", "lavfi", "-i",
+                  "sine=frequency=%d:duration=1" % tone, "-target", target, "-threads", "1",
+                  path])
+        made.append(path)
+    return made
+
+
+def open_video_window(run, title_key, downs):
+    """The chooser's Video Disc pull-down, the item `downs` below its title."""
+    chooser = run.wait_for_window(run.text("New Project Title"))
+    combo = run.wait_for_control("combo box", run.text("VCD/SVCD Movie CD String"), chooser)
+    wanted = run.text(title_key)
+    run.press(combo)
+    run.wait_for(lambda: next((node for node in run._walk(combo)
+                               if node.getRoleName() in ("list item", "menu item")
+                               and node.name == wanted
+                               and node.getState().contains(
+                                   quillmar_e2e.pyatspi.STATE_SHOWING)), None),
+                 "the %s item shown" % wanted)
+    for _ in range(downs):
+        run.key("Down")
+    run.key("Return")
+    return window_offering(run, "table", run.text("Video Layout Tab"), "the %s window" % wanted)
+
+
+def video_drop(options, case):
+    title_key, target, downs = VIDEO_KINDS[case]
+    folder = fresh_folder(options, case)
+    made = video_movies(folder, target)
+    dropped = made[:2] + [os.path.join(folder, "reel")]
+    titles = [os.path.basename(path)[:-len(".mpg")] for path in made]
+    state = blank_cd_r(options, folder)
+    with ProjectSession(options, case, state) as run:
+        window = open_video_window(run, title_key, downs)
+        table = run.wait_for_control("table", run.text("Video Layout Tab"), window)
+        drop_files(run, dropped, table)
+
+        def shown():
+            return [text_of(cell) for cell in run._walk(table) if text_of(cell) in titles]
+
+        run.wait_for(lambda: len(shown()) == len(titles), "the %d movies" % len(titles))
+        if shown() != titles:
+            raise StepFailed("the movies came in the order %s" % shown())
+        burn_from_window(run, window, watch_writing=False)
+        run.end_by_quit(dont_save=True)
+    exported = os.path.join(folder, "exported")
+    run_tool([options["--imagetool"], "medium", "export", state, exported])
+    cue = os.path.join(exported, "disc.cue")
+    info = run_tool(["vcd-info", "-B", "-c", cue, "--show-entries-all"])
+    if "entries: %d" % len(made) not in info:
+        raise StepFailed("vcd-info reads no %d entries:\n%s" % (len(made), info))
+    rip = os.path.join(folder, "rip")
+    os.makedirs(rip)
+    run_tool(["vcdxrip", "-q", "-c", cue], cwd=rip)
+    for number, source in enumerate(made, 1):
+        with open(source, "rb") as original, \
+                open(os.path.join(rip, "avseq%02d.mpg" % number), "rb") as ripped:
+            if original.read() != ripped.read():
+                raise StepFailed("track %d of the disc is not %s" % (number, source))
+
+
+# The row case's tones, in the order dropped, each of its own length (seconds) past the
+# shortest track a disc holds.
+TONES = (("kilo", 5), ("lima", 6), ("mike", 7), ("oscar", 8))
+
+
+def cell_extents(table, row):
+    cell = table.queryTable().getAccessibleAt(row, 0)
+    return cell.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
+
+
+def disc_seconds(options, folder, state):
+    """The tracks' lengths on the burnt disc as cd-info reads them, in disc order."""
+    exported = os.path.join(folder, "exported")
+    run_tool([options["--imagetool"], "medium", "export", state, exported])
+    info = run_tool(["cd-info", "--no-header", "--no-device-info", "--no-cddb", "--no-analyze",
+                     "--cue-file", os.path.join(exported, "disc.cue")])
+    starts = [int(lsn) for lsn in re.findall(r"^\s*\d+: \d\d:\d\d:\d\d\s+(\d+) ", info,
+                                               re.MULTILINE)]
+    if len(starts) != len(TONES) + 1:
+        raise StepFailed("cd-info reads no %d tracks:\n%s" % (len(TONES), info))
+    # A track's blocks run to the next one's pause of two seconds, the last one's to the end.
+    blocks = [after - before - 150 for before, after in zip(starts, starts[1:])]
+    blocks[-1] += 150
+    return [round(count / 75.0) for count in blocks]
+
+
+def audio_row_drag(options):
+    folder = fresh_folder(options, "audio-row-drag")
+    tones = []
+    for name, seconds in TONES:
+        tones.append(os.path.join(folder, name + ".wav"))
+        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tones[-1], "synth",
+                  str(seconds), "sine", "440"])
+    titles = [name for name, _ in TONES]
+    state = blank_cd_r(options, folder)
+    with ProjectSession(options, "audio-row-drag", state) as run:
+        window = new_window(run, "Audio CD String", "Add Tracks", "the audio project window")
+        table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+        drop_files(run, tones, table)
+
+        def shown():
+            return [cell.name for cell in run._walk(table) if cell.name in titles]
+
+        run.wait_for(lambda: shown() == titles, "the tracks in the order dropped (%s)" % shown())
+        order = list(titles)
+        # Its number cell: a press on the title would edit it in place.
+        for moved, row, line in ((0, 2, "first"), (3, 1, "grid")):
+            start = cell_extents(table, moved)
+            target = cell_extents(table, row)
+            y = target.y if line == "first" else target.y + target.height
+            mouse_drag(run, (start.x + start.width // 2, start.y + start.height // 2),
+                       (target.x + target.width // 2, y))
+            at = row if line == "first" else row + 1
+            title = order[moved]
+            order.insert(at, title)
+            del order[moved if moved < at else moved + 1]
+            run.wait_for(lambda: shown() == order, "the track moved to %s (shown: %s)"
+                         % (order, shown()))
+        burn_from_window(run, window, watch_writing=False)
+        run.end_by_quit(dont_save=True)
+    seconds = dict(TONES)
+    on_disc = disc_seconds(options, folder, state)
+    if on_disc != [seconds[title] for title in order]:
+        raise StepFailed("the disc's tracks last %s seconds; the table read %s" % (on_disc, order))
+
+
 if __name__ == "__main__":
-    sys.exit(main({"drops-named": drops_named}))
+    sys.exit(main({"drops-named": drops_named, "audio-row-drag": audio_row_drag,
+                   "video-cd-drop": lambda options: video_drop(options, "video-cd-drop"),
+                   "super-video-cd-drop":
+                       lambda options: video_drop(options, "super-video-cd-drop")}))

@@ -124,6 +124,31 @@ TEST_F(AudioDropTest, FilesBehindAFolderAreAppendedInOrderAfterItsTracks) {
                                             "z.wav"}));
 }
 
+// A folder among files dropped between rows brings its tracks where it stands in the drop.
+TEST_F(AudioDropTest, AFolderAmongFilesDroppedBetweenRowsKeepsItsPlace) {
+    Tracks(2);
+    const QStringList files = Copies({"x.wav", "album/02.wav", "album/01.wav", "y.wav"});
+    const std::unique_ptr<QMimeData> drag = FilesDrag({files[0], PathOf("album"), files[3]});
+    EXPECT_EQ(Validate(List(), *drag, 1), platform::kit::kDragOperationCopy);
+    EXPECT_TRUE(Drop(List(), *drag, 1));
+    EXPECT_EQ(Titles(),
+              (QStringList{"fill.wav", "x.wav", "01.wav", "02.wav", "y.wav", "fill.wav"}));
+}
+
+// The Add panel's folder goes in at the end, its conversions too, in the folder's order: none
+// is queued for the top of the list.
+TEST_F(AudioDropTest, AFolderAddedThroughThePanelQueuesItsConversionsAtTheEnd) {
+    Tracks(2);
+    Copies({"album/01.wav", "album/03.wav"});
+    dir.WriteFile("album/02.m4a", "not checked before the conversion");
+    window->openAudioPanelDidEndLayout(platform::kit::kOKButton, {PathOf("album")});
+    Until([&] { return !List().isAdding(); }, "the adding ended");
+    EXPECT_EQ(Titles(), (QStringList{"fill.wav", "fill.wav", "01.wav", "03.wav"}));
+    ASSERT_EQ(Workers().conversions.size(), 1u);
+    EXPECT_EQ(Workers().conversions[0].path, PathOf("album/02.m4a"));
+    EXPECT_EQ(Workers().conversions[0].position, -1);
+}
+
 TEST_F(AudioDropTest, ADropStopsAtNinetyNineTracks) {
     Tracks(97);
     const std::unique_ptr<QMimeData> drag =

@@ -199,7 +199,6 @@ class VideoCDWindow : public LeftOutWindow {
     std::string Extension() const override { return "mpg"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
     bool KeepsFolders() const override { return false; }
-    bool TakesFoldersFromDrops() const override { return false; }
     bool Drop(const QStringList& paths) override {
         gui::VCDLayoutCtlr& table = *window_->videoTable();
         const auto data = FilesDrag(paths);

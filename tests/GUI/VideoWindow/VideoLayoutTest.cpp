@@ -1,6 +1,6 @@
 // The video table of the two windows: the MPEG version each kind takes, the track limit,
-// the time text, which drags it takes, the moves of its rows and the red title of a movie
-// with a faulty pack.
+// the time text, which drags it takes, the order of what they bring, the moves of its rows
+// and the red title of a movie with a faulty pack.
 
 #include <gtest/gtest.h>
 
@@ -115,19 +115,31 @@ TEST_F(VideoLayoutTest, TimeTextsAreMinutesAndTwoDigitSeconds) {
         EXPECT_EQ(table.secondsToTimeString(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
-TEST_F(VideoLayoutTest, FoldersAreNeverTakenFromADrag) {
-    NewWindow();
-    const QString movie = CopyOf(VideoCDMovie(), "inside/clip.mpg");
+// A folder dropped brings the movies it holds, as the Add panel takes it; one that gives none
+// is named with the reason the panel gives.
+TEST_F(VideoLayoutTest, ADroppedFolderBringsWhatTheAddPanelTakesFromIt) {
+    CopyOf(VideoCDMovie(), "inside/clip.mpg");
+    CopyOf(VideoCDMovie(), "inside/deeper/scene.mpg");
+    dir.WriteFile("inside/notes.txt", "not a movie");
+    dir.WriteFile("bare/notes.txt", "not a movie");
     const QString folder = QString::fromStdString((dir.Path() / "inside").string());
-    EXPECT_EQ(Validate(Table(), *FilesDrag({folder}), 0), kDragOperationNone);
-    const auto both = FilesDrag({folder, movie});
-    EXPECT_EQ(Validate(Table(), *both, 0), kDragOperationCopy);
+    const QString bare = QString::fromStdString((dir.Path() / "bare").string());
+    NewWindow();
+    window->openVideoPanelDidEndLayout({folder, bare}, platform::kit::kOKButton);
+    const QStringList added = Titles();
+    const QString addedAlert = alerts.shown().back().message;
+    EXPECT_EQ(added, (QStringList{"clip", "scene"}));
+    EXPECT_TRUE(addedAlert.contains(bare + ": ")) << addedAlert.toStdString();
+
+    NewWindow();
+    EXPECT_EQ(Validate(Table(), *FilesDrag({folder}), 0), kDragOperationCopy);
+    EXPECT_EQ(Validate(Table(), *FilesDrag({bare}), 0), kDragOperationCopy);
+    const auto both = FilesDrag({folder, bare});
     EXPECT_TRUE(Drop(Table(), *both, 0));
-    EXPECT_EQ(Titles(), QStringList{"clip"});
-    // The folder is named, not lost without a word.
+    EXPECT_EQ(Titles(), added);
     EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), 1);
     EXPECT_EQ(alerts.shown().back().title, "Invalid Video Track(s)");
-    EXPECT_TRUE(alerts.shown().back().message.contains(folder + ": Left Out Folder"));
+    EXPECT_EQ(alerts.shown().back().message, addedAlert);
     // A busy table takes nothing.
     Table().setLayoutIsBusy(true);
     EXPECT_EQ(Validate(Table(), *both, 0), kDragOperationNone);
@@ -175,13 +187,49 @@ TEST_F(VideoLayoutTest, MovesFollowTheAudioListsMoveTable) {
     }
 }
 
-TEST_F(VideoLayoutTest, FilesDroppedInsideTheListLandInReverseOrder) {
-    NewWindow();
-    Fill(2);
-    const QStringList paths = {CopyOf(VideoCDMovie(), "a.mpg"), CopyOf(VideoCDMovie(), "b.mpg"),
-                               CopyOf(VideoCDMovie(), "c.mpg")};
-    EXPECT_TRUE(Drop(Table(), *FilesDrag(paths), 1));
-    EXPECT_EQ(Titles(), (QStringList{"m0", "c", "b", "a", "m1"}));
+// Movies and folders given in one drop, or one Add, stand in the order given (a folder's
+// movies in its name order) wherever they go in, on both kinds of disc.
+TEST_F(VideoLayoutTest, SeveralItemsStandInTheOrderGivenOnEveryRoute) {
+    for (const bool superVideoCD : {false, true}) {
+        SCOPED_TRACE(superVideoCD ? "Super Video CD" : "Video CD");
+        const QString movie = superVideoCD ? SuperVideoCDMovie() : VideoCDMovie();
+        const QStringList given = {CopyOf(movie, "d.mpg"), CopyOf(movie, "a.mpg"),
+                                   QString::fromStdString((dir.Path() / "f").string()),
+                                   CopyOf(movie, "e.mpg")};
+        CopyOf(movie, "f/c.mpg");
+        CopyOf(movie, "f/b.mpg");
+        const QStringList inOrder = {"d", "a", "b", "c", "e"};
+        const QStringList kept = {CopyOf(movie, "k0.mpg"), CopyOf(movie, "k1.mpg")};
+        const struct {
+            const char* route;
+            int row;  // -2: the Add panel
+            QStringList order;
+        } cases[] = {
+            {"dropped between the rows", 1, QStringList{"k0"} + inOrder + QStringList{"k1"}},
+            {"dropped above the first row", 0, inOrder + QStringList{"k0", "k1"}},
+            {"dropped under the last row", 2, QStringList{"k0", "k1"} + inOrder},
+            {"dropped on the table", -1, QStringList{"k0", "k1"} + inOrder},
+            {"added through the panel", -2, QStringList{"k0", "k1"} + inOrder},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.route);
+            NewWindow(superVideoCD);
+            AddMovies(kept);
+            if (c.row == -2) {
+                window->openVideoPanelDidEndLayout(given, platform::kit::kOKButton);
+            } else {
+                EXPECT_EQ(Validate(Table(), *FilesDrag(given), c.row), kDragOperationCopy);
+                EXPECT_TRUE(Drop(Table(), *FilesDrag(given), c.row));
+            }
+            QStringList shown;
+            for (int row = 0; row < View().numberOfRows(); ++row)
+                shown << Table()
+                             .tableViewObjectValueForTableColumnRow(View(), QStringLiteral("Title"),
+                                                                    row)
+                             .toString();
+            EXPECT_EQ(shown, c.order);
+        }
+    }
 }
 
 TEST_F(VideoLayoutTest, AMovieWithAFaultyPackShowsItsTitleInRed) {

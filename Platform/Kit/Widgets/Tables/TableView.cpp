@@ -1,7 +1,11 @@
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 #include <QAccessible>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -134,6 +138,101 @@ bool TableView::editColumnRow(int column, int row) {
 void TableView::setDropRowDropOperation(int row, DropOperation operation) {
     dropRow_ = row;
     dropOperation_ = operation;
+}
+
+DropTarget TableView::proposedDropTargetAt(const QPoint& point) const {
+    const int count = numberOfRows();
+    const int row = rowAt(point.y());
+    if (row < 0)
+        return {count, DropOperation::Above};
+    // The row's lines from its top, its grid line last; the edges as wide as Qt makes them.
+    const int line = point.y() - rowViewportPosition(row);
+    const int height = rowHeight(row);
+    const int edge = std::clamp(qRound(height / 5.5), 2, 12);
+    if (line < edge)
+        return {row, DropOperation::Above};
+    if (line >= height - edge)
+        return {row + 1, DropOperation::Above};
+    return {row, DropOperation::On};
+}
+
+QRect TableView::IndicatorRect(DropTarget target) const {
+    const int count = numberOfRows();
+    const int width = viewport()->width();
+    if (target.row < 0)
+        return target.operation == DropOperation::On ? viewport()->rect().adjusted(0, 0, -1, -1)
+                                                     : QRect();
+    if (target.operation == DropOperation::On)
+        return target.row < count
+                   ? QRect(0, rowViewportPosition(target.row), width, rowHeight(target.row))
+                   : QRect();
+    if (target.row < count)
+        return {0, rowViewportPosition(target.row), width, 0};
+    if (count == 0)
+        return {0, 0, width, 0};
+    return {0, rowViewportPosition(count - 1) + rowHeight(count - 1) - 1, width, 0};
+}
+
+unsigned TableView::ValidateDropAt(const DraggingInfo& info, const QPoint& point) {
+    const DropTarget proposed = proposedDropTargetAt(point);
+    setDropRowDropOperation(proposed.row, proposed.operation);
+    return dataSource_->tableViewValidateDropProposedRowProposedDropOperation(*this, info, dropRow_,
+                                                                              dropOperation_);
+}
+
+// The drag is judged here rather than by Qt's item view, whose drop finds no row on a grid
+// line and whose indicator is drawn from another rule than the drop's.
+void TableView::dragMoveEvent(QDragMoveEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const auto info = acceptableDrag(event->mimeData(), draggedTypes_);
+    if (info && dataSource_ != nullptr && ValidateDropAt(*info, point) != kDragOperationNone) {
+        dropIndicator_ = IndicatorRect(dropTarget());
+        event->acceptProposedAction();
+    } else {
+        dropIndicator_ = {};
+        event->ignore();
+    }
+    const QRect area = viewport()->rect();
+    const int margin = autoScrollMargin();
+    if (hasAutoScroll() && (point.y() - area.top() < margin || area.bottom() - point.y() < margin ||
+                            point.x() - area.left() < margin || area.right() - point.x() < margin))
+        startAutoScroll();
+    viewport()->update();
+}
+
+void TableView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTableView::dragLeaveEvent(event);
+    dropIndicator_ = {};
+    viewport()->update();
+}
+
+void TableView::dropEvent(QDropEvent* event) {
+    const auto info = acceptableDrag(event->mimeData(), draggedTypes_);
+    if (info && dataSource_ != nullptr &&
+        ValidateDropAt(*info, event->position().toPoint()) != kDragOperationNone &&
+        dataSource_->tableViewAcceptDropRowDropOperation(*this, *info, dropRow_, dropOperation_))
+        event->acceptProposedAction();
+    stopAutoScroll();
+    setState(NoState);
+    dropIndicator_ = {};
+    viewport()->update();
+}
+
+// Scrolled under a still pointer, the indicator would show a row the drop no longer meets.
+void TableView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    dropIndicator_ = {};
+}
+
+void TableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (dropIndicator_.isNull() || state() != DraggingState || !showDropIndicator())
+        return;
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = dropIndicator_;
+    style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
 }
 
 TableModel::TableModel(TableView& view)

@@ -51,6 +51,14 @@ class TableDelegate {
 
 class TableModel;
 
+// Where a drop goes: above a row (the row count: after the last), on a row, or on the whole
+// table (row -1, On).
+struct DropTarget {
+    int row = -1;
+    DropOperation operation = DropOperation::On;
+    bool operator==(const DropTarget&) const = default;
+};
+
 class TableView : public ColumnView<QTableView, TableModel> {
   public:
     explicit TableView(QWidget* parent = nullptr);
@@ -82,16 +90,37 @@ class TableView : public ColumnView<QTableView, TableModel> {
     // A data source's validation may move a drop onto another row or onto the whole table.
     void setDropRowDropOperation(int row, DropOperation operation);
 
+    // What the view proposes to the data source for a drop at `point` (viewport coordinates):
+    // near a row's top edge, above it; near its bottom edge or on the grid line under it,
+    // above the next row; in between, on the row; below the last row, after it.
+    DropTarget proposedDropTargetAt(const QPoint& point) const;
+    // Where the drag under way goes if released now, as the data source retargeted it, and the
+    // indicator drawn for it (empty when the drag is refused or none is over the view). The
+    // drop itself asks the same proposal again, so it lands where the indicator showed.
+    DropTarget dropTarget() const { return {dropRow_, dropOperation_}; }
+    QRect dropIndicatorRect() const { return dropIndicator_; }
+
+  protected:
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
   private:
     friend class TableModel;
     // The existing rows of `rows`, one range per run of adjacent rows.
     QItemSelection RowsSelection(const QList<int>& rows) const;
+    // Proposes the target under `point` to the data source; its operation, none when refused.
+    unsigned ValidateDropAt(const DraggingInfo& info, const QPoint& point);
+    QRect IndicatorRect(DropTarget target) const;
 
     TableDataSource* dataSource_ = nullptr;
     TableDelegate* delegate_ = nullptr;
     int clickedRow_ = -1;
     int dropRow_ = -1;
     DropOperation dropOperation_ = DropOperation::On;
+    QRect dropIndicator_;
 };
 
 // The Qt model of a TableView.
