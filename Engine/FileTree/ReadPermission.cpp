@@ -12,4 +12,9 @@ bool MayNotRead(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
+bool MayNotReadFolder(const std::string& path) {
+    // Listing needs read, reaching the entries needs search.
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 }  // namespace engine::filetree

@@ -346,6 +346,7 @@ void Mp3LayoutCtlr::TakeEntry(FileEntry entry, const QString& path, FS_Node* par
     } else if (entry == FileEntry::kToConvert) {
         Post(PYQ_ConvertingAACToAIFFNotification);
         convertAACToAIFFParentNode(path, parent);
+        converting_.push_back(path);
     }
 }
 
@@ -360,6 +361,7 @@ void Mp3LayoutCtlr::reportLeftOut() {
     if (!leftOut_.empty())
         Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(leftOut_));
     leftOut_.clear();
+    converting_.clear();
 }
 
 void Mp3LayoutCtlr::notePastCap(const QString& path) {
@@ -384,7 +386,13 @@ bool Mp3LayoutCtlr::keepsReadFolder(FS_Node* folder) {
         const QString path = QFile::decodeName(native.c_str());
         leftOut_.push_back({path, folderLeftOutReason(path)});
     };
-    if (!datalayout::DropFilelessFolders(folder, namedBelow, name))
+    // A folder of AAC files holds their conversions once they end.
+    const auto awaited = [this](const std::string& native) {
+        const QString inside = QFile::decodeName(native.c_str()) + u'/';
+        return std::any_of(converting_.begin(), converting_.end(),
+                           [&](const QString& source) { return source.startsWith(inside); });
+    };
+    if (!datalayout::DropFilelessFolders(folder, namedBelow, name, awaited))
         return true;
     if (const std::string path = GetFullPathNameNode(folder); !namedBelow(path))
         name(path);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ class LeftOutWindow {
     virtual std::optional<gui::LeftOutReason> FolderReason() const { return std::nullopt; }
     // Whether a drop takes folders: one that takes none refuses a drop of folders alone.
     virtual bool TakesFoldersFromDrops() const { return true; }
+    // Whether a drop of a file of another kind alone is made: the picture and video windows
+    // refuse one in which no file is of their kind.
+    virtual bool TakesDropsOfOtherKinds() const { return true; }
+    // A good file of the window's kind, for the items that hold one; empty: any bytes will do.
+    virtual std::filesystem::path GoodFile() const { return {}; }
     // Whether the window takes the item's own paths alone, added as a list names them (a
     // play list's entries): it has no drops and no folder of its own.
     virtual bool AddsListedFilesOnly() const { return false; }

@@ -1,10 +1,13 @@
 // The left-out table: every item a window must leave out (tests/support/LeftOutItems.h) x
-// the audio, data (also the data part of the mixed-mode and CD-Extra windows), MP3, picture
-// and Video CD windows x a drop of the item, a drop of the folder holding it, the Add panel
-// choosing it and the Add panel choosing its folder; and the play-list import (text and XML
-// exports) of a list whose entries name the item. Each is named once
-// with its true reason, in one alert whose details list every one, and nothing of it enters
-// the layout. Run as an ordinary user, for whom a file without read permission is one.
+// the audio (also the audio part of the mixed-mode and CD-Extra windows), data (also in its
+// DVD-Video format, and the data part of the mixed-mode and CD-Extra windows), MP3, picture,
+// Video CD and Super Video CD windows x a drop of the item, a drop of the folder holding it,
+// the Add panel choosing it and the Add panel choosing its folder; and the play-list import
+// (text and XML exports) of a list whose entries name the item. Each is named once with its
+// true reason, in one alert whose details list every one, and nothing of it enters the
+// layout; what a window takes (a data disc's files, the sound the decoder reads) enters
+// without a word. Run as an ordinary user, for whom a file or folder without read permission
+// is one.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <type_traits>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/AudioWindow/AudioWinCtlr.h"
@@ -38,10 +42,12 @@
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PlayListExports.h"
 #include "tests/support/TempDir.h"
 
@@ -73,10 +79,15 @@ bool DropOnOutline(Model& model, const QStringList& paths) {
     return true;
 }
 
+// The audio window, and the audio part of the mixed-mode and CD-Extra windows: one table.
+template <class W>
 class AudioWindow : public LeftOutWindow {
   public:
-    AudioWindow() : window_(std::make_unique<gui::AudioWinCtlr>()) { window_->showWindow(); }
+    AudioWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     std::string Extension() const override { return "wav"; }
+    fs::path GoodFile() const override { return testsupport::SoundFileOf("wav"); }
+    // Every kind of sound the decoder reads makes a track.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
     std::optional<LeftOutReason> FolderReason() const override {
@@ -109,14 +120,21 @@ class AudioWindow : public LeftOutWindow {
         EXPECT_TRUE(testsupport::pumpUntil([this] { return !List().isAdding(); }));
     }
 
-    std::unique_ptr<gui::AudioWinCtlr> window_;
+    std::unique_ptr<W> window_;
 };
 
-// The data window, and the data part of the mixed-mode and CD-Extra windows: one outline.
+// The data window (also as a DVD-Video document), and the data part of the mixed-mode and
+// CD-Extra windows: one outline.
 template <class W>
 class DataWindow : public LeftOutWindow {
   public:
-    DataWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
+    explicit DataWindow(bool dvdVideo = false) : window_(std::make_unique<W>()) {
+        window_->showWindow();
+        if constexpr (std::is_same_v<W, gui::DataWinCtlr>) {
+            if (dvdVideo)
+                window_->setAsVideoTSDoc();
+        }
+    }
     // A data disc has no kind of its own: plain text is as welcome as anything.
     std::string Extension() const override { return "txt"; }
     // Never asked: every file of the window's kind is taken.
@@ -124,7 +142,8 @@ class DataWindow : public LeftOutWindow {
     bool Takes(LeftOutItemKind kind) const override {
         return kind == LeftOutItemKind::kTextOfKind || kind == LeftOutItemKind::kManyBadFiles ||
                kind == LeftOutItemKind::kEmptyFolder ||
-               kind == LeftOutItemKind::kFolderOfOtherKinds;
+               kind == LeftOutItemKind::kFolderOfOtherKinds || testsupport::IsNestedItem(kind) ||
+               testsupport::IsSoundItem(kind);
     }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
@@ -156,6 +175,9 @@ class Mp3Window : public LeftOutWindow {
   public:
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
+    fs::path GoodFile() const override { return testsupport::SoundFileOf("mp3"); }
+    // Any sound the decoder reads is encoded.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->layoutModel(), paths);
@@ -180,6 +202,12 @@ class PictureWindow : public LeftOutWindow {
     std::string Extension() const override { return "jpg"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotJpeg; }
     bool NamesOtherKindsInFolders() const override { return true; }
+    bool TakesDropsOfOtherKinds() const override { return false; }
+    fs::path GoodFile() const override {
+        static const testsupport::TempDir made;
+        static const fs::path picture = made.WriteFile("good.jpg", testsupport::JpegBytes());
+        return picture;
+    }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
     }
@@ -193,13 +221,20 @@ class PictureWindow : public LeftOutWindow {
     std::unique_ptr<gui::PictureWinCtlr> window_;
 };
 
+// The Video CD and Super Video CD windows: one table.
+template <class W>
 class VideoCDWindow : public LeftOutWindow {
   public:
-    VideoCDWindow() : window_(std::make_unique<gui::VCDWinCtlr>()) { window_->showWindow(); }
+    VideoCDWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     std::string Extension() const override { return "mpg"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
     bool KeepsFolders() const override { return false; }
     bool TakesFoldersFromDrops() const override { return false; }
+    bool TakesDropsOfOtherKinds() const override { return false; }
+    fs::path GoodFile() const override {
+        return mpegtest::FfmpegStream(
+            std::is_same_v<W, gui::SVCDWinCtlr> ? "pal-svcd" : "pal-vcd", 1);
+    }
     bool Drop(const QStringList& paths) override {
         gui::VCDLayoutCtlr& table = *window_->videoTable();
         const auto data = FilesDrag(paths);
@@ -218,7 +253,7 @@ class VideoCDWindow : public LeftOutWindow {
     bool LayoutEmpty() override { return SizeOfList(window_->videoTable()->listData()) == 0; }
 
   private:
-    std::unique_ptr<gui::VCDWinCtlr> window_;
+    std::unique_ptr<W> window_;
 };
 
 // The play-list import: an export listing the chosen paths, imported as the Import Playlist
@@ -233,7 +268,8 @@ class PlayListImport : public LeftOutWindow {
     std::string Extension() const override { return "wav"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
-    // An entry names a file: one that names a folder, empty or not, is named as a folder.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
+    // An entry names a file: one that names a folder, whatever it holds, is named as a folder.
     std::optional<LeftOutReason> FolderReason() const override { return LeftOutReason::kFolder; }
     bool AddsListedFilesOnly() const override { return true; }
     bool Drop(const QStringList& /*paths*/) override { return false; }
@@ -302,18 +338,50 @@ QString Q(const fs::path& path) {
 // The item's true reasons: what each of its paths is named with.
 gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItemKind kind,
                            const LeftOutWindow& window, bool wholeFolder) {
-    const bool folderItem =
-        kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds;
-    if (wholeFolder && folderItem && !window.KeepsFolders())
-        return {{Q(item.holder), window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
-    if (folderItem && window.FolderReason())
-        return {{Q(item.paths[0]), *window.FolderReason()}};
     const auto each = [&](LeftOutReason reason) {
         gui::LeftOutFiles files;
         for (const fs::path& path : item.paths)
             files.push_back({Q(path), reason});
         return files;
     };
+    // A play list's entry names a file: a folder, whatever it holds, is named as one.
+    if (window.AddsListedFilesOnly() && testsupport::IsFolderItem(kind))
+        return each(LeftOutReason::kFolder);
+    switch (kind) {
+        case LeftOutItemKind::kFolderWithoutReadPermission:
+        case LeftOutItemKind::kFolderListedNotEntered:
+            // Never as an empty folder, nor as one that holds nothing of the kind.
+            return each(LeftOutReason::kNoReadPermission);
+        case LeftOutItemKind::kNestedEmptyFolder:
+        case LeftOutItemKind::kNestedFolderOfOtherKinds: {
+            // The good file beside it enters; the inner folder alone is named.
+            const fs::path inner = item.paths[0] / "inner";
+            if (kind == LeftOutItemKind::kNestedFolderOfOtherKinds &&
+                window.NamesOtherKindsInFolders())
+                return {{Q(inner / "readme.txt"), window.NotOfKind()}};
+            return {{Q(inner), window.FolderReason().value_or(
+                                   kind == LeftOutItemKind::kNestedEmptyFolder
+                                       ? LeftOutReason::kEmptyFolder
+                                       : LeftOutReason::kNothingOfKind)}};
+        }
+        case LeftOutItemKind::kFlac:
+        case LeftOutItemKind::kAiff:
+        case LeftOutItemKind::kM4a:
+        case LeftOutItemKind::kAac:
+            // Sound, where the window's kind is not: a file of another kind.
+            if (wholeFolder && !window.NamesOtherKindsInFolders())
+                return {{Q(item.holder),
+                         window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
+            return each(window.NotOfKind());
+        default:
+            break;
+    }
+    const bool folderItem =
+        kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds;
+    if (wholeFolder && folderItem && !window.KeepsFolders())
+        return {{Q(item.holder), window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
+    if (folderItem && window.FolderReason())
+        return {{Q(item.paths[0]), *window.FolderReason()}};
     switch (kind) {
         case LeftOutItemKind::kPipe:
         case LeftOutItemKind::kDeviceLink:
@@ -333,6 +401,8 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             if (window.NamesOtherKindsInFolders())
                 return {{Q(item.paths[0] / "readme.txt"), window.NotOfKind()}};
             return each(LeftOutReason::kNothingOfKind);
+        default:
+            break;
     }
     return {};
 }
@@ -351,6 +421,9 @@ class LeftOutWindowsTest : public projectwindowtest::ProjectWindowFixture,
                            public ::testing::WithParamInterface<WindowCase> {
   protected:
     static void SetUpTestSuite() {
+        // The movies are made into the build tree, which the ordinary user may not write.
+        for (const char* target : {"pal-vcd", "pal-svcd"})
+            mpegtest::FfmpegStream(target, 1);
         // The windows write their defaults and temporary folders into the test's home.
         testsupport::GiveToOrdinaryUser(std::getenv("HOME"));
         ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
@@ -376,7 +449,8 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             if (window->AddsListedFilesOnly() && route != Route::kAddItem)
                 continue;
             const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
-                dir.Path() / std::to_string(made++), kind, window->Extension());
+                dir.Path() / std::to_string(made++), kind, window->Extension(),
+                window->GoodFile());
             QStringList chosen;
             for (const fs::path& path : item.paths)
                 chosen << Q(path);
@@ -385,9 +459,10 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 chosen = {Q(item.holder)};
             const size_t alertsBefore = alerts.shown().size();
             const bool drop = route == Route::kDropItem || route == Route::kDropFolder;
-            const bool foldersOnly = wholeFolder || kind == LeftOutItemKind::kEmptyFolder ||
-                                     kind == LeftOutItemKind::kFolderOfOtherKinds;
-            if (drop && foldersOnly && !window->TakesFoldersFromDrops()) {
+            const bool foldersOnly = wholeFolder || testsupport::IsFolderItem(kind);
+            const bool otherKindAlone = !wholeFolder && testsupport::IsSoundItem(kind) &&
+                                        !window->Takes(kind) && !window->TakesDropsOfOtherKinds();
+            if (drop && ((foldersOnly && !window->TakesFoldersFromDrops()) || otherKindAlone)) {
                 // Refused before it is made: the user sees no drop position.
                 EXPECT_FALSE(window->Drop(chosen));
                 EXPECT_TRUE(window->LayoutEmpty());
@@ -399,11 +474,19 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             else
                 window->Add(chosen);
             if (window->Takes(kind)) {
-                EXPECT_TRUE(window->LayoutHoldsAnything());
-                EXPECT_EQ(alerts.shown().size(), alertsBefore);
+                // An AAC file enters once converted.
+                Until([&] { return window->LayoutHoldsAnything(); }, "the item taken");
+                Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+                EXPECT_EQ(alerts.shown().size(), alertsBefore)
+                    << alerts.shown().back().title.toStdString() << "\n"
+                    << alerts.shown().back().message.toStdString();
                 continue;
             }
-            EXPECT_TRUE(window->LayoutEmpty());
+            // Of a nested item the good file beside the folder named enters.
+            if (testsupport::IsNestedItem(kind) && !window->AddsListedFilesOnly())
+                EXPECT_TRUE(window->LayoutHoldsAnything());
+            else
+                EXPECT_TRUE(window->LayoutEmpty());
             // A window that gathers an adding's left-out items names them once it is over.
             Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
             ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
@@ -421,9 +504,26 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
 INSTANTIATE_TEST_SUITE_P(
     Windows, LeftOutWindowsTest,
     ::testing::Values(
-        WindowCase{"Audio", [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow); }},
+        WindowCase{"Audio",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>);
+                   }},
+        WindowCase{"MixedModeAudio",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new AudioWindow<gui::MixedModeWinCtlr>);
+                   }},
+        WindowCase{"CDExtraAudio",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::CDExtraWinCtlr>);
+                   }},
         WindowCase{"Data",
                    [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
+        WindowCase{"DVDVideo",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new DataWindow<gui::DataWinCtlr>(true));
+                   }},
         WindowCase{"MixedModeData",
                    [] {
                        return std::unique_ptr<LeftOutWindow>(
@@ -435,7 +535,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
         WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
-        WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }},
+        WindowCase{"VideoCD",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::VCDWinCtlr>);
+                   }},
+        WindowCase{"SuperVideoCD",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::SVCDWinCtlr>);
+                   }},
         WindowCase{"PlayListText",
                    [] {
                        return std::unique_ptr<LeftOutWindow>(
