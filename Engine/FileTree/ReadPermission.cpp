@@ -1,6 +1,7 @@
 #include "Engine/FileTree/ReadPermission.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,9 @@ bool MayNotRead(const std::string& path) {
 }
 
 bool MayNotReadFolder(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
     // Listing needs read, reaching the entries needs search.
     return ::faccessat(AT_FDCWD, path.c_str(), R_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
 }

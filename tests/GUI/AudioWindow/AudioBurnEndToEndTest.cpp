@@ -206,8 +206,9 @@ TEST_F(AudioBurnEndToEndTest, FlacAndSunAudioOfADroppedFolderReadBackWhole) {
     recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const fs::path folder = dir.Path() / "songs";
     fs::create_directories(folder / "empty");
-    sources = {audiotest::Sine(folder / "a.flac", 3.1, 44100, 2, {"-c:a", "flac"}),
-               audiotest::Sine(folder / "b.au", 2.3, 44100, 2, {"-c:a", "pcm_s16be"})};
+    // Past a track's least length of 4 s, which shorter sound is padded to.
+    sources = {audiotest::Sine(folder / "a.flac", 4.3, 44100, 2, {"-c:a", "flac"}),
+               audiotest::Sine(folder / "b.au", 4.6, 44100, 2, {"-c:a", "pcm_s16be"})};
     NewWindow();
     const size_t before = alerts.shown().size();
     ASSERT_TRUE(Drop(List(), *FilesDrag({QString::fromStdString(folder.string())}), -1));

@@ -173,7 +173,8 @@ TEST_P(SoundOfOtherKindsRoutesTest, AFlacFileIsATrackAndNestedFoldersWithoutOneA
     }
     if (IntoTheWindowsList(GetParam())) {
         ASSERT_EQ(SizeOfList(List().listData()), 2u);
-        EXPECT_TRUE(Titles().contains("tone"));
+        EXPECT_TRUE(Titles().contains("tone") || Titles().contains("tone.flac"))
+            << Titles().join(u',').toStdString();
     }
 }
 

@@ -447,6 +447,7 @@ TEST(FolderReaderAsOrdinaryUser, AFolderTheUserMayNotReadIsNamedAndMakesNoNode) 
         EXPECT_EQ(item.why, "no read permission");
     // Chosen itself, it is named the same way, in one line rather than one an entry.
     Read chosen;
+    rules.leftOut = &chosen.leftOut;
     chosen.result =
         CCIterateFolder(FSRef{(dir.Path() / "src/listed").string(), false}, chosen.Root(), rules);
     ASSERT_EQ(chosen.leftOut.size(), 1u);
