@@ -409,7 +409,7 @@ TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
     // The checks before a burn name it too.
     const gui::SourceProblem problem = gui::sourceProblemOf(Child(read.Root(), "locked"));
     fs::permissions(dir.Path() / "src/locked", fs::perms::owner_all);
-    EXPECT_EQ(problem, gui::SourceProblem::kUnlistable);
+    EXPECT_EQ(problem, gui::SourceProblem::kNoReadPermission);
     ASSERT_EQ(read.leftOut.size(), 1u);
     EXPECT_EQ(read.leftOut[0].path, (dir.Path() / "src/locked").string());
     EXPECT_EQ(read.leftOut[0].what, "the folder's content is left out");
@@ -453,6 +453,14 @@ TEST(FolderReaderAsOrdinaryUser, AFolderTheUserMayNotReadIsNamedAndMakesNoNode) 
     ASSERT_EQ(chosen.leftOut.size(), 1u);
     EXPECT_EQ(chosen.leftOut[0].why, "no read permission");
     EXPECT_EQ(chosen.result, EACCES);
+    // One added while it could be read, then closed (a project reopened), is named so by the
+    // checks before a burn: once, for the folder, not as each item it holds gone missing.
+    for (const char* name : {"locked", "listed"}) {
+        FS_Node* folder =
+            initNode((dir.Path() / "src" / name).c_str(), name, nullptr, false);
+        EXPECT_EQ(gui::sourceProblemOf(folder), gui::SourceProblem::kNoReadPermission) << name;
+        termNode(folder);
+    }
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ class LeftOutWindow {
     virtual bool AddsListedFilesOnly() const { return false; }
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
+    // Whether the layout shows folder rows a drop may land on (an outline).
+    virtual bool HasFolderRows() const { return false; }
+    // Makes the folder at `path` a row of the layout by a drop of it, the row the next
+    // DropOnFolderRow lands on; false when it did not become one.
+    virtual bool MakeFolderRow(const QString& /*path*/) { return false; }
+    virtual bool DropOnFolderRow(const QStringList& /*paths*/) { return false; }
+    // The files the layout holds, at any depth.
+    virtual int FileCount() { return 0; }
     // Through the window's Add panel, or the list it is opened with.
     virtual void Add(const QStringList& paths) = 0;
     // Whether the layout holds nothing of what was chosen; a window that keeps folders may

@@ -2,7 +2,8 @@
 // the audio (also the audio part of the mixed-mode and CD-Extra windows), data (also in its
 // DVD-Video format, and the data part of the mixed-mode and CD-Extra windows), MP3, picture,
 // Video CD and Super Video CD windows x a drop of the item, a drop of the folder holding it,
-// the Add panel choosing it and the Add panel choosing its folder; and the play-list import
+// the Add panel choosing it, the Add panel choosing its folder and, in an outline, a drop of a
+// folder item onto a folder row; and the play-list import
 // (text and XML exports) of a list whose entries name the item. Each is named once with its
 // true reason, in one alert whose details list every one, and nothing of it enters the
 // layout; what a window takes (a data disc's files, the sound the decoder reads) enters
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QMimeData>
 
 #include <algorithm>
@@ -64,19 +66,48 @@ std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
     return pasteboard.mimeData();
 }
 
+// A drop on the outline's root, or onto the row of `folder`.
 template <class Model>
-bool DropOnOutline(Model& model, const QStringList& paths) {
+bool DropOnOutline(Model& model, const QStringList& paths, FS_Node* folder = nullptr) {
     const auto data = FilesDrag(paths);
-    const auto root = reinterpret_cast<platform::kit::OutlineItem>(
-        GetRootTreeNode(model.treeData()));
+    const auto target = reinterpret_cast<platform::kit::OutlineItem>(
+        folder != nullptr ? folder : GetRootTreeNode(model.treeData()));
     if (model.outlineViewValidateDropProposedItemProposedChildIndex(
-            *model.outlineView(), platform::kit::DraggingInfo(*data), root, -1) ==
+            *model.outlineView(), platform::kit::DraggingInfo(*data), target, -1) ==
         platform::kit::kDragOperationNone)
         return false;
     model.outlineViewAcceptDropItemChildIndex(*model.outlineView(),
-                                              platform::kit::DraggingInfo(*data), root, -1);
+                                              platform::kit::DraggingInfo(*data), target, -1);
     testsupport::WaitForLayoutFills();
     return true;
+}
+
+// The root's folder titled as the folder at `path` is, once a drop made it.
+template <class Model>
+FS_Node* DroppedFolderRow(Model& model, const QString& path) {
+    if (!DropOnOutline(model, {path}))
+        return nullptr;
+    FS_Node* root = GetRootTreeNode(model.treeData());
+    const QByteArray title = QFileInfo(path).fileName().toUtf8();
+    for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i) {
+        FS_Node* child = GetChildNodeAtIndex(root, i);
+        if (IsFolderNode(child) != 0 && title == GetTitleNode(child))
+            return child;
+    }
+    return nullptr;
+}
+
+int FilesOfTree(FS_Tree* tree) {
+    uint16_t depth = 0;
+    int files = 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                ++*static_cast<int*>(context);
+        },
+        &files, &depth);
+    return files;
 }
 
 // The audio window, and the audio part of the mixed-mode and CD-Extra windows: one table.
@@ -148,27 +179,26 @@ class DataWindow : public LeftOutWindow {
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
     }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(*window_->outline(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(*window_->outline(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(window_->outline()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
     }
     // A folder of which every file was left out is still a folder a data disc holds.
-    bool LayoutEmpty() override {
-        uint16_t depth = 0;
-        int files = 0;
-        WalkWholeTree(
-            window_->outline()->treeData(),
-            [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
-                if (IsFolderNode(node) == 0)
-                    ++*static_cast<int*>(context);
-            },
-            &files, &depth);
-        return files == 0;
-    }
+    bool LayoutEmpty() override { return FileCount() == 0; }
     bool LayoutHoldsAnything() override { return NumNodes(window_->outline()->treeData()) != 0; }
 
   private:
     std::unique_ptr<W> window_;
+    FS_Node* row_ = nullptr;
 };
 
 class Mp3Window : public LeftOutWindow {
@@ -182,6 +212,15 @@ class Mp3Window : public LeftOutWindow {
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->layoutModel(), paths);
     }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(*window_->layoutModel(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(*window_->layoutModel(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(window_->layoutModel()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenMp3PanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -194,6 +233,7 @@ class Mp3Window : public LeftOutWindow {
 
   private:
     std::unique_ptr<gui::Mp3WinCtlr> window_;
+    FS_Node* row_ = nullptr;
 };
 
 class PictureWindow : public LeftOutWindow {
@@ -211,6 +251,15 @@ class PictureWindow : public LeftOutWindow {
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
     }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(*window_->outline(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(*window_->outline(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(window_->outline()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -219,6 +268,7 @@ class PictureWindow : public LeftOutWindow {
 
   private:
     std::unique_ptr<gui::PictureWinCtlr> window_;
+    FS_Node* row_ = nullptr;
 };
 
 // The Video CD and Super Video CD windows: one table.
@@ -313,9 +363,9 @@ struct WindowCase {
     std::function<std::unique_ptr<LeftOutWindow>()> open;
 };
 
-enum class Route { kDropItem, kDropFolder, kAddItem, kAddFolder };
+enum class Route { kDropItem, kDropFolder, kAddItem, kAddFolder, kDropOnFolderRow };
 constexpr Route kRoutes[] = {Route::kDropItem, Route::kDropFolder, Route::kAddItem,
-                             Route::kAddFolder};
+                             Route::kAddFolder, Route::kDropOnFolderRow};
 
 const char* RouteName(Route route) {
     switch (route) {
@@ -327,6 +377,8 @@ const char* RouteName(Route route) {
             return "the item added";
         case Route::kAddFolder:
             return "its folder added";
+        case Route::kDropOnFolderRow:
+            return "the item dropped onto a folder row";
     }
     return "";
 }
@@ -445,8 +497,14 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
         for (const Route route : kRoutes) {
             SCOPED_TRACE(std::string(testsupport::LeftOutItemName(kind)) + ", " +
                          RouteName(route));
+            // Onto a folder row, of an outline, the folders: what a folder read makes of them
+            // there is what it makes of them anywhere.
+            const bool onRow = route == Route::kDropOnFolderRow;
+            if (onRow && !testsupport::IsFolderItem(kind))
+                continue;
             std::unique_ptr<LeftOutWindow> window = GetParam().open();
-            if (window->AddsListedFilesOnly() && route != Route::kAddItem)
+            if ((window->AddsListedFilesOnly() && route != Route::kAddItem) ||
+                (onRow && !window->HasFolderRows()))
                 continue;
             const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
                 dir.Path() / std::to_string(made++), kind, window->Extension(),
@@ -457,8 +515,19 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             const bool wholeFolder = route == Route::kDropFolder || route == Route::kAddFolder;
             if (wholeFolder)
                 chosen = {Q(item.holder)};
+            int filesBefore = 0;
+            if (onRow) {
+                // A folder that stays in every outline: the window's good file in it.
+                const fs::path row = dir.Path() / (std::to_string(made) + "-row") / "row";
+                fs::create_directories(row);
+                if (!window->GoodFile().empty())
+                    fs::copy_file(window->GoodFile(), row / ("good." + window->Extension()));
+                ASSERT_TRUE(window->MakeFolderRow(Q(row)));
+                filesBefore = window->FileCount();
+            }
             const size_t alertsBefore = alerts.shown().size();
-            const bool drop = route == Route::kDropItem || route == Route::kDropFolder;
+            const bool drop =
+                route == Route::kDropItem || route == Route::kDropFolder || onRow;
             const bool foldersOnly = wholeFolder || testsupport::IsFolderItem(kind);
             const bool otherKindAlone = !wholeFolder && testsupport::IsSoundItem(kind) &&
                                         !window->Takes(kind) && !window->TakesDropsOfOtherKinds();
@@ -470,7 +539,7 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 continue;
             }
             if (drop)
-                ASSERT_TRUE(window->Drop(chosen));
+                ASSERT_TRUE(onRow ? window->DropOnFolderRow(chosen) : window->Drop(chosen));
             else
                 window->Add(chosen);
             if (window->Takes(kind)) {
@@ -483,7 +552,10 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 continue;
             }
             // Of a nested item the good file beside the folder named enters.
-            if (testsupport::IsNestedItem(kind) && !window->AddsListedFilesOnly())
+            const bool nested = testsupport::IsNestedItem(kind) && !window->AddsListedFilesOnly();
+            if (onRow)
+                EXPECT_EQ(window->FileCount(), filesBefore + (nested ? 1 : 0));
+            else if (nested)
                 EXPECT_TRUE(window->LayoutHoldsAnything());
             else
                 EXPECT_TRUE(window->LayoutEmpty());
