@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -386,11 +387,20 @@ bool Mp3LayoutCtlr::keepsReadFolder(FS_Node* folder) {
         const QString path = QFile::decodeName(native.c_str());
         leftOut_.push_back({path, folderLeftOutReason(path)});
     };
-    // A folder of AAC files holds their conversions once they end.
-    const auto awaited = [this](const std::string& native) {
-        const QString inside = QFile::decodeName(native.c_str()) + u'/';
-        return std::any_of(converting_.begin(), converting_.end(),
-                           [&](const QString& source) { return source.startsWith(inside); });
+    // A folder of AAC files holds their conversions once they end: the folders holding a file
+    // queued, gathered once, not searched for each folder.
+    QSet<QString> awaiting;
+    for (QString folder : converting_) {
+        for (qsizetype slash = folder.lastIndexOf(u'/'); slash > 0;
+             slash = folder.lastIndexOf(u'/')) {
+            folder.truncate(slash);
+            if (awaiting.contains(folder))
+                break;
+            awaiting.insert(folder);
+        }
+    }
+    const auto awaited = [&awaiting](const std::string& native) {
+        return awaiting.contains(QFile::decodeName(native.c_str()));
     };
     if (!datalayout::DropFilelessFolders(folder, namedBelow, name, awaited))
         return true;
