@@ -143,21 +143,24 @@ TEST_P(OneAddingOneAlertTest, EveryReasonOfOneAddingIsNamedInOneAlert) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, OneAddingOneAlertTest, ::testing::ValuesIn(kRoutes), RouteName);
 
-// A FLAC file, which the decoder reads, is a track on every way in, named nowhere; in a folder
-// beside it, an empty folder and a folder of no sound are each named, on the ways that read
-// folders.
+// FLAC, Ogg (Vorbis and Opus), CAF, Sun audio and Wave64 files, which the decoder reads, are
+// tracks on every way in, named nowhere; in a folder beside them, an empty folder and a
+// folder of no sound are each named, on the ways that read folders.
 class SoundOfOtherKindsRoutesTest : public LeftOutRoutes {
   protected:
     void SetUp() override { NewWindow(); }
 };
 
-TEST_P(SoundOfOtherKindsRoutesTest, AFlacFileIsATrackAndNestedFoldersWithoutOneAreNamed) {
+TEST_P(SoundOfOtherKindsRoutesTest, SoundTheDecoderReadsIsATrackAndNestedFoldersWithoutOneAreNamed) {
     Tone("in/good.wav", 0.2);
-    audiotest::Sine(dir.Path() / "in" / "tone.flac", 0.3, 44100, 2, {"-c:a", "flac"});
+    const QStringList kinds{"tone.flac", "tone.ogg", "tone.opus", "tone.caf", "tone.au",
+                            "tone.w64"};
+    for (const QString& kind : kinds)
+        audiotest::Sine(dir.Path() / "in" / kind.toStdString(), 0.3, 48000, 2);
     fs::create_directories(dir.Path() / "in" / "empty");
     dir.WriteFile("in/words/readme.txt", "words");
     const size_t before = alerts.shown().size();
-    AddByRoute({"tone.flac", "good.wav"});
+    AddByRoute(kinds + QStringList{"good.wav"});
     Until([] { return platform::kit::liveWorkers() == 0; }, "the workers");
     for (int i = 0; i < 30; ++i)
         QCoreApplication::processEvents();
@@ -169,13 +172,10 @@ TEST_P(SoundOfOtherKindsRoutesTest, AFlacFileIsATrackAndNestedFoldersWithoutOneA
         for (const char* folder : {"in/empty", "in/words"})
             EXPECT_EQ(message.count(PathOf(folder) + ": Left Out No Tracks"), 1)
                 << message.toStdString();
-        EXPECT_FALSE(message.contains("tone.flac")) << message.toStdString();
+        EXPECT_FALSE(message.contains("tone.")) << message.toStdString();
     }
-    if (IntoTheWindowsList(GetParam())) {
-        ASSERT_EQ(SizeOfList(List().listData()), 2u);
-        EXPECT_TRUE(Titles().contains("tone") || Titles().contains("tone.flac"))
-            << Titles().join(u',').toStdString();
-    }
+    if (IntoTheWindowsList(GetParam()))
+        EXPECT_EQ(SizeOfList(List().listData()), 7u) << Titles().join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SoundOfOtherKindsRoutesTest, ::testing::ValuesIn(kRoutes),
