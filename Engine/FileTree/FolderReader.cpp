@@ -144,6 +144,14 @@ class Walk {
             LeaveOut(path, "folders nested too deep", kContentLeftOut, ELOOP);
             return;
         }
+        // One that may be listed but not entered would name each entry for its parent's fault.
+        if (MayNotReadFolder(path)) {
+            LeaveOut(path,
+                     rules_.unreadableRefusal.empty() ? ErrorText(EACCES)
+                                                      : rules_.unreadableRefusal,
+                     kContentLeftOut, EACCES);
+            return;
+        }
         const Listing listing = ListFolder(path);
         if (listing.error != 0)
             LeaveOut(path, ErrorText(listing.error),
@@ -231,7 +239,9 @@ class Walk {
                 LeaveOut(path, rules_.filterRefusal, kLeftOut);
             return;
         }
-        if (!rules_.unreadableRefusal.empty() && S_ISREG(st->stx_mode) && MayNotRead(path)) {
+        if (!rules_.unreadableRefusal.empty() &&
+            (folderItem ? MayNotReadFolder(path)
+                        : S_ISREG(st->stx_mode) && MayNotRead(path))) {
             LeaveOut(path, rules_.unreadableRefusal, kLeftOut);
             return;
         }

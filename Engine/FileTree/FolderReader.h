@@ -46,7 +46,8 @@ struct FolderReadRules {
     std::function<bool(const std::string& name)> passesFilter;
     // Not empty: a file the filter refuses is left out named, with these words as its why.
     std::string filterRefusal;
-    // Not empty: a file the user may not read is left out named, with these words as its why.
+    // Not empty: a file the user may not read, or a folder they may not list or enter, is left
+    // out named, with these words as its why; such a folder makes no node.
     std::string unreadableRefusal;
     // Whether the folder at `path` is a package. Null: none is.
     std::function<bool(const std::string& path)> isPackage;

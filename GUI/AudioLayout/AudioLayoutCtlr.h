@@ -142,9 +142,15 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // folder that gives no file at all. Its tracks go in at `row` (-1: at the end), which
     // then moves past them.
     WalkEnd Walk(const QString& folder, int& row, LeftOutFiles* overLimit);
-    // The files of `folder` as the walk takes them, with what it left out.
-    static std::vector<std::string> FilesOf(const QString& folder, const std::atomic<bool>* stop,
-                                            LeftOutFiles& leftOut);
+    // What the folder reader found in a folder: its files as the walk takes them, in order,
+    // and the folders below it.
+    struct FolderFiles {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+    };
+    // The files of `folder`, with what the read left out.
+    static FolderFiles FilesOf(const QString& folder, const std::atomic<bool>* stop,
+                               LeftOutFiles& leftOut);
     // Adding one file at `row`, which then moves past it; false when the drop must end (no
     // temporary space).
     bool AddOneFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs);
@@ -161,7 +167,7 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // What a drop's worker read ahead: the files of each dropped folder, the decoders'
     // measures.
     struct ReadAhead {
-        std::map<QString, std::vector<std::string>> folders;
+        std::map<QString, FolderFiles> folders;
         // What the walk of each folder left out, named.
         std::map<QString, LeftOutFiles> leftOut;
         std::shared_ptr<const AudioMeasureOffer::Measures> measures;

@@ -326,9 +326,9 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
                     measure(path, false);
                     continue;
                 }
-                auto& files = ahead->folders[path];
-                files = FilesOf(path, &stop, ahead->leftOut[path]);
-                for (const std::string& file : files) {
+                auto& read = ahead->folders[path];
+                read = FilesOf(path, &stop, ahead->leftOut[path]);
+                for (const std::string& file : read.files) {
                     if (stop)
                         break;
                     measure(QFile::decodeName(file.c_str()), true);
@@ -495,34 +495,45 @@ void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*r
     ReportLeftOut();
 }
 
-std::vector<std::string> AudioLayoutCtlr::FilesOf(const QString& folder,
-                                                 const std::atomic<bool>* stop,
-                                                 LeftOutFiles& leftOut) {
+AudioLayoutCtlr::FolderFiles AudioLayoutCtlr::FilesOf(const QString& folder,
+                                                    const std::atomic<bool>* stop,
+                                                    LeftOutFiles& leftOut) {
+    FolderFiles read;
     engine::filetree::FolderReadRules rules;
     rules.stop = stop;
+    // A folder the user may not read is named as such, never walked as an empty one.
+    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.folderAdded = [&read](FS_Node* node) {
+        read.folders.emplace_back(GetFullPathNameNode(node));
+    };
     rules.onLeftOut = [&leftOut](const engine::filetree::LeftOutItem& item) {
         leftOut.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
                                         QString::fromStdString(item.why)));
     };
-    return engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules);
+    read.files = engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules);
+    return read;
 }
 
 AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
                                                LeftOutFiles* overLimit) {
     std::vector<CDTrackCopyJob> jobs;
-    std::vector<std::string> files;
+    FolderFiles read;
     LeftOutFiles walkLeftOut;
     const auto listed = readAhead_ != nullptr ? readAhead_->folders.find(folder)
                                               : decltype(readAhead_->folders)::iterator{};
     if (readAhead_ != nullptr && listed != readAhead_->folders.end()) {
-        files = listed->second;
+        read = listed->second;
         if (const auto named = readAhead_->leftOut.find(folder); named != readAhead_->leftOut.end())
             walkLeftOut = named->second;
     } else {
-        files = FilesOf(folder, nullptr, walkLeftOut);
+        read = FilesOf(folder, nullptr, walkLeftOut);
     }
     leftOut_.insert(leftOut_.end(), walkLeftOut.begin(), walkLeftOut.end());
-    bool anyTaken = false;
+    // What was taken or named: the folders holding none of it are named.
+    std::vector<QString> accounted;
+    for (const LeftOutFile& file : walkLeftOut)
+        accounted.push_back(file.path);
+    const std::vector<std::string>& files = read.files;
     for (auto file = files.begin(); file != files.end(); ++file) {
         if (AtTrackLimit()) {
             for (auto rest = file; rest != files.end(); ++rest)
@@ -534,18 +545,18 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
         const QString entry = QFile::decodeName(file->c_str());
         // A protected file has an alert of its own.
         if (IsRefusedM4P(entry)) {
-            anyTaken = true;
+            accounted.push_back(entry);
             continue;
         }
         if (!FilterTakes(entry))
             continue;
-        anyTaken = true;
+        accounted.push_back(entry);
         if (!AddCandidateFile(entry, row, jobs))
             return WalkEnd::NoSpace;
     }
-    // Nothing in it for the list, and nothing named from it: the folder itself is named.
-    if (!anyTaken && walkLeftOut.empty())
-        leftOut_.push_back({folder, LeftOutReason::kNoTracks});
+    const LeftOutFiles empty = foldersHoldingNothing(
+        folder, read.folders, accounted, [](const QString&) { return LeftOutReason::kNoTracks; });
+    leftOut_.insert(leftOut_.end(), empty.begin(), empty.end());
     HandOverJobs(jobs);
     return WalkEnd::Done;
 }

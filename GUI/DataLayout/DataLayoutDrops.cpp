@@ -366,8 +366,9 @@ QString DataLayoutCtlr::FilterRefusal() const {
 
 QString DataLayoutCtlr::fileRefusal(const QString& path) {
     if (isFolder(path)) {
-        // A link to a folder that holds it would bring that folder into itself without end.
-        const std::optional<LeftOutReason> problem = folderLinkProblem(path);
+        // A link to a folder that holds it would bring that folder into itself without end; one
+        // the user may not read would stand empty, or stop the burn.
+        const std::optional<LeftOutReason> problem = chosenFolderProblem(path);
         return problem ? leftOutReasonText(*problem) : QString();
     }
     if (!filterTest(path))

@@ -64,18 +64,25 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
 
 namespace {
 
+using PathTest = std::function<bool(const std::string& path)>;
+
 // DropFilelessFolders below `folder`; `removed` tells whether any folder went.
-bool DropFileless(FS_Node* folder, const std::function<bool(const std::string& path)>& namedBelow,
-                  const std::function<void(const std::string& path)>& name, bool& removed) {
+bool DropFileless(FS_Node* folder, const PathTest& namedBelow,
+                  const std::function<void(const std::string& path)>& name,
+                  const PathTest& awaited, bool& removed) {
     bool holdsFile = false;
     for (uint32_t i = GetNumberOfChildren(folder); i-- > 0;) {
         FS_Node* child = GetChildNodeAtIndex(folder, i);
         if (IsFolderNode(child) == 0 || IsShortcutNode(child) != 0 ||
-            !DropFileless(child, namedBelow, name, removed)) {
+            !DropFileless(child, namedBelow, name, awaited, removed)) {
             holdsFile = true;
             continue;
         }
         const std::string path = GetFullPathNameNode(child);
+        if (awaited && awaited(path)) {
+            holdsFile = true;
+            continue;
+        }
         if (!namedBelow(path))
             name(path);
         RemoveChildNode(folder, child, true);
@@ -86,11 +93,12 @@ bool DropFileless(FS_Node* folder, const std::function<bool(const std::string& p
 
 }  // namespace
 
-bool DropFilelessFolders(FS_Node* folder,
-                         const std::function<bool(const std::string& path)>& namedBelow,
-                         const std::function<void(const std::string& path)>& name) {
+bool DropFilelessFolders(FS_Node* folder, const PathTest& namedBelow,
+                         const std::function<void(const std::string& path)>& name,
+                         const PathTest& awaited) {
     bool removed = false;
-    const bool fileless = DropFileless(folder, namedBelow, name, removed);
+    const bool fileless = DropFileless(folder, namedBelow, name, awaited, removed) &&
+                          !(awaited && awaited(GetFullPathNameNode(folder)));
     // The read counted them in the folder's totals.
     if (removed)
         CountFolderTotals(folder);

@@ -42,10 +42,13 @@ engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules);
 // Takes out of `folder` every folder below it that holds no file at any depth (a link counts
 // as a file) and deletes it. `name` is told the path of each one taken out in which
 // `namedBelow` finds nothing named yet, deepest first, so that a folder is named only when
-// nothing inside it was. True when `folder` itself holds no file.
+// nothing inside it was. A folder for which `awaited` answers true (a file of it is still
+// being made, such as a conversion) counts as holding one. True when `folder` itself holds no
+// file.
 bool DropFilelessFolders(FS_Node* folder,
                          const std::function<bool(const std::string& path)>& namedBelow,
-                         const std::function<void(const std::string& path)>& name);
+                         const std::function<void(const std::string& path)>& name,
+                         const std::function<bool(const std::string& path)>& awaited = {});
 
 // `parent`'s child whose title equals `title` ignoring case; null when none.
 FS_Node* childWithTitle(FS_Node* parent, const char* title);

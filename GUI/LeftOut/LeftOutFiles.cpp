@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
@@ -41,6 +42,10 @@ const QString kReasonKey = QStringLiteral("Reason");
 const QString kWhyKey = QStringLiteral("Why");
 const QString kTotalKey = QStringLiteral("Total");
 
+bool MayNotReadFolder(const QString& path) {
+    return engine::filetree::MayNotReadFolder(QFile::encodeName(path).toStdString());
+}
+
 }  // namespace
 
 std::optional<LeftOutReason> fileKindProblem(const QString& path) {
@@ -74,6 +79,13 @@ std::optional<LeftOutReason> folderLinkProblem(const QString& path) {
     return std::nullopt;
 }
 
+std::optional<LeftOutReason> chosenFolderProblem(const QString& path) {
+    // Nothing of it could be read: a burn would stop on it, or write it empty.
+    if (MayNotReadFolder(path))
+        return LeftOutReason::kNoReadPermission;
+    return folderLinkProblem(path);
+}
+
 std::optional<LeftOutReason> addedFileProblem(const QString& path, const ContentTest& content) {
     if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
         return kind;
@@ -100,6 +112,9 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
 }
 
 LeftOutReason folderLeftOutReason(const QString& path) {
+    // A folder the user may not read lists as empty.
+    if (MayNotReadFolder(path))
+        return LeftOutReason::kNoReadPermission;
     return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                               QDir::System)
                ? LeftOutReason::kEmptyFolder
@@ -162,7 +177,46 @@ LeftOutFile leftOutOfWalk(const QString& path, const QString& why) {
     const std::optional<LeftOutReason> kind = fileKindProblem(path);
     if (kind && *kind != LeftOutReason::kFolder)
         return {path, *kind, {}};
+    // A folder it could not read is named as a chosen one is; any other with the walk's words.
+    if (kind && MayNotReadFolder(path))
+        return {path, LeftOutReason::kNoReadPermission, {}};
     return {path, LeftOutReason::kOther, why};
+}
+
+LeftOutFiles foldersHoldingNothing(const QString& top, const std::vector<std::string>& inner,
+                                   const std::vector<QString>& accounted,
+                                   const std::function<LeftOutReason(const QString&)>& reason) {
+    const QString walked = QDir::cleanPath(top);
+    // Each path marks itself and the folders holding it, up to the one walked; a folder met
+    // marked already has its own marked too.
+    QSet<QString> holding;
+    const auto mark = [&](QString path) {
+        while (path.size() >= walked.size() && !holding.contains(path)) {
+            holding.insert(path);
+            const qsizetype slash = path.lastIndexOf(u'/');
+            if (slash < 0)
+                break;
+            path.truncate(std::max<qsizetype>(slash, 1));
+        }
+    };
+    for (const QString& path : accounted)
+        mark(path);
+    // Nothing of it entered: the folder chosen is named, whatever inner folder held nothing.
+    if (!holding.contains(walked))
+        return {{walked, reason(walked)}};
+    // Inner folders first, so that a folder holding only named folders is not named itself.
+    std::vector<QString> folders;
+    for (const std::string& folder : inner)
+        folders.push_back(QFile::decodeName(folder.c_str()));
+    LeftOutFiles named;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (holding.contains(*folder))
+            continue;
+        named.push_back({*folder, reason(*folder)});
+        mark(*folder);
+    }
+    std::reverse(named.begin(), named.end());
+    return named;
 }
 
 QString firstLinesNamed(const QStringList& lines, size_t total) {

@@ -62,6 +62,10 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path);
 // rule does not follow, leading back into a folder that holds it. None for a folder read.
 std::optional<LeftOutReason> folderLinkProblem(const QString& path);
 
+// Why a chosen folder stays out of any layout: the user may not list or enter it, or it is a
+// link the link rule does not follow (folderLinkProblem). None for a folder to read.
+std::optional<LeftOutReason> chosenFolderProblem(const QString& path);
+
 // A window's own test of what an added file holds: why it is not of the window's kind, or
 // none when it is. Asked only of regular files the user may read; safe on any thread.
 using ContentTest = std::function<std::optional<LeftOutReason>(const QString& path)>;
@@ -77,7 +81,7 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
     ContentTest content);
 
 // Why a chosen folder of which nothing entered, and nothing inside was named, is left out:
-// empty, or holding nothing of the window's kind.
+// the user may not read it, it is empty, or it holds nothing of the window's kind.
 LeftOutReason folderLeftOutReason(const QString& path);
 
 // The words for `reason`.
@@ -88,6 +92,14 @@ QString leftOutReasonText(const LeftOutFile& file);
 // How the folder walk's left-out item is named: by what the file system says of it, else
 // with the walk's own words.
 LeftOutFile leftOutOfWalk(const QString& path, const QString& why);
+
+// The folders of a walk of `top` (`inner`: those below it, in the order read) of which nothing
+// was taken or named: no path of `accounted` lies in them. `top` alone when that is true of
+// it; otherwise each such inner folder, named with `reason` of its path in the order read, and
+// of a branch holding nothing only its innermost folders.
+LeftOutFiles foldersHoldingNothing(const QString& top, const std::vector<std::string>& inner,
+                                   const std::vector<QString>& accounted,
+                                   const std::function<LeftOutReason(const QString&)>& reason);
 
 // The first ten of `lines`, then "... and N more" for the rest, of `total` lines when that is
 // more than the lines given (the rest were only counted).

@@ -220,6 +220,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     std::unique_ptr<Mp3LoadedLayouts> loaded_;
     // What the running drop or adding left out, in the order met.
     LeftOutFiles leftOut_;
+    // The files it queued for conversion: their folders wait for them.
+    std::vector<QString> converting_;
     // Lets the steps of a read made ahead know whether the model is still there.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

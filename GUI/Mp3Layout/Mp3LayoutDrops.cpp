@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -346,6 +347,7 @@ void Mp3LayoutCtlr::TakeEntry(FileEntry entry, const QString& path, FS_Node* par
     } else if (entry == FileEntry::kToConvert) {
         Post(PYQ_ConvertingAACToAIFFNotification);
         convertAACToAIFFParentNode(path, parent);
+        converting_.push_back(path);
     }
 }
 
@@ -360,6 +362,7 @@ void Mp3LayoutCtlr::reportLeftOut() {
     if (!leftOut_.empty())
         Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(leftOut_));
     leftOut_.clear();
+    converting_.clear();
 }
 
 void Mp3LayoutCtlr::notePastCap(const QString& path) {
@@ -384,7 +387,22 @@ bool Mp3LayoutCtlr::keepsReadFolder(FS_Node* folder) {
         const QString path = QFile::decodeName(native.c_str());
         leftOut_.push_back({path, folderLeftOutReason(path)});
     };
-    if (!datalayout::DropFilelessFolders(folder, namedBelow, name))
+    // A folder of AAC files holds their conversions once they end: the folders holding a file
+    // queued, gathered once, not searched for each folder.
+    QSet<QString> awaiting;
+    for (QString folder : converting_) {
+        for (qsizetype slash = folder.lastIndexOf(u'/'); slash > 0;
+             slash = folder.lastIndexOf(u'/')) {
+            folder.truncate(slash);
+            if (awaiting.contains(folder))
+                break;
+            awaiting.insert(folder);
+        }
+    }
+    const auto awaited = [&awaiting](const std::string& native) {
+        return awaiting.contains(QFile::decodeName(native.c_str()));
+    };
+    if (!datalayout::DropFilelessFolders(folder, namedBelow, name, awaited))
         return true;
     if (const std::string path = GetFullPathNameNode(folder); !namedBelow(path))
         name(path);

@@ -141,7 +141,7 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
         return;  // F2
     }
     if (const std::optional<LeftOutReason> problem =
-            folder ? folderLinkProblem(path) : addedFileProblem(path, JpegContent())) {
+            folder ? chosenFolderProblem(path) : addedFileProblem(path, JpegContent())) {
         leftOut.push_back(Named(Native(path), *problem));
         return;
     }

@@ -49,6 +49,13 @@ bool FinderTypeIsOneOf(const QString& path, const std::array<uint32_t, N>& types
     return false;
 }
 
+// Containers the decoder opens beyond those the filters have always named: a track or an MP3
+// encoding decodes them as it does a WAV.
+const QStringList& DecodedSoundExtensions() {
+    static const QStringList extensions{"flac", "ogg", "oga", "opus", "caf", "au", "w64"};
+    return extensions;
+}
+
 }  // namespace
 
 bool VYRUtils::filterTestFilter(const QString& path, const QString& filter) {
@@ -61,7 +68,8 @@ bool VYRUtils::filterTestFilter(const QString& path, const QString& filter, cons
     // Protected "m4p" files cannot be decoded here (see quickTimeVersionLong).
     static const QStringList known{"wav", "mp3", "cda", "cdda", "aif",
                                    "aiff", "sd2", "mp4", "m4a", "aac"};
-    if (known.contains(LowerExtension(path)))
+    if (known.contains(LowerExtension(path)) ||
+        DecodedSoundExtensions().contains(LowerExtension(path)))
         return true;
     static constexpr std::array kAudioTypes{FourCharCode("MPG3"), FourCharCode("AIFF"),
                                             FourCharCode("MPEG"), FourCharCode("Sd2f"),
@@ -77,6 +85,8 @@ QStringList VYRUtils::audioFilterTypes(const QString& filter) {
     if (quickTimeVersionLong() <= 0x06517FFF)
         types << "m4p" << "M4P";
     types << "AAC" << "aac" << "M4A" << "m4a";
+    for (const QString& extension : DecodedSoundExtensions())
+        types << extension << extension.toUpper();
     return types;
 }
 

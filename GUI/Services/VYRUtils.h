@@ -45,7 +45,8 @@ class VYRUtils {
     static int32_t quickTimeVersionLong() { return 0x07000000; }
 
     // Filters of the open panels and layouts; the filter named by the "GUIMsgs" key "All"
-    // stands for every known type.
+    // stands for every known type: every kind of sound the decoder reads, for the audio
+    // tracks and the MP3 disc's encoding alike.
     static bool filterTestFilter(const QString& path, const QString& filter);
     // The same with `all`, the text of "All", given: safe on any thread.
     static bool filterTestFilter(const QString& path, const QString& filter, const QString& all);

@@ -174,12 +174,16 @@ void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row
 
 bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
     engine::filetree::FolderReadRules rules;
-    const size_t namedBefore = leftOut_.size();
-    rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
+    // What was taken or named: the folders holding none of it are named.
+    std::vector<QString> accounted;
+    std::vector<std::string> inner;
+    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.folderAdded = [&inner](FS_Node* node) { inner.emplace_back(GetFullPathNameNode(node)); };
+    rules.onLeftOut = [this, &accounted](const engine::filetree::LeftOutItem& item) {
         leftOut_.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
                                          QString::fromStdString(item.why)));
+        accounted.push_back(leftOut_.back().path);
     };
-    const uint32_t before = SizeOfList(listData_);
     for (const std::string& path :
          engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules)) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
@@ -187,12 +191,13 @@ bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
             return false;
         }
         const QString file = QFile::decodeName(path.c_str());
-        if (VYRUtils::filterVideoTestFilter(file, filterExtension_))
+        if (VYRUtils::filterVideoTestFilter(file, filterExtension_)) {
+            accounted.push_back(file);
             TakeFile(file, row);
+        }
     }
-    // Nothing in it for the list, and nothing named from it: the folder itself is named.
-    if (SizeOfList(listData_) == before && leftOut_.size() == namedBefore)
-        leftOut_.push_back({folder, folderLeftOutReason(folder)});
+    const LeftOutFiles empty = foldersHoldingNothing(folder, inner, accounted, folderLeftOutReason);
+    leftOut_.insert(leftOut_.end(), empty.begin(), empty.end());
     return true;
 }
 

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/TempDir.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -15,7 +20,40 @@ void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+void CopyOrWrite(const fs::path& good, const fs::path& to) {
+    if (good.empty())
+        Write(to, "good bytes");
+    else
+        fs::copy_file(good, to);
+}
+
+const char* SoundExtension(LeftOutItemKind kind) {
+    switch (kind) {
+        case LeftOutItemKind::kFlac:
+            return "flac";
+        case LeftOutItemKind::kAiff:
+            return "aiff";
+        case LeftOutItemKind::kM4a:
+            return "m4a";
+        default:
+            return "aac";
+    }
+}
+
 }  // namespace
+
+fs::path SoundFileOf(const std::string& extension) {
+    static const TempDir made;
+    const fs::path path = made.Path() / ("tone." + extension);
+    if (!fs::exists(path)) {
+        const isotest::ToolResult result =
+            isotest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=44100:duration=0.2", "-ac", "2",
+                              path.string()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+    }
+    return path;
+}
 
 const std::vector<LeftOutItemKind>& AllLeftOutItemKinds() {
     static const std::vector<LeftOutItemKind> kinds{
@@ -23,8 +61,28 @@ const std::vector<LeftOutItemKind>& AllLeftOutItemKinds() {
         LeftOutItemKind::kLoopingLink,    LeftOutItemKind::kDeviceLink,
         LeftOutItemKind::kNoReadPermission, LeftOutItemKind::kTextOfKind,
         LeftOutItemKind::kEmptyFolder,    LeftOutItemKind::kFolderOfOtherKinds,
-        LeftOutItemKind::kManyBadFiles};
+        LeftOutItemKind::kManyBadFiles,
+        LeftOutItemKind::kFolderWithoutReadPermission, LeftOutItemKind::kFolderListedNotEntered,
+        LeftOutItemKind::kNestedEmptyFolder, LeftOutItemKind::kNestedFolderOfOtherKinds,
+        LeftOutItemKind::kFlac, LeftOutItemKind::kAiff, LeftOutItemKind::kM4a,
+        LeftOutItemKind::kAac};
     return kinds;
+}
+
+bool IsSoundItem(LeftOutItemKind kind) {
+    return kind == LeftOutItemKind::kFlac || kind == LeftOutItemKind::kAiff ||
+           kind == LeftOutItemKind::kM4a || kind == LeftOutItemKind::kAac;
+}
+
+bool IsNestedItem(LeftOutItemKind kind) {
+    return kind == LeftOutItemKind::kNestedEmptyFolder ||
+           kind == LeftOutItemKind::kNestedFolderOfOtherKinds;
+}
+
+bool IsFolderItem(LeftOutItemKind kind) {
+    return kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds ||
+           kind == LeftOutItemKind::kFolderWithoutReadPermission ||
+           kind == LeftOutItemKind::kFolderListedNotEntered || IsNestedItem(kind);
 }
 
 const char* LeftOutItemName(LeftOutItemKind kind) {
@@ -47,12 +105,28 @@ const char* LeftOutItemName(LeftOutItemKind kind) {
             return "folder of other kinds";
         case LeftOutItemKind::kManyBadFiles:
             return "many bad files";
+        case LeftOutItemKind::kFolderWithoutReadPermission:
+            return "folder without read permission";
+        case LeftOutItemKind::kFolderListedNotEntered:
+            return "folder listed but not entered";
+        case LeftOutItemKind::kNestedEmptyFolder:
+            return "nested empty folder";
+        case LeftOutItemKind::kNestedFolderOfOtherKinds:
+            return "nested folder of other kinds";
+        case LeftOutItemKind::kFlac:
+            return "FLAC";
+        case LeftOutItemKind::kAiff:
+            return "AIFF";
+        case LeftOutItemKind::kM4a:
+            return "M4A";
+        case LeftOutItemKind::kAac:
+            return "AAC";
     }
     return "";
 }
 
 MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
-                                const std::string& extension) {
+                                const std::string& extension, const fs::path& good) {
     MadeLeftOutItem made{folder / (std::string("holder-") + std::to_string(int(kind))), {}};
     fs::create_directories(made.holder);
     const auto named = [&](const std::string& stem) {
@@ -101,6 +175,32 @@ MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
                 Write(made.paths.back(), "not the kind its name says");
             }
             break;
+        case LeftOutItemKind::kFolderWithoutReadPermission:
+        case LeftOutItemKind::kFolderListedNotEntered:
+            made.paths = {made.holder / "locked"};
+            fs::create_directory(made.paths[0]);
+            CopyOrWrite(good, made.paths[0] / ("inside." + extension));
+            fs::permissions(made.paths[0], kind == LeftOutItemKind::kFolderListedNotEntered
+                                               ? fs::perms::owner_read
+                                               : fs::perms::none);
+            break;
+        case LeftOutItemKind::kNestedEmptyFolder:
+        case LeftOutItemKind::kNestedFolderOfOtherKinds:
+            made.paths = {made.holder / "outer"};
+            fs::create_directories(made.paths[0] / "inner");
+            CopyOrWrite(good, made.paths[0] / ("good." + extension));
+            if (kind == LeftOutItemKind::kNestedFolderOfOtherKinds)
+                Write(made.paths[0] / "inner" / "readme.txt", "words");
+            break;
+        case LeftOutItemKind::kFlac:
+        case LeftOutItemKind::kAiff:
+        case LeftOutItemKind::kM4a:
+        case LeftOutItemKind::kAac: {
+            const fs::path sound = SoundFileOf(SoundExtension(kind));
+            made.paths = {made.holder / sound.filename()};
+            fs::copy_file(sound, made.paths[0]);
+            break;
+        }
     }
     return made;
 }

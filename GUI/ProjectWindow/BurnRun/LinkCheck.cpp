@@ -157,6 +157,9 @@ SourceProblem sourceProblemOf(FS_Node* node) {
         // A folder made in the layout has no source to list.
         if (path == nullptr || *path != '/')
             return SourceProblem::kNone;
+        // Made unreadable since it was added (a project reopened): named for that, once.
+        if (engine::filetree::MayNotReadFolder(path))
+            return SourceProblem::kNoReadPermission;
         return CannotBeListed(path) ? SourceProblem::kUnlistable : SourceProblem::kNone;
     }
     // An item standing for a link itself is there because the link rule did not follow it:

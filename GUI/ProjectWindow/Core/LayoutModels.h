@@ -128,8 +128,8 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // Data and picture outlines only; the MP3 outline answers false.
     virtual bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) = 0;
     virtual bool filterTest(const QString& path) = 0;
-    // Why the file at `path` is not taken: the filter refuses it, or the user may not read it.
-    // Empty when it is taken, and for a folder.
+    // Why the item at `path` is not taken: the filter refuses it, or the user may not read it
+    // (a folder: list and enter it). Empty when it is taken.
     virtual QString fileRefusal(const QString& path) {
         return isFolder(path) || filterTest(path) ? QString()
                                                   : leftOutReasonText(LeftOutReason::kFilter);

@@ -200,6 +200,51 @@ TEST_F(AudioBurnEndToEndTest, FourTracksWithTextAndPausesReadBackWhole) {
     EXPECT_NE(tocText.find("TITLE \"Night Ferry\""), std::string::npos);
 }
 
+// Sound of kinds the decoder reads beyond the classic ones, met in a dropped folder beside an
+// empty one, becomes tracks burnt whole: FLAC, and Sun audio for the kinds of PCM.
+TEST_F(AudioBurnEndToEndTest, FlacAndSunAudioOfADroppedFolderReadBackWhole) {
+    recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const fs::path folder = dir.Path() / "songs";
+    fs::create_directories(folder / "empty");
+    // Past a track's least length of 4 s, which shorter sound is padded to.
+    sources = {audiotest::Sine(folder / "a.flac", 4.3, 44100, 2, {"-c:a", "flac"}),
+               audiotest::Sine(folder / "b.au", 4.6, 44100, 2, {"-c:a", "pcm_s16be"})};
+    NewWindow();
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(Drop(List(), *FilesDrag({QString::fromStdString(folder.string())}), -1));
+    ASSERT_EQ(SizeOfList(List().listData()), 2u);
+    // The empty folder is named, nothing else.
+    Until([&] { return alerts.shown().size() > before; }, "the left-out alert");
+    EXPECT_EQ(alerts.shown().back().message.count(QString::fromStdString(folder.string())), 1)
+        << alerts.shown().back().message.toStdString();
+    BurnToRecorder();
+    auto drive = registry->Recorder(IdOf(recorder));
+    const fs::path out = dir.Path() / "disc";
+    fs::create_directories(out);
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*drive->CurrentMedium(), out.string(), &error)) << error;
+    const isotest::ToolResult info = isotest::RunTool(
+        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
+    ASSERT_EQ(info.exitCode, 0) << info.errors;
+    EXPECT_NE(info.output.find("  2: "), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("  3: "), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find(" data "), std::string::npos) << "audio tracks only";
+    const CueIndexes cue = IndexesOf(testsupport::ReadFile(out / "disc.cue"));
+    ASSERT_EQ(cue.index1.size(), 2u);
+    const std::string bin = testsupport::ReadFile(out / "disc.bin");
+    for (size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(sources[n].filename().string());
+        const long start = cue.index1[n];
+        const long end = n == 0 ? (cue.index0[1] >= 0 ? cue.index0[1] : cue.index1[1])
+                                : static_cast<long>(bin.size() / kBlock);
+        const std::string expected = Padded(audiotest::FfmpegPcm(sources[n]));
+        const std::string written = bin.substr(static_cast<size_t>(start) * kBlock,
+                                               static_cast<size_t>(end - start) * kBlock);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "the sound differs";
+    }
+}
+
 TEST_F(AudioBurnEndToEndTest, TheSameProjectAsAnOwnImageReadsBack) {
     recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     MakeProject();

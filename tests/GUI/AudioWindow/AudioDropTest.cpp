@@ -396,16 +396,19 @@ TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsN
                                             {PathOf("album/pipe.wav"), LeftOutReason::kNotRegular},
                                             {PathOf("empty"), LeftOutReason::kNoTracks},
                                             {PathOf("papers"), LeftOutReason::kNoTracks}}));
-    // Files the window does not take, dropped with one it takes: one with sound, one without.
-    // The filter is "All": no filter chose, the window takes no sound of that kind.
+    // Files the window does not take, dropped with ones it takes: sound under a name of no
+    // kind, and a FLAC name over no sound. The filter is "All": no filter chose, the window
+    // takes no sound of that kind. A FLAC file, which the decoder reads, is a track.
     const auto flac = isotest::RunTool({"sox", tone.toStdString(), PathOf("real.flac").toStdString()});
     ASSERT_EQ(flac.exitCode, 0) << flac.errors;
+    fs::copy_file(tone.toStdString(), dir.Path() / "real.sound");
     EXPECT_TRUE(Drop(List(),
-                     *FilesDrag({PathOf("real.flac"), PathOf("alone.flac"),
+                     *FilesDrag({PathOf("real.sound"), PathOf("alone.flac"), PathOf("real.flac"),
                                  Copies({"y.wav"}).front()}),
                      -1));
-    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.flac"), LeftOutReason::kKindNotTaken},
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.sound"), LeftOutReason::kKindNotTaken},
                                             {PathOf("alone.flac"), LeftOutReason::kNotSound}}));
+    EXPECT_EQ(Titles(), (QStringList{"01.wav", "x.wav", "real.flac", "y.wav"}));
 }
 
 TEST_F(AudioDropTest, ACdTrackIsReservedCopiedAndLookedUp) {

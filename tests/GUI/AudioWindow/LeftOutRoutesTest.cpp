@@ -143,6 +143,44 @@ TEST_P(OneAddingOneAlertTest, EveryReasonOfOneAddingIsNamedInOneAlert) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, OneAddingOneAlertTest, ::testing::ValuesIn(kRoutes), RouteName);
 
+// FLAC, Ogg (Vorbis and Opus), CAF, Sun audio and Wave64 files, which the decoder reads, are
+// tracks on every way in, named nowhere; in a folder beside them, an empty folder and a
+// folder of no sound are each named, on the ways that read folders.
+class SoundOfOtherKindsRoutesTest : public LeftOutRoutes {
+  protected:
+    void SetUp() override { NewWindow(); }
+};
+
+TEST_P(SoundOfOtherKindsRoutesTest, SoundTheDecoderReadsIsATrackAndNestedFoldersWithoutOneAreNamed) {
+    Tone("in/good.wav", 0.2);
+    const QStringList kinds{"tone.flac", "tone.ogg", "tone.opus", "tone.caf", "tone.au",
+                            "tone.w64"};
+    for (const QString& kind : kinds)
+        audiotest::Sine(dir.Path() / "in" / kind.toStdString(), 0.3, 48000, 2);
+    fs::create_directories(dir.Path() / "in" / "empty");
+    dir.WriteFile("in/words/readme.txt", "words");
+    const size_t before = alerts.shown().size();
+    AddByRoute(kinds + QStringList{"good.wav"});
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the workers");
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
+    if (GetParam() != Route::kFolderDrop) {
+        EXPECT_EQ(alerts.shown().size(), before);
+    } else {
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        const QString message = alerts.shown()[before].message;
+        for (const char* folder : {"in/empty", "in/words"})
+            EXPECT_EQ(message.count(PathOf(folder) + ": Left Out No Tracks"), 1)
+                << message.toStdString();
+        EXPECT_FALSE(message.contains("tone.")) << message.toStdString();
+    }
+    if (IntoTheWindowsList(GetParam()))
+        EXPECT_EQ(SizeOfList(List().listData()), 7u) << Titles().join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SoundOfOtherKindsRoutesTest, ::testing::ValuesIn(kRoutes),
+                         RouteName);
+
 // A good WAV the user may not read is named as such on every way in, never as a file
 // without sound (which the user would throw away).
 class UnreadableAudioRoutesTest : public LeftOutRoutes {

@@ -24,6 +24,7 @@
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "tests/support/FailingReads.h"
 #include "tests/support/HostileFolders.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 namespace folderreadertest {
@@ -408,7 +409,7 @@ TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
     // The checks before a burn name it too.
     const gui::SourceProblem problem = gui::sourceProblemOf(Child(read.Root(), "locked"));
     fs::permissions(dir.Path() / "src/locked", fs::perms::owner_all);
-    EXPECT_EQ(problem, gui::SourceProblem::kUnlistable);
+    EXPECT_EQ(problem, gui::SourceProblem::kNoReadPermission);
     ASSERT_EQ(read.leftOut.size(), 1u);
     EXPECT_EQ(read.leftOut[0].path, (dir.Path() / "src/locked").string());
     EXPECT_EQ(read.leftOut[0].what, "the folder's content is left out");
@@ -417,6 +418,49 @@ TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
     ASSERT_NE(Child(read.Root(), "locked"), nullptr);
     EXPECT_EQ(GetNumberOfChildren(Child(read.Root(), "locked")), 0u);
     EXPECT_NE(logged.find(line), std::string::npos);
+}
+
+// With the data window's rule for what the user may not read, a folder they may not list, or
+// may list but not enter, makes no node: it is named once with those words, its siblings read.
+// A suite of its own: its process becomes an ordinary user, whom permissions bind.
+TEST(FolderReaderAsOrdinaryUser, AFolderTheUserMayNotReadIsNamedAndMakesNoNode) {
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    testsupport::TempDir dir;
+    dir.WriteFile("src/a.txt", "x");
+    dir.WriteFile("src/locked/inside.txt", "x");
+    dir.WriteFile("src/listed/inside.txt", "x");
+    fs::permissions(dir.Path() / "src/locked", fs::perms::none);
+    fs::permissions(dir.Path() / "src/listed", fs::perms::owner_read);
+    Read read;
+    FolderReadRules rules;
+    rules.unreadableRefusal = "no read permission";
+    rules.leftOut = &read.leftOut;
+    read.result = CCIterateFolder(FSRef{(dir.Path() / "src").string(), false}, read.Root(), rules);
+    EXPECT_EQ(read.result, 0);
+    EXPECT_NE(Child(read.Root(), "a.txt"), nullptr);
+    EXPECT_EQ(Child(read.Root(), "locked"), nullptr);
+    EXPECT_EQ(Child(read.Root(), "listed"), nullptr);
+    ASSERT_EQ(read.leftOut.size(), 2u);
+    EXPECT_EQ(read.leftOut[0].path, (dir.Path() / "src/listed").string());
+    EXPECT_EQ(read.leftOut[1].path, (dir.Path() / "src/locked").string());
+    for (const auto& item : read.leftOut)
+        EXPECT_EQ(item.why, "no read permission");
+    // Chosen itself, it is named the same way, in one line rather than one an entry.
+    Read chosen;
+    rules.leftOut = &chosen.leftOut;
+    chosen.result =
+        CCIterateFolder(FSRef{(dir.Path() / "src/listed").string(), false}, chosen.Root(), rules);
+    ASSERT_EQ(chosen.leftOut.size(), 1u);
+    EXPECT_EQ(chosen.leftOut[0].why, "no read permission");
+    EXPECT_EQ(chosen.result, EACCES);
+    // One added while it could be read, then closed (a project reopened), is named so by the
+    // checks before a burn: once, for the folder, not as each item it holds gone missing.
+    for (const char* name : {"locked", "listed"}) {
+        FS_Node* folder =
+            initNode((dir.Path() / "src" / name).c_str(), name, nullptr, false);
+        EXPECT_EQ(gui::sourceProblemOf(folder), gui::SourceProblem::kNoReadPermission) << name;
+        termNode(folder);
+    }
 }
 
 }  // namespace

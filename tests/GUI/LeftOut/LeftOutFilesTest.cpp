@@ -80,6 +80,48 @@ TEST(LeftOutUnreadable, AFileTheUserMayNotReadIsNamedSo) {
 }
 
 // The string table of the tests is empty: the texts are their keys.
+// A folder the user may not list, or may list but not enter, reads as empty to a listing: it
+// is named for what it is wherever a folder is judged.
+TEST(LeftOutUnreadable, AFolderTheUserMayNotReadIsNamedSoNeverAsEmpty) {
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    const testsupport::TempDir dir;
+    dir.WriteFile("locked/song.wav", "bytes");
+    dir.WriteFile("listed/song.wav", "bytes");
+    dir.WriteFile("open/song.wav", "bytes");
+    fs::permissions(dir.Path() / "locked", fs::perms::none);
+    fs::permissions(dir.Path() / "listed", fs::perms::owner_read);
+    for (const char* name : {"locked", "listed"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString((dir.Path() / name).string());
+        EXPECT_EQ(gui::chosenFolderProblem(path), LeftOutReason::kNoReadPermission);
+        EXPECT_EQ(gui::folderLeftOutReason(path), LeftOutReason::kNoReadPermission);
+        EXPECT_EQ(gui::leftOutOfWalk(path, "Permission denied"),
+                  (gui::LeftOutFile{path, LeftOutReason::kNoReadPermission}));
+    }
+    const QString open = QString::fromStdString((dir.Path() / "open").string());
+    EXPECT_EQ(gui::chosenFolderProblem(open), std::nullopt);
+    EXPECT_EQ(gui::folderLeftOutReason(open), LeftOutReason::kNothingOfKind);
+}
+
+// Of a folder read, the inner folders in which nothing was taken or named are named, only the
+// innermost of a branch; the folder read alone when nothing of it was.
+TEST(LeftOutFolders, FoldersHoldingNothingAreNamedInnermostOrTheFolderReadAlone) {
+    const auto reason = [](const QString&) { return LeftOutReason::kNoTracks; };
+    const std::vector<std::string> inner{"/in/a", "/in/a/b", "/in/c", "/in/d", "/in/d/e"};
+    EXPECT_EQ(gui::foldersHoldingNothing("/in/", inner, {"/in/c/song.wav", "/in/d/e/x"},
+                                         reason),
+              (gui::LeftOutFiles{{"/in/a/b", LeftOutReason::kNoTracks}}));
+    EXPECT_EQ(gui::foldersHoldingNothing("/in", inner, {}, reason),
+              (gui::LeftOutFiles{{"/in", LeftOutReason::kNoTracks}}));
+    EXPECT_EQ(gui::foldersHoldingNothing("/in", {"/in/a"}, {"/in/a"}, reason),
+              gui::LeftOutFiles{});
+    // A sibling whose name starts as the folder's is no part of it.
+    EXPECT_EQ(gui::foldersHoldingNothing("/in", {"/in/a", "/in/ab"}, {"/in/ab/x"}, reason),
+              (gui::LeftOutFiles{{"/in/a", LeftOutReason::kNoTracks}}));
+    EXPECT_EQ(gui::foldersHoldingNothing("/", {"/a"}, {"/b"}, reason),
+              (gui::LeftOutFiles{{"/a", LeftOutReason::kNoTracks}}));
+}
+
 TEST(LeftOutLines, EachReasonHasItsOwnWords) {
     const std::pair<LeftOutReason, const char*> table[] = {
         {LeftOutReason::kNotSound, "Left Out Not Sound"},

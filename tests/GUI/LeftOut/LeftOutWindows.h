@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,11 +37,24 @@ class LeftOutWindow {
     virtual std::optional<gui::LeftOutReason> FolderReason() const { return std::nullopt; }
     // Whether a drop takes folders: one that takes none refuses a drop of folders alone.
     virtual bool TakesFoldersFromDrops() const { return true; }
+    // Whether a drop of a file of another kind alone is made: the picture and video windows
+    // refuse one in which no file is of their kind.
+    virtual bool TakesDropsOfOtherKinds() const { return true; }
+    // A good file of the window's kind, for the items that hold one; empty: any bytes will do.
+    virtual std::filesystem::path GoodFile() const { return {}; }
     // Whether the window takes the item's own paths alone, added as a list names them (a
     // play list's entries): it has no drops and no folder of its own.
     virtual bool AddsListedFilesOnly() const { return false; }
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
+    // Whether the layout shows folder rows a drop may land on (an outline).
+    virtual bool HasFolderRows() const { return false; }
+    // Makes the folder at `path` a row of the layout by a drop of it, the row the next
+    // DropOnFolderRow lands on; false when it did not become one.
+    virtual bool MakeFolderRow(const QString& /*path*/) { return false; }
+    virtual bool DropOnFolderRow(const QStringList& /*paths*/) { return false; }
+    // The files the layout holds, at any depth.
+    virtual int FileCount() { return 0; }
     // Through the window's Add panel, or the list it is opened with.
     virtual void Add(const QStringList& paths) = 0;
     // Whether the layout holds nothing of what was chosen; a window that keeps folders may

@@ -1,19 +1,25 @@
 // The left-out table: every item a window must leave out (tests/support/LeftOutItems.h) x
-// the audio, data (also the data part of the mixed-mode and CD-Extra windows), MP3, picture
-// and Video CD windows x a drop of the item, a drop of the folder holding it, the Add panel
-// choosing it and the Add panel choosing its folder; and the play-list import (text and XML
-// exports) of a list whose entries name the item. Each is named once
-// with its true reason, in one alert whose details list every one, and nothing of it enters
-// the layout. Run as an ordinary user, for whom a file without read permission is one.
+// the audio (also the audio part of the mixed-mode and CD-Extra windows), data (also in its
+// DVD-Video format, and the data part of the mixed-mode and CD-Extra windows), MP3, picture,
+// Video CD and Super Video CD windows x a drop of the item, a drop of the folder holding it,
+// the Add panel choosing it, the Add panel choosing its folder and, in an outline, a drop of a
+// folder item onto a folder row; and the play-list import
+// (text and XML exports) of a list whose entries name the item. Each is named once with its
+// true reason, in one alert whose details list every one, and nothing of it enters the
+// layout; what a window takes (a data disc's files, the sound the decoder reads) enters
+// without a word. Run as an ordinary user, for whom a file or folder without read permission
+// is one.
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QMimeData>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <type_traits>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/AudioWindow/AudioWinCtlr.h"
@@ -38,10 +44,12 @@
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PlayListExports.h"
 #include "tests/support/TempDir.h"
 
@@ -58,25 +66,59 @@ std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
     return pasteboard.mimeData();
 }
 
+// A drop on the outline's root, or onto the row of `folder`.
 template <class Model>
-bool DropOnOutline(Model& model, const QStringList& paths) {
+bool DropOnOutline(Model& model, const QStringList& paths, FS_Node* folder = nullptr) {
     const auto data = FilesDrag(paths);
-    const auto root = reinterpret_cast<platform::kit::OutlineItem>(
-        GetRootTreeNode(model.treeData()));
+    const auto target = reinterpret_cast<platform::kit::OutlineItem>(
+        folder != nullptr ? folder : GetRootTreeNode(model.treeData()));
     if (model.outlineViewValidateDropProposedItemProposedChildIndex(
-            *model.outlineView(), platform::kit::DraggingInfo(*data), root, -1) ==
+            *model.outlineView(), platform::kit::DraggingInfo(*data), target, -1) ==
         platform::kit::kDragOperationNone)
         return false;
     model.outlineViewAcceptDropItemChildIndex(*model.outlineView(),
-                                              platform::kit::DraggingInfo(*data), root, -1);
+                                              platform::kit::DraggingInfo(*data), target, -1);
     testsupport::WaitForLayoutFills();
     return true;
 }
 
+// The root's folder titled as the folder at `path` is, once a drop made it.
+template <class Model>
+FS_Node* DroppedFolderRow(Model& model, const QString& path) {
+    if (!DropOnOutline(model, {path}))
+        return nullptr;
+    FS_Node* root = GetRootTreeNode(model.treeData());
+    const QByteArray title = QFileInfo(path).fileName().toUtf8();
+    for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i) {
+        FS_Node* child = GetChildNodeAtIndex(root, i);
+        if (IsFolderNode(child) != 0 && title == GetTitleNode(child))
+            return child;
+    }
+    return nullptr;
+}
+
+int FilesOfTree(FS_Tree* tree) {
+    uint16_t depth = 0;
+    int files = 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                ++*static_cast<int*>(context);
+        },
+        &files, &depth);
+    return files;
+}
+
+// The audio window, and the audio part of the mixed-mode and CD-Extra windows: one table.
+template <class W>
 class AudioWindow : public LeftOutWindow {
   public:
-    AudioWindow() : window_(std::make_unique<gui::AudioWinCtlr>()) { window_->showWindow(); }
+    AudioWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     std::string Extension() const override { return "wav"; }
+    fs::path GoodFile() const override { return testsupport::SoundFileOf("wav"); }
+    // Every kind of sound the decoder reads makes a track.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
     std::optional<LeftOutReason> FolderReason() const override {
@@ -109,14 +151,21 @@ class AudioWindow : public LeftOutWindow {
         EXPECT_TRUE(testsupport::pumpUntil([this] { return !List().isAdding(); }));
     }
 
-    std::unique_ptr<gui::AudioWinCtlr> window_;
+    std::unique_ptr<W> window_;
 };
 
-// The data window, and the data part of the mixed-mode and CD-Extra windows: one outline.
+// The data window (also as a DVD-Video document), and the data part of the mixed-mode and
+// CD-Extra windows: one outline.
 template <class W>
 class DataWindow : public LeftOutWindow {
   public:
-    DataWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
+    explicit DataWindow(bool dvdVideo = false) : window_(std::make_unique<W>()) {
+        window_->showWindow();
+        if constexpr (std::is_same_v<W, gui::DataWinCtlr>) {
+            if (dvdVideo)
+                window_->setAsVideoTSDoc();
+        }
+    }
     // A data disc has no kind of its own: plain text is as welcome as anything.
     std::string Extension() const override { return "txt"; }
     // Never asked: every file of the window's kind is taken.
@@ -124,42 +173,54 @@ class DataWindow : public LeftOutWindow {
     bool Takes(LeftOutItemKind kind) const override {
         return kind == LeftOutItemKind::kTextOfKind || kind == LeftOutItemKind::kManyBadFiles ||
                kind == LeftOutItemKind::kEmptyFolder ||
-               kind == LeftOutItemKind::kFolderOfOtherKinds;
+               kind == LeftOutItemKind::kFolderOfOtherKinds || testsupport::IsNestedItem(kind) ||
+               testsupport::IsSoundItem(kind);
     }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
     }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(*window_->outline(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(*window_->outline(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(window_->outline()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
     }
     // A folder of which every file was left out is still a folder a data disc holds.
-    bool LayoutEmpty() override {
-        uint16_t depth = 0;
-        int files = 0;
-        WalkWholeTree(
-            window_->outline()->treeData(),
-            [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
-                if (IsFolderNode(node) == 0)
-                    ++*static_cast<int*>(context);
-            },
-            &files, &depth);
-        return files == 0;
-    }
+    bool LayoutEmpty() override { return FileCount() == 0; }
     bool LayoutHoldsAnything() override { return NumNodes(window_->outline()->treeData()) != 0; }
 
   private:
     std::unique_ptr<W> window_;
+    FS_Node* row_ = nullptr;
 };
 
 class Mp3Window : public LeftOutWindow {
   public:
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
+    fs::path GoodFile() const override { return testsupport::SoundFileOf("mp3"); }
+    // Any sound the decoder reads is encoded.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->layoutModel(), paths);
     }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(*window_->layoutModel(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(*window_->layoutModel(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(window_->layoutModel()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenMp3PanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -172,6 +233,7 @@ class Mp3Window : public LeftOutWindow {
 
   private:
     std::unique_ptr<gui::Mp3WinCtlr> window_;
+    FS_Node* row_ = nullptr;
 };
 
 class PictureWindow : public LeftOutWindow {
@@ -180,9 +242,24 @@ class PictureWindow : public LeftOutWindow {
     std::string Extension() const override { return "jpg"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotJpeg; }
     bool NamesOtherKindsInFolders() const override { return true; }
+    bool TakesDropsOfOtherKinds() const override { return false; }
+    fs::path GoodFile() const override {
+        static const testsupport::TempDir made;
+        static const fs::path picture = made.WriteFile("good.jpg", testsupport::JpegBytes());
+        return picture;
+    }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
     }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(*window_->outline(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(*window_->outline(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(window_->outline()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -191,14 +268,22 @@ class PictureWindow : public LeftOutWindow {
 
   private:
     std::unique_ptr<gui::PictureWinCtlr> window_;
+    FS_Node* row_ = nullptr;
 };
 
+// The Video CD and Super Video CD windows: one table.
+template <class W>
 class VideoCDWindow : public LeftOutWindow {
   public:
-    VideoCDWindow() : window_(std::make_unique<gui::VCDWinCtlr>()) { window_->showWindow(); }
+    VideoCDWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     std::string Extension() const override { return "mpg"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
     bool KeepsFolders() const override { return false; }
+    bool TakesDropsOfOtherKinds() const override { return false; }
+    fs::path GoodFile() const override {
+        return mpegtest::FfmpegStream(
+            std::is_same_v<W, gui::SVCDWinCtlr> ? "pal-svcd" : "pal-vcd", 1);
+    }
     bool Drop(const QStringList& paths) override {
         gui::VCDLayoutCtlr& table = *window_->videoTable();
         const auto data = FilesDrag(paths);
@@ -217,7 +302,7 @@ class VideoCDWindow : public LeftOutWindow {
     bool LayoutEmpty() override { return SizeOfList(window_->videoTable()->listData()) == 0; }
 
   private:
-    std::unique_ptr<gui::VCDWinCtlr> window_;
+    std::unique_ptr<W> window_;
 };
 
 // The play-list import: an export listing the chosen paths, imported as the Import Playlist
@@ -232,7 +317,8 @@ class PlayListImport : public LeftOutWindow {
     std::string Extension() const override { return "wav"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
-    // An entry names a file: one that names a folder, empty or not, is named as a folder.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
+    // An entry names a file: one that names a folder, whatever it holds, is named as a folder.
     std::optional<LeftOutReason> FolderReason() const override { return LeftOutReason::kFolder; }
     bool AddsListedFilesOnly() const override { return true; }
     bool Drop(const QStringList& /*paths*/) override { return false; }
@@ -276,9 +362,9 @@ struct WindowCase {
     std::function<std::unique_ptr<LeftOutWindow>()> open;
 };
 
-enum class Route { kDropItem, kDropFolder, kAddItem, kAddFolder };
+enum class Route { kDropItem, kDropFolder, kAddItem, kAddFolder, kDropOnFolderRow };
 constexpr Route kRoutes[] = {Route::kDropItem, Route::kDropFolder, Route::kAddItem,
-                             Route::kAddFolder};
+                             Route::kAddFolder, Route::kDropOnFolderRow};
 
 const char* RouteName(Route route) {
     switch (route) {
@@ -290,6 +376,8 @@ const char* RouteName(Route route) {
             return "the item added";
         case Route::kAddFolder:
             return "its folder added";
+        case Route::kDropOnFolderRow:
+            return "the item dropped onto a folder row";
     }
     return "";
 }
@@ -301,18 +389,50 @@ QString Q(const fs::path& path) {
 // The item's true reasons: what each of its paths is named with.
 gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItemKind kind,
                            const LeftOutWindow& window, bool wholeFolder) {
-    const bool folderItem =
-        kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds;
-    if (wholeFolder && folderItem && !window.KeepsFolders())
-        return {{Q(item.holder), window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
-    if (folderItem && window.FolderReason())
-        return {{Q(item.paths[0]), *window.FolderReason()}};
     const auto each = [&](LeftOutReason reason) {
         gui::LeftOutFiles files;
         for (const fs::path& path : item.paths)
             files.push_back({Q(path), reason});
         return files;
     };
+    // A play list's entry names a file: a folder, whatever it holds, is named as one.
+    if (window.AddsListedFilesOnly() && testsupport::IsFolderItem(kind))
+        return each(LeftOutReason::kFolder);
+    switch (kind) {
+        case LeftOutItemKind::kFolderWithoutReadPermission:
+        case LeftOutItemKind::kFolderListedNotEntered:
+            // Never as an empty folder, nor as one that holds nothing of the kind.
+            return each(LeftOutReason::kNoReadPermission);
+        case LeftOutItemKind::kNestedEmptyFolder:
+        case LeftOutItemKind::kNestedFolderOfOtherKinds: {
+            // The good file beside it enters; the inner folder alone is named.
+            const fs::path inner = item.paths[0] / "inner";
+            if (kind == LeftOutItemKind::kNestedFolderOfOtherKinds &&
+                window.NamesOtherKindsInFolders())
+                return {{Q(inner / "readme.txt"), window.NotOfKind()}};
+            return {{Q(inner), window.FolderReason().value_or(
+                                   kind == LeftOutItemKind::kNestedEmptyFolder
+                                       ? LeftOutReason::kEmptyFolder
+                                       : LeftOutReason::kNothingOfKind)}};
+        }
+        case LeftOutItemKind::kFlac:
+        case LeftOutItemKind::kAiff:
+        case LeftOutItemKind::kM4a:
+        case LeftOutItemKind::kAac:
+            // Sound, where the window's kind is not: a file of another kind.
+            if (wholeFolder && !window.NamesOtherKindsInFolders())
+                return {{Q(item.holder),
+                         window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
+            return each(window.NotOfKind());
+        default:
+            break;
+    }
+    const bool folderItem =
+        kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds;
+    if (wholeFolder && folderItem && !window.KeepsFolders())
+        return {{Q(item.holder), window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
+    if (folderItem && window.FolderReason())
+        return {{Q(item.paths[0]), *window.FolderReason()}};
     switch (kind) {
         case LeftOutItemKind::kPipe:
         case LeftOutItemKind::kDeviceLink:
@@ -332,6 +452,8 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             if (window.NamesOtherKindsInFolders())
                 return {{Q(item.paths[0] / "readme.txt"), window.NotOfKind()}};
             return each(LeftOutReason::kNothingOfKind);
+        default:
+            break;
     }
     return {};
 }
@@ -350,6 +472,9 @@ class LeftOutWindowsTest : public projectwindowtest::ProjectWindowFixture,
                            public ::testing::WithParamInterface<WindowCase> {
   protected:
     static void SetUpTestSuite() {
+        // The movies are made into the build tree, which the ordinary user may not write.
+        for (const char* target : {"pal-vcd", "pal-svcd"})
+            mpegtest::FfmpegStream(target, 1);
         // The windows write their defaults and temporary folders into the test's home.
         testsupport::GiveToOrdinaryUser(std::getenv("HOME"));
         ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
@@ -371,22 +496,41 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
         for (const Route route : kRoutes) {
             SCOPED_TRACE(std::string(testsupport::LeftOutItemName(kind)) + ", " +
                          RouteName(route));
+            // Onto a folder row, of an outline, the folders: what a folder read makes of them
+            // there is what it makes of them anywhere.
+            const bool onRow = route == Route::kDropOnFolderRow;
+            if (onRow && !testsupport::IsFolderItem(kind))
+                continue;
             std::unique_ptr<LeftOutWindow> window = GetParam().open();
-            if (window->AddsListedFilesOnly() && route != Route::kAddItem)
+            if ((window->AddsListedFilesOnly() && route != Route::kAddItem) ||
+                (onRow && !window->HasFolderRows()))
                 continue;
             const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
-                dir.Path() / std::to_string(made++), kind, window->Extension());
+                dir.Path() / std::to_string(made++), kind, window->Extension(),
+                window->GoodFile());
             QStringList chosen;
             for (const fs::path& path : item.paths)
                 chosen << Q(path);
             const bool wholeFolder = route == Route::kDropFolder || route == Route::kAddFolder;
             if (wholeFolder)
                 chosen = {Q(item.holder)};
+            int filesBefore = 0;
+            if (onRow) {
+                // A folder that stays in every outline: the window's good file in it.
+                const fs::path row = dir.Path() / (std::to_string(made) + "-row") / "row";
+                fs::create_directories(row);
+                if (!window->GoodFile().empty())
+                    fs::copy_file(window->GoodFile(), row / ("good." + window->Extension()));
+                ASSERT_TRUE(window->MakeFolderRow(Q(row)));
+                filesBefore = window->FileCount();
+            }
             const size_t alertsBefore = alerts.shown().size();
-            const bool drop = route == Route::kDropItem || route == Route::kDropFolder;
-            const bool foldersOnly = wholeFolder || kind == LeftOutItemKind::kEmptyFolder ||
-                                     kind == LeftOutItemKind::kFolderOfOtherKinds;
-            if (drop && foldersOnly && !window->TakesFoldersFromDrops()) {
+            const bool drop =
+                route == Route::kDropItem || route == Route::kDropFolder || onRow;
+            const bool foldersOnly = wholeFolder || testsupport::IsFolderItem(kind);
+            const bool otherKindAlone = !wholeFolder && testsupport::IsSoundItem(kind) &&
+                                        !window->Takes(kind) && !window->TakesDropsOfOtherKinds();
+            if (drop && ((foldersOnly && !window->TakesFoldersFromDrops()) || otherKindAlone)) {
                 // Refused before it is made: the user sees no drop position.
                 EXPECT_FALSE(window->Drop(chosen));
                 EXPECT_TRUE(window->LayoutEmpty());
@@ -394,15 +538,26 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 continue;
             }
             if (drop)
-                ASSERT_TRUE(window->Drop(chosen));
+                ASSERT_TRUE(onRow ? window->DropOnFolderRow(chosen) : window->Drop(chosen));
             else
                 window->Add(chosen);
             if (window->Takes(kind)) {
-                EXPECT_TRUE(window->LayoutHoldsAnything());
-                EXPECT_EQ(alerts.shown().size(), alertsBefore);
+                // An AAC file enters once converted.
+                Until([&] { return window->LayoutHoldsAnything(); }, "the item taken");
+                Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+                EXPECT_EQ(alerts.shown().size(), alertsBefore)
+                    << alerts.shown().back().title.toStdString() << "\n"
+                    << alerts.shown().back().message.toStdString();
                 continue;
             }
-            EXPECT_TRUE(window->LayoutEmpty());
+            // Of a nested item the good file beside the folder named enters.
+            const bool nested = testsupport::IsNestedItem(kind) && !window->AddsListedFilesOnly();
+            if (onRow)
+                EXPECT_EQ(window->FileCount(), filesBefore + (nested ? 1 : 0));
+            else if (nested)
+                EXPECT_TRUE(window->LayoutHoldsAnything());
+            else
+                EXPECT_TRUE(window->LayoutEmpty());
             // A window that gathers an adding's left-out items names them once it is over.
             Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
             ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
@@ -420,9 +575,26 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
 INSTANTIATE_TEST_SUITE_P(
     Windows, LeftOutWindowsTest,
     ::testing::Values(
-        WindowCase{"Audio", [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow); }},
+        WindowCase{"Audio",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>);
+                   }},
+        WindowCase{"MixedModeAudio",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new AudioWindow<gui::MixedModeWinCtlr>);
+                   }},
+        WindowCase{"CDExtraAudio",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::CDExtraWinCtlr>);
+                   }},
         WindowCase{"Data",
                    [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
+        WindowCase{"DVDVideo",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new DataWindow<gui::DataWinCtlr>(true));
+                   }},
         WindowCase{"MixedModeData",
                    [] {
                        return std::unique_ptr<LeftOutWindow>(
@@ -434,7 +606,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
         WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
-        WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }},
+        WindowCase{"VideoCD",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::VCDWinCtlr>);
+                   }},
+        WindowCase{"SuperVideoCD",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::SVCDWinCtlr>);
+                   }},
         WindowCase{"PlayListText",
                    [] {
                        return std::unique_ptr<LeftOutWindow>(

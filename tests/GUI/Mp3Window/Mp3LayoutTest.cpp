@@ -202,9 +202,9 @@ TEST_F(Mp3LayoutTest, ConvertedFilesKeepTheirDroppedPlaceInThePlayList) {
                                        "v.mp3", "c.mp3"}));
 }
 
-// What converts to nothing is named, as a file the user may not read or a kind of sound the
-// window does not take is: nothing of them enters the layout.
-TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
+// What converts to nothing is named, as a file the user may not read is; a FLAC file, which
+// the decoder reads, is encoded as a WAV is.
+TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingIsNamedAndAFlacFileIsEncoded) {
     audiotest::AacOfAbsurdSampleSize(dir.Path() / "in" / "absurd.m4a");
     Tone("in/song.wav");
     const auto flac = isotest::RunTool(
@@ -214,31 +214,28 @@ TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
                                 gui::PYQ_InvalidAudioFileDroppedNotification});
     const size_t before = alerts.shown().size();
     ASSERT_TRUE(DropFiles({"in/absurd.m4a", "in/real.flac", "in/song.wav"}));
-    // The drop names the refused kind and the conversion's end names what converted to
-    // nothing: two notifications, in whichever order their work ends.
+    // The conversion's end names what converted to nothing.
     Until(
         [&] {
             return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1 &&
-                   notes.count(gui::PYQ_InvalidAudioFileDroppedNotification) == 2;
+                   notes.count(gui::PYQ_InvalidAudioFileDroppedNotification) == 1;
         },
-        "conversion finished and both files named");
+        "conversion finished and the file named");
     gui::LeftOutFiles named;
     for (const auto& notification : notes.received())
         for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
             named.push_back(file);
-    std::sort(named.begin(), named.end(),
-              [](const gui::LeftOutFile& a, const gui::LeftOutFile& b) { return a.path < b.path; });
     EXPECT_EQ(named,
-              (gui::LeftOutFiles{{PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples},
-                                 {PathOf("in/real.flac"), gui::LeftOutReason::kKindNotTaken}}));
-    EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
-    EXPECT_EQ(Titles(Root()), QStringList{"song.mp3"});
+              (gui::LeftOutFiles{{PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples}}));
+    EXPECT_EQ(PlayList(), (QStringList{"real.mp3", "song.mp3"}));
+    EXPECT_EQ(Titles(Root()), (QStringList{"real.mp3", "song.mp3"}));
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
     // One drop, one alert.
     Until([&] { return alerts.shown().size() > before; }, "the alert");
     for (int i = 0; i < 30; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(alerts.shown().size(), before + 1);
-    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/real.flac")));
+    EXPECT_FALSE(alerts.shown().back().message.contains(PathOf("in/real.flac")));
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/absurd.m4a")));
 }
 

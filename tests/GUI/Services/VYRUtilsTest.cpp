@@ -130,6 +130,11 @@ TEST(VYRUtils, FiltersMatchNamesExtensionsAndFinderTypes) {
     // Raw AAC (ADTS) converts as AAC in its MP4 container does, and "All" shows it.
     EXPECT_TRUE(VYRUtils::audioNeedsConvert("raw.AAC"));
     EXPECT_TRUE(VYRUtils::filterTestFilter("/music/raw.aac", all));
+    // Every container the decoder opens, under "All" only.
+    for (const char* name : {"x.FLAC", "x.ogg", "x.oga", "x.opus", "x.caf", "x.au", "x.w64"})
+        EXPECT_TRUE(VYRUtils::filterTestFilter(name, all)) << name;
+    EXPECT_FALSE(VYRUtils::filterTestFilter("x.flac", "WAVE"));
+    EXPECT_FALSE(VYRUtils::filterTestFilter("x.txt", all));
     EXPECT_FALSE(VYRUtils::audioNeedsConvert(QString()));
     EXPECT_FALSE(VYRUtils::audioNeedsConvert("song.mp3"));
 }
@@ -139,10 +144,11 @@ TEST(VYRUtils, FilterTypeListsForOpenPanels) {
     EXPECT_EQ(VYRUtils::videoFilterTypes("MPEG"), (QStringList{"MPEG", "MPE", "mpeg", "mpe"}));
     const QStringList all = VYRUtils::audioFilterTypes(gui::GuiString(gui::GuiKey("All")));
     EXPECT_GT(VYRUtils::quickTimeVersionLong(), 0x06517FFF);
-    EXPECT_EQ(all.size(), 18);
+    EXPECT_EQ(all.size(), 32);
     EXPECT_FALSE(all.contains("m4p"));
     EXPECT_TRUE(all.contains("aac"));
-    EXPECT_EQ(all.back(), "m4a");
+    EXPECT_TRUE(all.contains("flac") && all.contains("FLAC"));
+    EXPECT_EQ(all.indexOf("m4a"), 17);
     EXPECT_EQ(VYRUtils::videoFilterTypes(gui::GuiString(gui::GuiKey("All"))).size(), 8);
 }
 
