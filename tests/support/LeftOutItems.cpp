@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/SoundBytes.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -23,7 +25,7 @@ const std::vector<LeftOutItemKind>& AllLeftOutItemKinds() {
         LeftOutItemKind::kLoopingLink,    LeftOutItemKind::kDeviceLink,
         LeftOutItemKind::kNoReadPermission, LeftOutItemKind::kTextOfKind,
         LeftOutItemKind::kEmptyFolder,    LeftOutItemKind::kFolderOfOtherKinds,
-        LeftOutItemKind::kManyBadFiles};
+        LeftOutItemKind::kManyBadFiles,   LeftOutItemKind::kDamagedSound};
     return kinds;
 }
 
@@ -47,6 +49,8 @@ const char* LeftOutItemName(LeftOutItemKind kind) {
             return "folder of other kinds";
         case LeftOutItemKind::kManyBadFiles:
             return "many bad files";
+        case LeftOutItemKind::kDamagedSound:
+            return "damaged sound of gigabytes";
     }
     return "";
 }
@@ -100,6 +104,10 @@ MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
                 made.paths.push_back(named(stem));
                 Write(made.paths.back(), "not the kind its name says");
             }
+            break;
+        case LeftOutItemKind::kDamagedSound:
+            made.paths = {named("damaged")};
+            WriteDamagedSound(made.paths[0], DamagedSound::kMp3Frame);
             break;
     }
     return made;

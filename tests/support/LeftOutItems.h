@@ -1,9 +1,9 @@
 #pragma once
 // The items a window that adds files must leave out and name, one a row of the left-out
 // table: a pipe, links to nothing, to themselves and to a device, a file the user may not
-// read, text named as the window's kind, an empty folder, a folder of other kinds only, and
-// many bad files at once. Each is made under a folder of its own, so that a folder drop
-// brings it and nothing else.
+// read, text named as the window's kind, an empty folder, a folder of other kinds only,
+// many bad files at once, and a damaged sound file of gigabytes. Each is made under a folder
+// of its own, so that a folder drop brings it and nothing else.
 
 #include <filesystem>
 #include <string>
@@ -21,6 +21,7 @@ enum class LeftOutItemKind {
     kEmptyFolder,
     kFolderOfOtherKinds,
     kManyBadFiles,
+    kDamagedSound,  // an MP3 frame, then gigabytes of zeros (sparse)
 };
 
 // How many files kManyBadFiles makes: more than an alert names in its message.

@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Media/Loader/MediaModuleLoader.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
@@ -43,6 +45,8 @@
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/PlayListExports.h"
+#include "tests/support/ProcessReads.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace leftoutwindowstest {
@@ -124,7 +128,8 @@ class DataWindow : public LeftOutWindow {
     bool Takes(LeftOutItemKind kind) const override {
         return kind == LeftOutItemKind::kTextOfKind || kind == LeftOutItemKind::kManyBadFiles ||
                kind == LeftOutItemKind::kEmptyFolder ||
-               kind == LeftOutItemKind::kFolderOfOtherKinds;
+               kind == LeftOutItemKind::kFolderOfOtherKinds ||
+               kind == LeftOutItemKind::kDamagedSound;
     }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
@@ -157,6 +162,10 @@ class Mp3Window : public LeftOutWindow {
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
+    // An MP3 stream is burnt as it is, never decoded: a damaged one too.
+    bool Takes(LeftOutItemKind kind) const override {
+        return kind == LeftOutItemKind::kDamagedSound;
+    }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->layoutModel(), paths);
     }
@@ -295,6 +304,10 @@ const char* RouteName(Route route) {
     return "";
 }
 
+// A few opens of a damaged file, each reading to the decoder's bound: a small part of it.
+constexpr uint64_t kDamagedSoundReads = uint64_t{1} << 30;
+static_assert(kDamagedSoundReads < testsupport::kDamagedSoundBytes / 2);
+
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -326,6 +339,7 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             return each(LeftOutReason::kNoReadPermission);
         case LeftOutItemKind::kTextOfKind:
         case LeftOutItemKind::kManyBadFiles:
+        case LeftOutItemKind::kDamagedSound:
             return each(window.NotOfKind());
         case LeftOutItemKind::kEmptyFolder:
             return each(LeftOutReason::kEmptyFolder);
@@ -362,11 +376,25 @@ class LeftOutWindowsTest : public projectwindowtest::ProjectWindowFixture,
     ~LeftOutWindowsTest() override {
         Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
         gui::tmpFolderMgr.reset();
+        platform::media::setMediaModuleWatch(previousWatch_);
+    }
+    // Loading the media module takes a tenth of a second and more, and decoding a file as
+    // long as the file: every window asks for it on its workers, never on the main thread.
+    static std::atomic<int>& MainThreadModuleCalls() {
+        static std::atomic<int> calls{0};
+        return calls;
     }
     testsupport::TempDir dir;
+
+  private:
+    platform::media::MediaModuleWatch previousWatch_ = platform::media::setMediaModuleWatch([] {
+        if (platform::kit::isMainThread())
+            MainThreadModuleCalls().fetch_add(1);
+    });
 };
 
 TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEntersTheLayout) {
+    MainThreadModuleCalls() = 0;
     int made = 0;
     for (const LeftOutItemKind kind : testsupport::AllLeftOutItemKinds()) {
         for (const Route route : kRoutes) {
@@ -384,6 +412,7 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             if (wholeFolder)
                 chosen = {Q(item.holder)};
             const size_t alertsBefore = alerts.shown().size();
+            const uint64_t readBefore = testsupport::BytesReadSoFar();
             const bool drop = route == Route::kDropItem || route == Route::kDropFolder;
             const bool foldersOnly = wholeFolder || kind == LeftOutItemKind::kEmptyFolder ||
                                      kind == LeftOutItemKind::kFolderOfOtherKinds;
@@ -414,7 +443,70 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             EXPECT_EQ(named, expected) << "named:\n"
                                        << named.join(u'\n').toStdString() << "\nexpected:\n"
                                        << expected.join(u'\n').toStdString();
+            EXPECT_EQ(MainThreadModuleCalls().exchange(0), 0)
+                << "the media module was asked for on the main thread";
+            // Gigabytes of a damaged sound file are read no further than the decoder's bound.
+            EXPECT_LT(testsupport::BytesReadSoFar() - readBefore, kDamagedSoundReads);
         }
+    }
+    EXPECT_EQ(MainThreadModuleCalls().load(), 0)
+        << "the media module was asked for on the main thread";
+}
+
+// The routes that decode sound which the table's items, named as each window's kind, do not
+// take: a sound file the MP3 window encodes, and an AAC file the audio and MP3 windows convert
+// first. A damaged one of gigabytes is named with its reason, read no further than the
+// decoder's bound, and the media module is never asked for on the main thread.
+class DamagedSoundRoutes : public LeftOutWindowsTest {};
+
+TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
+    using testsupport::DamagedSound;
+    struct RouteCase {
+        const char* name;
+        std::function<std::unique_ptr<LeftOutWindow>()> open;
+        const char* file;
+        DamagedSound kind;
+        bool drop;
+        LeftOutReason reason;
+    };
+    const auto mp3 = [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); };
+    const auto audio = [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow); };
+    const std::vector<RouteCase> cases = {
+        {"MP3 window, dropped to encode", mp3, "frame.wav", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotSound},
+        {"MP3 window, added to encode", mp3, "header.wav", DamagedSound::kFlacHeader, false,
+         LeftOutReason::kNotSound},
+        {"MP3 window, AAC dropped", mp3, "frame.m4a", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotConverted},
+        {"audio window, AAC dropped", audio, "frame.m4a", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotConverted},
+        {"audio window, AAC added", audio, "header.m4a", DamagedSound::kFlacHeader, false,
+         LeftOutReason::kNotConverted},
+    };
+    MainThreadModuleCalls() = 0;
+    int made = 0;
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.Path() / std::to_string(made++);
+        fs::create_directories(folder);
+        const fs::path file = folder / c.file;
+        testsupport::WriteDamagedSound(file, c.kind);
+        std::unique_ptr<LeftOutWindow> window = c.open();
+        const size_t alertsBefore = alerts.shown().size();
+        const uint64_t readBefore = testsupport::BytesReadSoFar();
+        if (c.drop)
+            ASSERT_TRUE(window->Drop({Q(file)}));
+        else
+            window->Add({Q(file)});
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+        EXPECT_TRUE(window->LayoutEmpty());
+        EXPECT_EQ(NamedLines(alerts.shown().back()),
+                  QStringList{Q(file) + QStringLiteral(": ") +
+                              gui::leftOutReasonText(gui::LeftOutFile{Q(file), c.reason})});
+        EXPECT_LT(testsupport::BytesReadSoFar() - readBefore, kDamagedSoundReads);
+        EXPECT_EQ(MainThreadModuleCalls().exchange(0), 0)
+            << "the media module was asked for on the main thread";
     }
 }
 
