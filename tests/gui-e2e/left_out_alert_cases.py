@@ -1,8 +1,8 @@
-"""End-to-end cases of the left-out alerts of the audio and MP3 windows, each the first adding
-of a fresh program, so that its worker is the first to ask for the media module: a drop on the
-audio table, a drop on the MP3 window and a folder added through the MP3 window's Add panel,
-each holding a damaged sound file of gigabytes (an MP3 frame, then zeros; sparse) and a text
-file named as sound. Each alert names both, and each step prints its longest main-thread
+"""End-to-end case of the left-out alerts of the audio and MP3 windows in one run, the first of
+them the program's first adding, so that its worker is the first to ask for the media module:
+a drop on the MP3 window, a folder added through an MP3 window's Add panel and a drop on the
+audio table, each holding a damaged sound file of gigabytes (an MP3 frame, then zeros; sparse)
+and a text file named as sound. Each alert names both, and each step prints its longest main-thread
 stall: the run's stall probe holds the main thread to its budget while the module loads and
 the damaged file is read."""
 
@@ -23,9 +23,10 @@ FRAME = b"\xff\xfb\x90\x00" + bytes(413)
 DAMAGED_BYTES = 4000000000
 
 
-def fixture(options, extension):
-    """A folder holding a damaged sound file and a text file, both named as `extension`."""
-    folder = fresh_folder(options, "left-out-alert-" + extension)
+def fixture(options, name):
+    """A folder holding a damaged sound file and a text file named as `name`'s kind."""
+    folder = fresh_folder(options, "left-out-alert-" + name)
+    extension = name.split("-")[0]
     damaged = os.path.join(folder, "damaged.wav")
     with open(damaged, "wb") as out:
         out.write(FRAME)
@@ -36,41 +37,38 @@ def fixture(options, extension):
     return folder, [damaged, notes]
 
 
-def audio_drop(options):
-    folder, files = fixture(options, "wav")
-    with Session(options["--app"], options["--artifacts"], "left-out-audio-drop") as run:
-        window = new_window(run, "Audio CD String", "Add Tracks", "the audio project window")
-        table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
-        with run.measured_step("audio drop named"):
-            drop_files(run, files, table)
-            expect_alert_naming(run, "Invalid Audio Track(s)", files, "audio-drop-left-out")
-        run.end_by_quit(dont_save=True)
+def mp3_drop(run, files):
+    window = new_window(run, "MP3 CD String", "Add", "the MP3 project window")
+    with run.measured_step("MP3 drop named"):
+        drop_files(run, files, root_row(run, window))
+        expect_alert_naming(run, "Invalid Audio Track(s)", files, "mp3-drop-left-out")
 
 
-def mp3_drop(options):
-    folder, files = fixture(options, "mp3")
-    with Session(options["--app"], options["--artifacts"], "left-out-mp3-drop") as run:
-        window = new_window(run, "MP3 CD String", "Add", "the MP3 project window")
-        with run.measured_step("MP3 drop named"):
-            drop_files(run, files, root_row(run, window))
-            expect_alert_naming(run, "Invalid Audio Track(s)", files, "mp3-drop-left-out")
-        run.end_by_quit(dont_save=True)
+def mp3_add_folder(run, folder, files):
+    window = new_window(run, "MP3 CD String", "Add", "the second MP3 project window")
+    with run.measured_step("MP3 Add... of a folder named"):
+        add_through_panel(run, window, folder)
+        expect_alert_naming(run, "Invalid Audio Track(s)", files, "mp3-add-left-out")
 
 
-def mp3_add_folder(options):
-    folder, files = fixture(options, "mp3")
-    with Session(options["--app"], options["--artifacts"], "left-out-mp3-add-folder") as run:
-        window = new_window(run, "MP3 CD String", "Add", "the MP3 project window")
-        with run.measured_step("MP3 Add... of a folder named"):
-            add_through_panel(run, window, folder)
-            expect_alert_naming(run, "Invalid Audio Track(s)", files, "mp3-add-left-out")
-        run.end_by_quit(dont_save=True)
+def audio_drop(run, files):
+    window = new_window(run, "Audio CD String", "Add Tracks", "the audio project window")
+    table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+    with run.measured_step("audio drop named"):
+        drop_files(run, files, table)
+        expect_alert_naming(run, "Invalid Audio Track(s)", files, "audio-drop-left-out")
 
 
 def left_out_alerts(options):
-    audio_drop(options)
-    mp3_drop(options)
-    mp3_add_folder(options)
+    """The MP3 drop is the program's first adding: its worker loads the media module."""
+    _, mp3_files = fixture(options, "mp3")
+    folder, folder_files = fixture(options, "mp3-folder")
+    _, wav_files = fixture(options, "wav")
+    with Session(options["--app"], options["--artifacts"], "left-out-alerts") as run:
+        mp3_drop(run, mp3_files)
+        mp3_add_folder(run, folder, folder_files)
+        audio_drop(run, wav_files)
+        run.end_by_quit(dont_save=True)
 
 
 if __name__ == "__main__":
