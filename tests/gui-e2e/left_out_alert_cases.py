@@ -1,8 +1,8 @@
-"""End-to-end case of the left-out alerts of the audio and MP3 windows in one run, the first of
-them the program's first adding, so that its worker is the first to ask for the media module:
-a drop on the MP3 window, a folder added through an MP3 window's Add panel and a drop on the
-audio table, each holding a damaged sound file of gigabytes (an MP3 frame, then zeros; sparse)
-and a text file named as sound. Each alert names both, and each step prints its longest main-thread
+"""End-to-end case of the left-out alerts of the audio and MP3 windows in one run: a drop on
+the MP3 window of a text file named as MP3 (the program's first adding, which decodes nothing),
+then a drop on a second MP3 window, a folder added through a third one's Add panel and a drop
+on the audio table, each holding a damaged sound file of gigabytes (an MP3 frame, then zeros;
+sparse) and a text file named as sound. Each alert names both, and each step prints its longest main-thread
 stall: the run's stall probe holds the main thread to its budget while the module loads and
 the damaged file is read."""
 
@@ -37,15 +37,15 @@ def fixture(options, name):
     return folder, [damaged, notes]
 
 
-def mp3_drop(run, files):
-    window = new_window(run, "MP3 CD String", "Add", "the MP3 project window")
-    with run.measured_step("MP3 drop named"):
+def mp3_drop(run, files, step, what):
+    window = new_window(run, "MP3 CD String", "Add", what)
+    with run.measured_step(step):
         drop_files(run, files, root_row(run, window))
-        expect_alert_naming(run, "Invalid Audio Track(s)", files, "mp3-drop-left-out")
+        expect_alert_naming(run, "Invalid Audio Track(s)", files, step.replace(" ", "-"))
 
 
 def mp3_add_folder(run, folder, files):
-    window = new_window(run, "MP3 CD String", "Add", "the second MP3 project window")
+    window = new_window(run, "MP3 CD String", "Add", "the third MP3 project window")
     with run.measured_step("MP3 Add... of a folder named"):
         add_through_panel(run, window, folder)
         expect_alert_naming(run, "Invalid Audio Track(s)", files, "mp3-add-left-out")
@@ -60,12 +60,15 @@ def audio_drop(run, files):
 
 
 def left_out_alerts(options):
-    """The MP3 drop is the program's first adding: its worker loads the media module."""
+    """The first drop leaves out a file for what its name and first bytes say, with nothing to
+    decode: no worker has asked for the media module when its alert is made."""
     _, mp3_files = fixture(options, "mp3")
     folder, folder_files = fixture(options, "mp3-folder")
     _, wav_files = fixture(options, "wav")
     with Session(options["--app"], options["--artifacts"], "left-out-alerts") as run:
-        mp3_drop(run, mp3_files)
+        mp3_drop(run, mp3_files[1:], "MP3 drop of text named",
+                 "the first MP3 project window")
+        mp3_drop(run, mp3_files, "MP3 drop named", "the second MP3 project window")
         mp3_add_folder(run, folder, folder_files)
         audio_drop(run, wav_files)
         run.end_by_quit(dont_save=True)

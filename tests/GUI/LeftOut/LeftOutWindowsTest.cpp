@@ -468,6 +468,7 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
         DamagedSound kind;
         bool drop;
         LeftOutReason reason;
+        bool wholeFolder = false;  // the folder holding it chosen
     };
     const auto mp3 = [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); };
     const auto audio = [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow); };
@@ -482,6 +483,10 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
          LeftOutReason::kNotConverted},
         {"audio window, AAC added", audio, "header.m4a", DamagedSound::kFlacHeader, false,
          LeftOutReason::kNotConverted},
+        {"MP3 window, its folder dropped", mp3, "frame.wav", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotSound, true},
+        {"MP3 window, its folder added", mp3, "frame.wav", DamagedSound::kMp3Frame, false,
+         LeftOutReason::kNotSound, true},
     };
     MainThreadModuleCalls() = 0;
     int made = 0;
@@ -494,10 +499,11 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
         std::unique_ptr<LeftOutWindow> window = c.open();
         const size_t alertsBefore = alerts.shown().size();
         const uint64_t readBefore = testsupport::BytesReadSoFar();
+        const QStringList chosen = {Q(c.wholeFolder ? folder : file)};
         if (c.drop)
-            ASSERT_TRUE(window->Drop({Q(file)}));
+            ASSERT_TRUE(window->Drop(chosen));
         else
-            window->Add({Q(file)});
+            window->Add(chosen);
         Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
         Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
         EXPECT_TRUE(window->LayoutEmpty());
