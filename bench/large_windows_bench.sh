@@ -15,7 +15,9 @@
 #       open-panel-20000 add-panel-20000 (the file panel over a home of 20,000 files, opened 7
 #       times through File > Open... and through a data project's Add..., with each opening's
 #       figures; tests/gui-e2e/large_panel_cases.py --openings N for another count, --files N
-#       for another home)
+#       for another home), left-out-alerts (the left-out alert of an audio drop, an MP3 drop
+#       and an MP3 Add... of a folder, each the first adding of a fresh program, with a
+#       damaged sound file of gigabytes among the files)
 # Steps print their own time and longest stall ("step: ..."). The panel cases run in the
 # locale a user has (LANG, en_US.UTF-8 when unset or C): the panels sort a folder's names in
 # its collation.
@@ -34,6 +36,7 @@ script_of() {
         data-project-*) echo tests/gui-e2e/large_project_cases.py ;;
         *-panel-*) echo tests/gui-e2e/large_panel_cases.py ;;
         play-list-import) echo tests/gui-e2e/play_list_import_cases.py ;;
+        left-out-alerts) echo tests/gui-e2e/left_out_alert_cases.py ;;
         *) echo tests/gui-e2e/large_adding_cases.py ;;
     esac
 }

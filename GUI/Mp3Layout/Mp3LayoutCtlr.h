@@ -66,6 +66,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // Files of no sound or no MP3 stream, pipes, links to nothing, files the user may not read
     // and folders holding no file of the disc are named, in one alert when the adding ends.
     bool takesChosenFile(const QString& path) override;
+    layoutfill::LayoutFiller::ReadAhead chosenFilesAhead(const QStringList& paths) override;
     bool keepsReadFolder(FS_Node* folder) override;
     void reportLeftOut() override;
     void notePastCap(const QString& path) override;

@@ -370,6 +370,10 @@ void Mp3LayoutCtlr::notePastCap(const QString& path) {
                         QString::fromLatin1(engine::filetree::kPastItemCap)});
 }
 
+layoutfill::LayoutFiller::ReadAhead Mp3LayoutCtlr::chosenFilesAhead(const QStringList& paths) {
+    return MeasuresOf(paths);
+}
+
 bool Mp3LayoutCtlr::takesChosenFile(const QString& path) {
     const std::optional<LeftOutReason> problem = addedFileProblem(path, Mp3ContentHere());
     if (problem)

@@ -37,11 +37,25 @@ std::string AbsolutePath(const std::string& path) {
     return ec ? std::string() : absolute.string();
 }
 
-FormatPtr OpenRestricted(const std::string& absolute) {
+// What the probe may read to find the streams; the library's defaults of today, stated so that
+// another build of it cannot widen them.
+constexpr const char* kProbeBytes = "5000000";
+constexpr const char* kProbeMicroseconds = "5000000";
+constexpr const char* kFormatProbeBytes = "1048576";
+
+FormatPtr OpenRestricted(const std::string& absolute, InputBound* bound) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        return nullptr;
+    raw->interrupt_callback = {&InputBound::Interrupt, bound};
+    bound->Watch(raw);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
-    AVFormatContext* raw = nullptr;
+    av_dict_set(&options, "probesize", kProbeBytes, 0);
+    av_dict_set(&options, "analyzeduration", kProbeMicroseconds, 0);
+    av_dict_set(&options, "formatprobesize", kFormatProbeBytes, 0);
+    // The library frees the context when it cannot open the file.
     const int result = avformat_open_input(&raw, absolute.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (result < 0)
@@ -51,6 +65,35 @@ FormatPtr OpenRestricted(const std::string& absolute) {
 
 }  // namespace
 
+int64_t InputBound::BytesRead() const {
+    return format_ != nullptr && format_->pb != nullptr ? format_->pb->bytes_read : 0;
+}
+
+void InputBound::Restart(int64_t bound) {
+    mark_ = BytesRead();
+    bound_ = bound;
+}
+
+int InputBound::Interrupt(void* self) {
+    auto* bound = static_cast<InputBound*>(self);
+    if (bound->BytesRead() - bound->mark_ > bound->bound_)
+        bound->reached_ = true;
+    return bound->reached_ ? 1 : 0;
+}
+
+int AudioInput::ReadPacket(AVPacket* packet) {
+    const int result = av_read_frame(format.get(), packet);
+    // What the library hands out once stopped is what it scanned in vain, flushed: no packet.
+    if (bound->Reached()) {
+        if (result >= 0)
+            av_packet_unref(packet);
+        return AVERROR_EOF;
+    }
+    if (result >= 0)
+        bound->Restart(kInputWithoutPacketBound);
+    return result;
+}
+
 AudioInput OpenAudioInput(const std::string& path) {
     QuietLibraryLog();
     const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
@@ -58,7 +101,8 @@ AudioInput OpenAudioInput(const std::string& path) {
         engine::DiagLine("audio: %s is not a local regular file", path.c_str());
         return {};
     }
-    FormatPtr format = OpenRestricted(absolute);
+    auto bound = std::make_unique<InputBound>(kProbeInputBound);
+    FormatPtr format = OpenRestricted(absolute, bound.get());
     if (format == nullptr) {
         engine::DiagLine("audio: %s is not an audio file we read", path.c_str());
         return {};
@@ -67,12 +111,20 @@ AudioInput OpenAudioInput(const std::string& path) {
         engine::DiagLine("audio: %s: its streams cannot be read", path.c_str());
         return {};
     }
+    // The streams' description was pieced together from what the probe read before it gave
+    // up: the file is damaged, whatever a header says.
+    if (bound->Reached()) {
+        engine::DiagLine("audio: %s: no sound in its first %lld MB", path.c_str(),
+                         static_cast<long long>(kProbeInputBound >> 20));
+        return {};
+    }
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream < 0) {
         engine::DiagLine("audio: %s holds no audio stream", path.c_str());
         return {};
     }
-    return {std::move(format), stream};
+    bound->Restart(kInputWithoutPacketBound);
+    return {std::move(bound), std::move(format), stream};
 }
 
 namespace {
@@ -81,9 +133,17 @@ uint32_t ClampFrames(int64_t frames) {
     return static_cast<uint32_t>(std::clamp<int64_t>(frames, 0, UINT32_MAX));
 }
 
+// Samples of a fixed size: a length taken from the file's size and the bit rate is exact.
+bool IsPlainPcm(const AVStream& stream) {
+    const AVCodecID codec = stream.codecpar->codec_id;
+    return codec >= AV_CODEC_ID_PCM_S16LE && codec < AV_CODEC_ID_ADPCM_IMA_QT &&
+           av_get_bits_per_sample(codec) > 0;
+}
+
 bool DurationKnown(const AVFormatContext& format, const AVStream& stream) {
     return stream.duration != AV_NOPTS_VALUE && stream.duration > 0 &&
-           format.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+           (format.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE ||
+            IsPlainPcm(stream));
 }
 
 bool IsLossless(const AVStream& stream) {
@@ -117,7 +177,7 @@ int64_t CountByPackets(const std::string& path, int sampleRate) {
     int64_t skipped = 0;
     CorruptRun corrupt;
     for (;;) {
-        const int result = av_read_frame(input.format.get(), packet.get());
+        const int result = input.ReadPacket(packet.get());
         if (result < 0) {
             if (corrupt.Skip(result))
                 continue;

@@ -129,7 +129,7 @@ bool MP3Reader::State::Resample(const AVFrame& decoded) {
 // 0, or the library's error when the source cannot be read on. Corrupt packets are dropped.
 int MP3Reader::State::SendNextPacket() {
     for (;;) {
-        const int read = av_read_frame(input.format.get(), packet.get());
+        const int read = input.ReadPacket(packet.get());
         if (read == AVERROR_EOF) {
             sentEnd = true;
             return avcodec_send_packet(codec.get(), nullptr);

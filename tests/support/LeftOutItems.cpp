@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace testsupport {
@@ -46,26 +47,33 @@ fs::path SoundFileOf(const std::string& extension) {
     static const TempDir made;
     const fs::path path = made.Path() / ("tone." + extension);
     if (!fs::exists(path)) {
-        const isotest::ToolResult result =
-            isotest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=44100:duration=0.2", "-ac", "2",
-                              path.string()});
+        const isotest::ToolResult result = isotest::RunTool(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=0.2", "-ac", "2", path.string()});
         EXPECT_EQ(result.exitCode, 0) << result.errors;
     }
     return path;
 }
 
 const std::vector<LeftOutItemKind>& AllLeftOutItemKinds() {
-    static const std::vector<LeftOutItemKind> kinds{
-        LeftOutItemKind::kPipe,           LeftOutItemKind::kDanglingLink,
-        LeftOutItemKind::kLoopingLink,    LeftOutItemKind::kDeviceLink,
-        LeftOutItemKind::kNoReadPermission, LeftOutItemKind::kTextOfKind,
-        LeftOutItemKind::kEmptyFolder,    LeftOutItemKind::kFolderOfOtherKinds,
-        LeftOutItemKind::kManyBadFiles,
-        LeftOutItemKind::kFolderWithoutReadPermission, LeftOutItemKind::kFolderListedNotEntered,
-        LeftOutItemKind::kNestedEmptyFolder, LeftOutItemKind::kNestedFolderOfOtherKinds,
-        LeftOutItemKind::kFlac, LeftOutItemKind::kAiff, LeftOutItemKind::kM4a,
-        LeftOutItemKind::kAac};
+    static const std::vector<LeftOutItemKind> kinds{LeftOutItemKind::kPipe,
+                                                    LeftOutItemKind::kDanglingLink,
+                                                    LeftOutItemKind::kLoopingLink,
+                                                    LeftOutItemKind::kDeviceLink,
+                                                    LeftOutItemKind::kNoReadPermission,
+                                                    LeftOutItemKind::kTextOfKind,
+                                                    LeftOutItemKind::kEmptyFolder,
+                                                    LeftOutItemKind::kFolderOfOtherKinds,
+                                                    LeftOutItemKind::kManyBadFiles,
+                                                    LeftOutItemKind::kFolderWithoutReadPermission,
+                                                    LeftOutItemKind::kFolderListedNotEntered,
+                                                    LeftOutItemKind::kNestedEmptyFolder,
+                                                    LeftOutItemKind::kNestedFolderOfOtherKinds,
+                                                    LeftOutItemKind::kFlac,
+                                                    LeftOutItemKind::kAiff,
+                                                    LeftOutItemKind::kM4a,
+                                                    LeftOutItemKind::kAac,
+                                                    LeftOutItemKind::kDamagedSound};
     return kinds;
 }
 
@@ -121,6 +129,8 @@ const char* LeftOutItemName(LeftOutItemKind kind) {
             return "M4A";
         case LeftOutItemKind::kAac:
             return "AAC";
+        case LeftOutItemKind::kDamagedSound:
+            return "damaged sound of gigabytes";
     }
     return "";
 }
@@ -201,6 +211,10 @@ MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
             fs::copy_file(sound, made.paths[0]);
             break;
         }
+        case LeftOutItemKind::kDamagedSound:
+            made.paths = {named("damaged")};
+            WriteDamagedSound(made.paths[0], DamagedSound::kMp3Frame);
+            break;
     }
     return made;
 }

@@ -3,8 +3,8 @@
 // table: a pipe, links to nothing, to themselves and to a device, a file the user may not
 // read, text named as the window's kind, an empty folder, a folder of other kinds only, many
 // bad files at once, folders the user may not read, empty and foreign folders nested beside a
-// good file, and sound of kinds other windows may not take. Each is made under a folder of its own, so that a folder drop
-// brings it and nothing else.
+// good file, sound of kinds other windows may not take, and a damaged sound file of gigabytes.
+// Each is made under a folder of its own, so that a folder drop brings it and nothing else.
 
 #include <filesystem>
 #include <string>
@@ -35,6 +35,7 @@ enum class LeftOutItemKind {
     kAiff,
     kM4a,
     kAac,
+    kDamagedSound,  // an MP3 frame, then gigabytes of zeros (sparse)
 };
 
 // How many files kManyBadFiles makes: more than an alert names in its message.

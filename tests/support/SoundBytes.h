@@ -3,6 +3,8 @@
 // need many files whose content passes for what their names say.
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace testsupport {
@@ -31,6 +33,37 @@ inline std::string WavBytes(uint32_t frames) {
     return "RIFF" + le(36 + dataBytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
            le(44100, 4) + le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(dataBytes, 4) +
            std::string(dataBytes, '\0');
+}
+
+// A damaged sound file: the header of a stream the decoder reads, then nothing but zeros. A
+// decoder that scans the zeros for the next frame would hold all it scanned.
+enum class DamagedSound {
+    kMp3Frame,    // one silent MPEG-1 Layer III frame
+    kFlacHeader,  // "fLaC" and a stream description of a minute of 44.1 kHz stereo
+};
+
+// Gigabytes, yet no disc space: the zeros are a hole in a sparse file.
+inline constexpr uint64_t kDamagedSoundBytes = 4'000'000'000;
+
+inline std::string DamagedSoundHeader(DamagedSound kind) {
+    if (kind == DamagedSound::kMp3Frame)
+        return Mp3Bytes(417);
+    // STREAMINFO: block sizes 4096, frame sizes unknown, then rate (20 bits), channels - 1
+    // (3), bits - 1 (5) and total samples (36) in one 64-bit field, then no MD5.
+    const uint64_t packed = (uint64_t{44100} << 44) | (uint64_t{1} << 41) |
+                            (uint64_t{15} << 36) | uint64_t{44100 * 60};
+    std::string info = std::string("\x10\x00\x10\x00", 4) + std::string(6, '\0');
+    for (int shift = 56; shift >= 0; shift -= 8)
+        info += static_cast<char>((packed >> shift) & 0xFF);
+    info += std::string(16, '\0');
+    return std::string("fLaC\x80\x00\x00\x22", 8) + info;
+}
+
+// Makes `path` a damaged sound file of `kind`, `bytes` long, sparse.
+inline void WriteDamagedSound(const std::filesystem::path& path, DamagedSound kind,
+                              uint64_t bytes = kDamagedSoundBytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << DamagedSoundHeader(kind);
+    std::filesystem::resize_file(path, bytes);
 }
 
 }  // namespace testsupport

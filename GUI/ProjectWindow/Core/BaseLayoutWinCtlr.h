@@ -36,6 +36,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/BurnRun/ImageKeeping.h"
 #include "GUI/ProjectWindow/Core/LayoutRecordItems.h"

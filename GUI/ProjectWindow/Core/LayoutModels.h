@@ -19,6 +19,7 @@
 #include "Engine/Burn/BurnTypes.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "Platform/Files/FileRef.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
@@ -148,6 +149,11 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // An Add panel's chosen file: false when this layout leaves it out for what it is or
     // holds, to be named when the adding ends. Only the picture and MP3 outlines refuse any.
     virtual bool takesChosenFile(const QString& /*path*/) { return true; }
+    // What an Add panel's adding of `paths` reads on its worker before takesChosenFile is
+    // asked on the main thread: the MP3 outline's decoder measures of the files.
+    virtual layoutfill::LayoutFiller::ReadAhead chosenFilesAhead(const QStringList& /*paths*/) {
+        return {};
+    }
     // A chosen folder just read into `folder`: a layout of one kind of file takes out the
     // folders that hold none of its files; false when `folder` itself holds none, and stays
     // out.

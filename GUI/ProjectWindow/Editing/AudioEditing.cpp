@@ -748,8 +748,9 @@ void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& notification) {
 }
 
 void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
-    // Without the audio module no file opens: that is no fault of the files.
-    if (!audioDecodingInstalled()) {
+    // Without the audio module no file opens: that is no fault of the files. Answered from
+    // what the adding's worker found: loading the module here would hold the window up.
+    if (audioDecodingFoundMissing()) {
         ShowAudioAlert(window(), GuiKey("Audio Module Missing"),
                        GuiKey("Audio Module Not Installed"));
         return;

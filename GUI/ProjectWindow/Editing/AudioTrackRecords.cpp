@@ -1,5 +1,6 @@
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -193,13 +194,27 @@ AudioDecodingProbe& DecodingProbe() {
     return probe;
 }
 
+// What the probe last answered, for the main thread, which never asks it: 0 not asked yet,
+// 1 installed, 2 missing.
+std::atomic<int>& DecodingAnswer() {
+    static std::atomic<int> answer{0};
+    return answer;
+}
+
 }  // namespace
 
 bool audioDecodingInstalled() {
-    return DecodingProbe()();
+    const bool installed = DecodingProbe()();
+    DecodingAnswer().store(installed ? 1 : 2, std::memory_order_release);
+    return installed;
+}
+
+bool audioDecodingFoundMissing() {
+    return DecodingAnswer().load(std::memory_order_acquire) == 2;
 }
 
 AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe) {
+    DecodingAnswer().store(0, std::memory_order_release);
     return std::exchange(DecodingProbe(), probe != nullptr ? probe : &AudioDecoderInstalled);
 }
 
@@ -236,7 +251,9 @@ std::optional<LeftOutReason> convertedTrackProblem(const QString& source,
     // A file the user may not read is no fault of its sound.
     if (const std::optional<LeftOutReason> kind = fileKindProblem(source))
         return kind;
-    if (!convert())
+    // Asked here, on the converting worker: without the module nothing converts, and the
+    // alert then blames the install.
+    if (!audioDecodingInstalled() || !convert())
         return LeftOutReason::kNotConverted;
     // A source whose samples the decoder cannot reach converts to a header alone.
     *measured = MeasureWithDecoder(destination);

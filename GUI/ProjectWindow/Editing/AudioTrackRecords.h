@@ -64,9 +64,14 @@ bool hasAudioStream(const QString& path);
 std::optional<LeftOutReason> trackFileProblem(const QString& path);
 
 // Whether this install decodes audio at all; without its audio module no file opens, which
-// says nothing of the file. Tests stand in for a missing module with setAudioDecodingProbe,
-// which answers the probe it replaced.
+// says nothing of the file. The first question loads the module: asked on workers only.
+// Tests stand in for a missing module with setAudioDecodingProbe, which answers the probe it
+// replaced.
 bool audioDecodingInstalled();
+// For the main thread, which must not wait for the module: whether a worker's question found
+// it missing. Every file the decoder judged was judged after such a question, so a list of
+// files left out for their sound is told apart from one left out for want of the module.
+bool audioDecodingFoundMissing();
 using AudioDecodingProbe = bool (*)();
 AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe);
 

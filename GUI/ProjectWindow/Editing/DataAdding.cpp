@@ -192,7 +192,8 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
 void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
                                        const std::function<bool(const QString&)>& readsAhead,
                                        std::function<bool(const QString&)> addPath,
-                                       std::function<void()> finish) {
+                                       std::function<void()> finish,
+                                       layoutfill::LayoutFiller::ReadAhead also) {
     cancelConvert = false;
     layoutFiller_ = layoutfill::LayoutFiller::Add(
         paths,
@@ -207,7 +208,7 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
              return !layoutIsBusy() && dataModel() != nullptr && DLgetDataTreeRef() != nullptr &&
                     Outline(*this) != nullptr;
          },
-         {},
+         std::move(also),
          engine::filetree::roomLeftIn(DLgetDataTreeRef()),
          [this](const QString& path) {
              if (DataTreeModel* model = dataModel())
@@ -293,7 +294,8 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
             DLrefreshData();
             if (Mp3LayoutModel* model = mp3Model())
                 model->reportLeftOut();
-        });
+        },
+        mp3Model()->chosenFilesAhead(paths));
 }
 
 bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {

@@ -180,9 +180,11 @@
     // With folders that `readsAhead` among them, those are read on a worker first and the
     // paths are added a turn of the event loop each, under the process-progress sheet when it
     // takes long; a Cancel adds no further path.
+    // `also` is read on the worker too, and offered to every path's adding.
     void FillDataLayout(const QStringList& paths,
                         const std::function<bool(const QString&)>& readsAhead,
-                        std::function<bool(const QString&)> addPath, std::function<void()> finish);
+                        std::function<bool(const QString&)> addPath, std::function<void()> finish,
+                        layoutfill::LayoutFiller::ReadAhead also = {});
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
     // case is not added and goes to `notAdded`. `totalsKept` turns false when the item went in
     // by a way that leaves the tree's running totals behind (a DVD-Video folder).

@@ -3,6 +3,7 @@
 // at the track starts holds each source as ffmpeg decodes it, padded to its blocks.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/CdInfoTracks.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -267,6 +269,28 @@ TEST_F(AudioBurnTool, SourcesThatCannotBeDecodedAreRefused) {
             EXPECT_EQ(r.output.find("writer 1 phase"), std::string::npos) << "nothing written";
         }
     }
+}
+
+// A damaged sound file of gigabytes (a frame or a stream header, then zeros; sparse) is refused
+// as the others are, and the burn holds only a bounded part of it: the decoder reads no
+// further than its bound without a packet.
+TEST_F(AudioBurnTool, DamagedSoundOfGigabytesIsRefusedInBoundedMemory) {
+    const Source good = Tone("good.wav", 44100, 2);
+    for (const auto kind : {testsupport::DamagedSound::kMp3Frame,
+                            testsupport::DamagedSound::kFlacHeader}) {
+        const fs::path damaged = Out(kind == testsupport::DamagedSound::kMp3Frame ? "damaged.mp3"
+                                                                                  : "damaged.flac");
+        SCOPED_TRACE(damaged.filename());
+        testsupport::WriteDamagedSound(damaged, kind);
+        const auto r = Burn({good, {damaged, 0, {}}}, {"--sao", "--to", "drive:cd-r"}, {}, false);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errors.find("engine code -1123"), std::string::npos) << r.errors;
+        EXPECT_EQ(r.output.find("writer 1 phase"), std::string::npos) << "nothing written";
+    }
+    // The largest of this test's programs, imagetool among them.
+    struct rusage children {};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(static_cast<uint64_t>(children.ru_maxrss) * 1024, uint64_t{1} << 30);
 }
 
 // A CD's table of contents numbers at most 99 tracks: a 100th is refused before anything is

@@ -16,6 +16,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -42,15 +43,18 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "Platform/Media/Loader/MediaModuleLoader.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
-#include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PlayListExports.h"
+#include "tests/support/ProcessReads.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace leftoutwindowstest {
@@ -121,9 +125,7 @@ class AudioWindow : public LeftOutWindow {
     bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
-    std::optional<LeftOutReason> FolderReason() const override {
-        return LeftOutReason::kNoTracks;
-    }
+    std::optional<LeftOutReason> FolderReason() const override { return LeftOutReason::kNoTracks; }
     bool Drop(const QStringList& paths) override {
         gui::AudioLayoutCtlr& list = List();
         const auto data = FilesDrag(paths);
@@ -174,7 +176,7 @@ class DataWindow : public LeftOutWindow {
         return kind == LeftOutItemKind::kTextOfKind || kind == LeftOutItemKind::kManyBadFiles ||
                kind == LeftOutItemKind::kEmptyFolder ||
                kind == LeftOutItemKind::kFolderOfOtherKinds || testsupport::IsNestedItem(kind) ||
-               testsupport::IsSoundItem(kind);
+               testsupport::IsSoundItem(kind) || kind == LeftOutItemKind::kDamagedSound;
     }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->outline(), paths);
@@ -206,9 +208,12 @@ class Mp3Window : public LeftOutWindow {
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
     fs::path GoodFile() const override { return testsupport::SoundFileOf("mp3"); }
-    // Any sound the decoder reads is encoded.
-    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
+    // Any sound the decoder reads is encoded; an MP3 stream is burnt as it is, never decoded:
+    // a damaged one too.
+    bool Takes(LeftOutItemKind kind) const override {
+        return testsupport::IsSoundItem(kind) || kind == LeftOutItemKind::kDamagedSound;
+    }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->layoutModel(), paths);
     }
@@ -281,8 +286,8 @@ class VideoCDWindow : public LeftOutWindow {
     bool KeepsFolders() const override { return false; }
     bool TakesDropsOfOtherKinds() const override { return false; }
     fs::path GoodFile() const override {
-        return mpegtest::FfmpegStream(
-            std::is_same_v<W, gui::SVCDWinCtlr> ? "pal-svcd" : "pal-vcd", 1);
+        return mpegtest::FfmpegStream(std::is_same_v<W, gui::SVCDWinCtlr> ? "pal-svcd" : "pal-vcd",
+                                      1);
     }
     bool Drop(const QStringList& paths) override {
         gui::VCDLayoutCtlr& table = *window_->videoTable();
@@ -382,6 +387,10 @@ const char* RouteName(Route route) {
     return "";
 }
 
+// A few opens of a damaged file, each reading to the decoder's bound: a small part of it.
+constexpr uint64_t kDamagedSoundReads = uint64_t{1} << 30;
+static_assert(kDamagedSoundReads < testsupport::kDamagedSoundBytes / 2);
+
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -410,10 +419,10 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             if (kind == LeftOutItemKind::kNestedFolderOfOtherKinds &&
                 window.NamesOtherKindsInFolders())
                 return {{Q(inner / "readme.txt"), window.NotOfKind()}};
-            return {{Q(inner), window.FolderReason().value_or(
-                                   kind == LeftOutItemKind::kNestedEmptyFolder
-                                       ? LeftOutReason::kEmptyFolder
-                                       : LeftOutReason::kNothingOfKind)}};
+            return {{Q(inner),
+                     window.FolderReason().value_or(kind == LeftOutItemKind::kNestedEmptyFolder
+                                                        ? LeftOutReason::kEmptyFolder
+                                                        : LeftOutReason::kNothingOfKind)}};
         }
         case LeftOutItemKind::kFlac:
         case LeftOutItemKind::kAiff:
@@ -445,6 +454,7 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             return each(LeftOutReason::kNoReadPermission);
         case LeftOutItemKind::kTextOfKind:
         case LeftOutItemKind::kManyBadFiles:
+        case LeftOutItemKind::kDamagedSound:
             return each(window.NotOfKind());
         case LeftOutItemKind::kEmptyFolder:
             return each(LeftOutReason::kEmptyFolder);
@@ -486,16 +496,29 @@ class LeftOutWindowsTest : public projectwindowtest::ProjectWindowFixture,
     ~LeftOutWindowsTest() override {
         Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
         gui::tmpFolderMgr.reset();
+        platform::media::setMediaModuleWatch(previousWatch_);
+    }
+    // Loading the media module takes a tenth of a second and more, and decoding a file as
+    // long as the file: every window asks for it on its workers, never on the main thread.
+    static std::atomic<int>& MainThreadModuleCalls() {
+        static std::atomic<int> calls{0};
+        return calls;
     }
     testsupport::TempDir dir;
+
+  private:
+    platform::media::MediaModuleWatch previousWatch_ = platform::media::setMediaModuleWatch([] {
+        if (platform::kit::isMainThread())
+            MainThreadModuleCalls().fetch_add(1);
+    });
 };
 
 TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEntersTheLayout) {
+    MainThreadModuleCalls() = 0;
     int made = 0;
     for (const LeftOutItemKind kind : testsupport::AllLeftOutItemKinds()) {
         for (const Route route : kRoutes) {
-            SCOPED_TRACE(std::string(testsupport::LeftOutItemName(kind)) + ", " +
-                         RouteName(route));
+            SCOPED_TRACE(std::string(testsupport::LeftOutItemName(kind)) + ", " + RouteName(route));
             // Onto a folder row, of an outline, the folders: what a folder read makes of them
             // there is what it makes of them anywhere.
             const bool onRow = route == Route::kDropOnFolderRow;
@@ -506,8 +529,7 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 (onRow && !window->HasFolderRows()))
                 continue;
             const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
-                dir.Path() / std::to_string(made++), kind, window->Extension(),
-                window->GoodFile());
+                dir.Path() / std::to_string(made++), kind, window->Extension(), window->GoodFile());
             QStringList chosen;
             for (const fs::path& path : item.paths)
                 chosen << Q(path);
@@ -525,8 +547,8 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 filesBefore = window->FileCount();
             }
             const size_t alertsBefore = alerts.shown().size();
-            const bool drop =
-                route == Route::kDropItem || route == Route::kDropFolder || onRow;
+            const uint64_t readBefore = testsupport::BytesReadSoFar();
+            const bool drop = route == Route::kDropItem || route == Route::kDropFolder || onRow;
             const bool foldersOnly = wholeFolder || testsupport::IsFolderItem(kind);
             const bool otherKindAlone = !wholeFolder && testsupport::IsSoundItem(kind) &&
                                         !window->Takes(kind) && !window->TakesDropsOfOtherKinds();
@@ -568,52 +590,112 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             EXPECT_EQ(named, expected) << "named:\n"
                                        << named.join(u'\n').toStdString() << "\nexpected:\n"
                                        << expected.join(u'\n').toStdString();
+            EXPECT_EQ(MainThreadModuleCalls().exchange(0), 0)
+                << "the media module was asked for on the main thread";
+            // Gigabytes of a damaged sound file are read no further than the decoder's bound.
+            EXPECT_LT(testsupport::BytesReadSoFar() - readBefore, kDamagedSoundReads);
         }
+    }
+    EXPECT_EQ(MainThreadModuleCalls().load(), 0)
+        << "the media module was asked for on the main thread";
+}
+
+// The routes that decode sound which the table's items, named as each window's kind, do not
+// take: a sound file the MP3 window encodes, and an AAC file the audio and MP3 windows convert
+// first. A damaged one of gigabytes is named with its reason, read no further than the
+// decoder's bound, and the media module is never asked for on the main thread.
+class DamagedSoundRoutes : public LeftOutWindowsTest {};
+
+TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
+    using testsupport::DamagedSound;
+    struct RouteCase {
+        const char* name;
+        std::function<std::unique_ptr<LeftOutWindow>()> open;
+        const char* file;
+        DamagedSound kind;
+        bool drop;
+        LeftOutReason reason;
+        bool wholeFolder = false;  // the folder holding it chosen
+    };
+    const auto mp3 = [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); };
+    const auto audio = [] {
+        return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>);
+    };
+    const std::vector<RouteCase> cases = {
+        {"MP3 window, dropped to encode", mp3, "frame.wav", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotSound},
+        {"MP3 window, added to encode", mp3, "header.wav", DamagedSound::kFlacHeader, false,
+         LeftOutReason::kNotSound},
+        {"MP3 window, AAC dropped", mp3, "frame.m4a", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotConverted},
+        {"audio window, AAC dropped", audio, "frame.m4a", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotConverted},
+        {"audio window, AAC added", audio, "header.m4a", DamagedSound::kFlacHeader, false,
+         LeftOutReason::kNotConverted},
+        {"MP3 window, its folder dropped", mp3, "frame.wav", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotSound, true},
+        {"MP3 window, its folder added", mp3, "frame.wav", DamagedSound::kMp3Frame, false,
+         LeftOutReason::kNotSound, true},
+    };
+    MainThreadModuleCalls() = 0;
+    int made = 0;
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.Path() / std::to_string(made++);
+        fs::create_directories(folder);
+        const fs::path file = folder / c.file;
+        testsupport::WriteDamagedSound(file, c.kind);
+        std::unique_ptr<LeftOutWindow> window = c.open();
+        const size_t alertsBefore = alerts.shown().size();
+        const uint64_t readBefore = testsupport::BytesReadSoFar();
+        const QStringList chosen = {Q(c.wholeFolder ? folder : file)};
+        if (c.drop)
+            ASSERT_TRUE(window->Drop(chosen));
+        else
+            window->Add(chosen);
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+        EXPECT_TRUE(window->LayoutEmpty());
+        EXPECT_EQ(NamedLines(alerts.shown().back()),
+                  QStringList{Q(file) + QStringLiteral(": ") +
+                              gui::leftOutReasonText(gui::LeftOutFile{Q(file), c.reason})});
+        EXPECT_LT(testsupport::BytesReadSoFar() - readBefore, kDamagedSoundReads);
+        EXPECT_EQ(MainThreadModuleCalls().exchange(0), 0)
+            << "the media module was asked for on the main thread";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, LeftOutWindowsTest,
     ::testing::Values(
-        WindowCase{"Audio",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>);
-                   }},
-        WindowCase{"MixedModeAudio",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(
-                           new AudioWindow<gui::MixedModeWinCtlr>);
-                   }},
-        WindowCase{"CDExtraAudio",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::CDExtraWinCtlr>);
-                   }},
+        WindowCase{
+            "Audio",
+            [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>); }},
+        WindowCase{
+            "MixedModeAudio",
+            [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::MixedModeWinCtlr>); }},
+        WindowCase{
+            "CDExtraAudio",
+            [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::CDExtraWinCtlr>); }},
         WindowCase{"Data",
                    [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
-        WindowCase{"DVDVideo",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(
-                           new DataWindow<gui::DataWinCtlr>(true));
-                   }},
-        WindowCase{"MixedModeData",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(
-                           new DataWindow<gui::MixedModeWinCtlr>);
-                   }},
-        WindowCase{"CDExtraData",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::CDExtraWinCtlr>);
-                   }},
+        WindowCase{
+            "DVDVideo",
+            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>(true)); }},
+        WindowCase{
+            "MixedModeData",
+            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::MixedModeWinCtlr>); }},
+        WindowCase{
+            "CDExtraData",
+            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::CDExtraWinCtlr>); }},
         WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
         WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
-        WindowCase{"VideoCD",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::VCDWinCtlr>);
-                   }},
-        WindowCase{"SuperVideoCD",
-                   [] {
-                       return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::SVCDWinCtlr>);
-                   }},
+        WindowCase{
+            "VideoCD",
+            [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::VCDWinCtlr>); }},
+        WindowCase{
+            "SuperVideoCD",
+            [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::SVCDWinCtlr>); }},
         WindowCase{"PlayListText",
                    [] {
                        return std::unique_ptr<LeftOutWindow>(

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "Base/Diagnostics.h"
 #include "Base/UniqueFd.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/ProcessReads.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -256,6 +259,81 @@ TEST_F(Decoder, RelativePathsOpen) {
     Reader reader(initAudio("s.wav"));
     std::filesystem::current_path(previous);
     EXPECT_EQ(GetMP3FrameCount(reader.get()), 44100u);
+}
+
+
+// Gigabytes of a damaged file (sparse: no disc space) are never read to their end: the
+// library may read only so far without handing out a packet. A file whose first streams
+// cannot be found within the bound is refused; one whose sound stops ends where its packets
+// stop, in its length and its decode alike. Bounded by bytes read and memory, not by time.
+TEST_F(Decoder, DamagedFilesOfGigabytesAreReadOnlyToABound) {
+    using testsupport::DamagedSound;
+    const auto song = Sine(dir.Path() / "song.mp3", 2, 44100, 2, {"-c:a", "libmp3lame"});
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> make;
+        uint32_t rate;     // 0: refused
+        bool decodeWhole;  // decoded to its end too
+    };
+    const auto damaged = [this](const char* name, DamagedSound kind) {
+        const auto path = dir.Path() / name;
+        testsupport::WriteDamagedSound(path, kind);
+        return path;
+    };
+    const std::vector<Case> cases = {
+        {"an MP3 frame, then zeros", [&] { return damaged("frame.mp3", DamagedSound::kMp3Frame); },
+         0, false},
+        {"the same named as WAV", [&] { return damaged("frame.wav", DamagedSound::kMp3Frame); },
+         0, false},
+        {"a FLAC header, then zeros",
+         [&] { return damaged("header.flac", DamagedSound::kFlacHeader); }, 0, false},
+        {"a song, then zeros",
+         [&] {
+             const auto path = dir.Path() / "song-then-zeros.mp3";
+             std::filesystem::copy_file(song, path);
+             std::filesystem::resize_file(path, testsupport::kDamagedSoundBytes);
+             return path;
+         },
+         44100, true},
+        // Silence, as the header says: measured from it alone.
+        {"a WAV header, then zeros",
+         [&] {
+             const auto path = dir.Path() / "silence.wav";
+             std::ofstream(path, std::ios::binary)
+                 << testsupport::WavBytes(0).substr(0, 40) << std::string("\xF0\xFF\xFF\xFF", 4);
+             std::filesystem::resize_file(path, testsupport::kDamagedSoundBytes);
+             return path;
+         },
+         44100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = c.make();
+        const uint64_t readBefore = testsupport::BytesReadSoFar();
+        const uint64_t peakBefore = testsupport::PeakResidentBytes();
+        Reader reader = Open(path);
+        EXPECT_EQ(GetMP3TrackRate(reader.get()), c.rate);
+        if (c.rate == 0)
+            EXPECT_EQ(GetMP3FrameCount(reader.get()), 0u);
+        if (c.decodeWhole) {
+            const Decoded got = DecodeAll(reader.get(), 1);
+            EXPECT_EQ(GetMP3FrameCount(reader.get()), got.bytes.size() / 4);
+            EXPECT_EQ(got.result, 0);
+            // The song's samples; its encoder's padding at the end, which the library trims
+            // only at the end of the file, stays, as ffmpeg's own decode keeps it: less than
+            // a frame.
+            const std::string expected = FfmpegPcm(song);
+            ASSERT_GE(got.bytes.size(), expected.size());
+            EXPECT_LT(got.bytes.size() - expected.size(), 1152u * 4);
+            EXPECT_TRUE(got.bytes.compare(0, expected.size(), expected) == 0);
+            EXPECT_EQ(isEndOfFile(reader.get()), 1);
+        }
+        reader.reset();
+        // The probe's bound and twice the bound between packets, for the length and the
+        // decode, with room for the library's buffers: a few percent of the file.
+        EXPECT_LT(testsupport::BytesReadSoFar() - readBefore, uint64_t{256} << 20);
+        EXPECT_LT(testsupport::PeakResidentBytes() - peakBefore, uint64_t{768} << 20);
+    }
 }
 
 }  // namespace
