@@ -3,6 +3,7 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 namespace gui {
@@ -44,9 +45,7 @@ void applyAudioCDText(::BPRef ref, bool useCDText, const AudioWriterFacts& write
 }
 
 void applyBurnProof(::BPRef ref, bool bufferUnderRunOn, const AudioWriterFacts& writer) {
-    BP_SetBurnProof(ref, bufferUnderRunOn);
-    if (!writer.hasBurnProof)
-        BP_SetBurnProofType(ref, 0);
+    applyUnderrunProtection(ref, bufferUnderRunOn, writer.hasBurnProof);
 }
 
 void applyAudioWriterSettings(::BPRef ref, deviceRef writer, int destinationIndex, bool useCDText,

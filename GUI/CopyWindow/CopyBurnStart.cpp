@@ -12,6 +12,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -124,14 +125,11 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
                      static_cast<uint16_t>(burningSpeed & 0xFFFF));
     const bool dvd = recorder && discInfo != nullptr && discInfo->mediaType == kGdtMediaDvd;
     BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed * (dvd ? kDvdCacheFactor : 1));
-    BP_SetBurnProof(BPRef, bufferUnderRunOn);
+    applyUnderrunProtection(*this, recorder ? dstDriveRef : kImageFileDeviceRef);
     // The overburn the user agreed to for a source just too big: the engine's room check
     // counts it, or the copy it asked about is refused after all.
     if (recorder)
         BP_SetOverburnBlocks(BPRef, AgreedOverburnBlocks());
-    if (recorder && drives != nullptr &&
-        !drives->driveSupportBurnProof(drives->getIndexOfDeviceByRef(dstDriveRef)))
-        BP_SetBurnProofType(BPRef, 0);
     BaseLayoutWinCtlr::BSstartDiscBurn(sender);
     if (dvd && (discInfo->dvdSpec == kSpecDvdPlusRw || discInfo->dvdSpec == kSpecDvdRam))
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);

@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <algorithm>
 
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -14,9 +17,33 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
 
 namespace gui {
+
+namespace {
+
+// Why a rename was refused, once its editor has closed: a sheet on the outline's window.
+void TellRenameRefused(platform::kit::OutlineView* view, datalayout::Renamed why) {
+    const QString message = why == datalayout::Renamed::kRefusedClash
+                                ? platform::kit::Bundle::main().localizedString(
+                                      QString::number(engine_error::kTitleExists),
+                                      QString::fromLatin1(kEngineErrorMsgsTable))
+                                : GuiString(GuiKey("Empty Name Message"));
+    const QPointer<platform::kit::OutlineView> outline(view);
+    QTimer::singleShot(0, [outline, message] {
+        auto* window =
+            outline != nullptr ? dynamic_cast<platform::kit::Window*>(outline->window()) : nullptr;
+        platform::kit::beep();
+        platform::kit::Alert::tellAtOnce(window, platform::kit::AlertStyle::Warning,
+                                         GuiString(GuiKey("Rename Refused Title")), message);
+    });
+}
+
+}  // namespace
 namespace {
 
 using platform::kit::OutlineItem;
@@ -172,6 +199,12 @@ void OutlineLayoutCtlr<Model>::outlineViewSetObjectValueForTableColumnByItem(Out
     if (column != kNameColumn)
         return;
     const datalayout::Renamed renamed = datalayout::renameItem(treeData_, NodeOf(item), value);
+    if (renamed == datalayout::Renamed::kRefusedEmpty ||
+        renamed == datalayout::Renamed::kRefusedClash) {
+        // The editor closes on the old title; nothing is reloaded under it.
+        TellRenameRefused(view_, renamed);
+        return;
+    }
     if (renamed != datalayout::Renamed::kNothing)
         Post(PYQ_LayoutChangedNotification);
     if (renamed == datalayout::Renamed::kVolume)

@@ -1,5 +1,6 @@
 #include "GUI/DataLayout/OutlineRows.h"
 
+#include "Base/EngineErrors.h"
 #include "GUI/Services/VYRUtils.h"
 
 namespace gui::datalayout {
@@ -41,10 +42,14 @@ QVariant outlineValue(FS_Tree* tree, const QString& column, OutlineItem item) {
 }
 
 Renamed renameItem(FS_Tree* tree, FS_Node* node, const QVariant& value) {
-    const QByteArray title = value.toString().toUtf8();
+    const QString text = value.toString();
+    if (text.trimmed().isEmpty())
+        return Renamed::kRefusedEmpty;
+    const QByteArray title = text.toUtf8();
     if (title == QByteArray(GetTitleNode(node)))
         return Renamed::kNothing;
-    SetTitleNode(node, title.constData(), true);
+    if (SetTitleNode(node, title.constData(), true) == engine_error::kTitleExists)
+        return Renamed::kRefusedClash;
     return isRootNode(tree, node) != 0 ? Renamed::kVolume : Renamed::kItem;
 }
 

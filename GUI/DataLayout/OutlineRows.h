@@ -23,9 +23,10 @@ platform::kit::OutlineItem outlineChild(FS_Tree* tree, int index, platform::kit:
 bool outlineExpandable(FS_Tree* tree, platform::kit::OutlineItem item);
 QVariant outlineValue(FS_Tree* tree, const QString& column, platform::kit::OutlineItem item);
 
-// Gives `node` the title `value`; a title a sibling has in any letter case is refused and the
-// old one stays. What changed, for the notifications the outline posts.
-enum class Renamed { kNothing, kItem, kVolume };
+// Gives `node` the title `value`; an empty title (or one of blanks only) and a title a sibling
+// has in any letter case are refused and the old one stays. What changed, for the
+// notifications the outline posts, or why nothing did.
+enum class Renamed { kNothing, kItem, kVolume, kRefusedEmpty, kRefusedClash };
 Renamed renameItem(FS_Tree* tree, FS_Node* node, const QVariant& value);
 
 }  // namespace gui::datalayout

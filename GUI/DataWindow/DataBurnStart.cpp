@@ -7,7 +7,6 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
@@ -92,10 +91,7 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
                               ISO9660_preparerNameStr.toUtf8().constData());
     BP_SetSAO(BPRef, useSAO);
     BP_SetOverburnBlocks(BPRef, agreedOverburnBlocks());
-    BP_SetBurnProof(BPRef, bufferUnderRunOn);
-    if (const DeviceListManager* drives = updatedDeviceList();
-        recorder && drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
-        BP_SetBurnProofType(BPRef, 0);
+    applyUnderrunProtection(*this, recorder ? dstDriveRef : kImageFileDeviceRef);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -38,10 +37,7 @@ void Mp3WinCtlr::BSstartDiscBurn(QObject* sender) {
     BP_SetISO9660_XA(BPRef, false);
     BP_SetISO9660_AppendAppleExt(BPRef, useAppleExt);
     BP_SetSAO(BPRef, useSAO);
-    BP_SetBurnProof(BPRef, bufferUnderRunOn);
-    if (const DeviceListManager* drives = updatedDeviceList();
-        recorder && drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
-        BP_SetBurnProofType(BPRef, 0);
+    applyUnderrunProtection(*this, destination);
     burnOnHandle(*this);
 }
 

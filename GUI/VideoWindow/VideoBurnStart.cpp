@@ -6,7 +6,6 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -39,12 +38,9 @@ bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed);
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
     BP_SetSAO(BPRef, useSAO);
-    BP_SetBurnProof(BPRef, bufferUnderRunOn);
+    applyUnderrunProtection(*this, destination);
     const auto* menus = outlet<QCheckBox>(QStringLiteral("vcdMenuEnableSwitch"));
     BP_SetCreateMenu4VCD(BPRef, menus != nullptr && menus->checkState() != Qt::Unchecked);
-    if (const DeviceListManager* drives = updatedDeviceList();
-        drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
-        BP_SetBurnProofType(BPRef, 0);
     return true;
 }
 

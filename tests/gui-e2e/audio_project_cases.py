@@ -238,7 +238,7 @@ def audio_mixed_sources(options):
     with TwoRecorderSession(options, "audio-mixed-sources", states) as run:
         window = new_audio_project(run, sources)
         enter_cd_text(run, window, sources)
-        # The burn sheet as a new user first sees it: no underrun protection.
+        # The burn sheet as a new user first sees it: underrun protection on.
         for product in RECORDERS:
             burn_from_window(run, window, product=product, as_opened=True)
         save_as(run, os.path.join(folder, "Mixed Sources.qmaudio"))

@@ -91,13 +91,17 @@ def choose_recorder(run, window, product="RECORDER"):
 
 def press_burn_disc(run, as_opened=False):
     """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
-    as a new user sees it) and presses Burn Disc."""
+    as a new user sees it, which for the emulated recorders has the protection on) and presses
+    Burn Disc."""
     burn_button = run.wait_for_control("push button", run.text("Burn Disc"))
     underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
     checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
     if as_opened:
-        if checked():
-            raise StepFailed("the burn sheet opens with underrun protection on")
+        # The recorder has the protection: the sheet opens with it on, for the user to keep.
+        if not checked():
+            raise StepFailed("the burn sheet opens with underrun protection off")
+        if not underrun.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE):
+            raise StepFailed("the burn sheet does not let the user turn underrun protection off")
     else:
         # The recorder guards against buffer underrun: a person ticks it, so that a stall of
         # this busy test machine cannot starve the drive.
@@ -110,7 +114,7 @@ def press_burn_disc(run, as_opened=False):
 
 def burn_disc(run, watch_writing=True, as_opened=False):
     """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
-    as a new user sees it: protection off), presses Burn Disc, watches the progress (unless
+    as a new user sees it: protection on), presses Burn Disc, watches the progress (unless
     the disc is too short for it to be seen) and closes the result, whose text it answers."""
     press_burn_disc(run, as_opened)
     message = lambda: next((label for label in run.find_all("label")

@@ -23,8 +23,8 @@ from burn_cases import (blank_cd_r, blank_cd_r_and_tree, burn_disc, choose,  # n
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from project_steps import (add_through_panel, burn_from_window, burn_to_iso_image,  # noqa: E402
-                           choose_iso_writer, new_project, reopen, save_as, sensitive,
-                           window_offering)
+                           choose_iso_writer, new_project, panel_name_field, reopen, save_as,
+                           sensitive, window_offering)
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 VOLUME_SET = "QUILLMAR_SET_1"
@@ -65,10 +65,29 @@ def layout_shown(run, window):
                         "the folder in the layout")
 
 
-def new_data_layout(run, tree):
-    """A data project from the chooser with the folder `tree` added through Add; its window."""
+def typed_folder_gone_into(run, window, folder):
+    """Add..., the path of `folder` typed ending in "/" and Open: the panel goes into the
+    folder (its name field emptied, the panel still up) rather than adding it; then Cancel."""
+    run.press(run.wait_for_control("push button", run.text("Add"), window))
+    press = run.wait_for_control("push button", "Open")
+    _, field = panel_name_field(run, press)
+    run.type_into(field, folder.rstrip("/") + "/")
+    run.wait_for(lambda: sensitive(press), "Open enabled")
+    run.press(press)
+    run.wait_for(lambda: text_of(field) == "", "the panel gone into the typed folder")
+    run.press(run.wait_for_control("push button", "Cancel"))
+    run.wait_until_gone("push button", "Open")
+    if any(text_of(cell) == os.path.basename(folder) for cell in run._walk(window)):
+        raise StepFailed("a typed folder path ending in / was added instead of opened")
+
+
+def new_data_layout(run, tree, typed_first=False):
+    """A data project from the chooser with the folder `tree` added through Add (`typed_first`:
+    after a path to it typed ending in "/" went into it); its window."""
     new_project(run, "Data CD String")
     window = data_window(run)
+    if typed_first:
+        typed_folder_gone_into(run, window, tree)
     add_through_panel(run, window, tree)
     layout_shown(run, window)
     return window
@@ -93,7 +112,7 @@ def data_project(options):
     folder, tree, state = blank_cd_r_and_tree(options, "data-project-discs")
     project = os.path.join(folder, "Saved Layout.qmdata")
     with ProjectSession(options, "data-project", state) as run:
-        window = new_data_layout(run, tree)
+        window = new_data_layout(run, tree, typed_first=True)
         added = run.wait_for(lambda: totals(run, window), "the layout's totals")
         run.press(run.wait_for_control("push button", run.text("Options"), window))
         volume_set = run.wait_for_control("text", run.text("Volume Set Name"))

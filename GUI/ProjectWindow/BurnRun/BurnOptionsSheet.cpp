@@ -324,7 +324,9 @@ void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
         box->setEnabled(!smartOn);
     if (!smartOn)
         simulate->setEnabled(true);
-    if (smartOn && burnProof) {
+    // Protection is on wherever the recorder has it, unless the user turned it off; the smart
+    // switch does not let the user turn it off.
+    if (burnProof && (smartOn || !bufferUnderRunDeclined)) {
         underrun->setChecked(true);
         bufferUnderRunOn = true;
     }
@@ -432,8 +434,10 @@ void BaseLayoutWinCtlr::BStoggleSimulate(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::BStoggleBufferUnderrun(QObject* /*sender*/) {
-    if (auto* underrun = outlet<QCheckBox>(QStringLiteral("BSbufferUnderrunSwitch")))
+    if (auto* underrun = outlet<QCheckBox>(QStringLiteral("BSbufferUnderrunSwitch"))) {
         bufferUnderRunOn = underrun->isChecked();
+        bufferUnderRunDeclined = !bufferUnderRunOn;
+    }
 }
 
 void BaseLayoutWinCtlr::BStoggleUseSAO(QObject* /*sender*/) {

@@ -21,6 +21,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
 #include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
@@ -131,7 +132,7 @@ void BaseLayoutWinCtlr::startBurnOfLayout(QObject* sender) {
     if (!job.imageDestination()) {
         BP_SetWriteSpeed(BPRef, job.destination, static_cast<uint16_t>(job.speed));
         BP_SetSimulate(BPRef, job.simulate);
-        BP_SetBurnProof(BPRef, job.burnProof);
+        applyUnderrunProtection(*this, job.destination);
         BP_SetOverburnBlocks(BPRef, agreedOverburnBlocks());
     }
     BP_SetCloseDisc(BPRef, job.closeDisc);

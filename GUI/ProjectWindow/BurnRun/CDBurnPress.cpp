@@ -8,8 +8,8 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -96,6 +96,19 @@ void setCDDestination(BaseLayoutWinCtlr& window, deviceRef writer) {
     } else if (window.closeDiscMethod == 1) {
         BP_SetCloseDisc(handle, true);
     }
+}
+
+void applyUnderrunProtection(::BPRef ref, bool on, bool writerHasIt) {
+    BP_SetBurnProof(ref, on);
+    if (!writerHasIt)
+        BP_SetBurnProofType(ref, 0);
+}
+
+void applyUnderrunProtection(BaseLayoutWinCtlr& window, deviceRef writer) {
+    const DeviceListManager* drives = updatedDeviceList();
+    const bool hasIt = !BaseLayoutWinCtlr::isRecorderDestination(writer) || drives == nullptr ||
+                       drives->driveSupportBurnProof(drives->getIndexOfDeviceByRef(writer));
+    applyUnderrunProtection(window.BPRef, window.bufferUnderRunOn, hasIt);
 }
 
 void burnOnHandle(BaseLayoutWinCtlr& window) {

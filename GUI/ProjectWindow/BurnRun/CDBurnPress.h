@@ -37,6 +37,12 @@ bool createBurnHandle(BaseLayoutWinCtlr& window, BurnType type);
 // The handle's writer and how it writes: the image file gets its path and never simulates, a
 // recorder closes the disc when the chosen method says so.
 void setCDDestination(BaseLayoutWinCtlr& window, deviceRef writer);
+// Buffer-underrun protection on a burn handle as the options sheet left it; a writer without
+// it is not probed for it (burn-proof type 0).
+void applyUnderrunProtection(::BPRef ref, bool on, bool writerHasIt);
+// The same for the window's handle and `writer`: every window's burn takes its protection
+// here. A recorder has it as the drive list says; an image writer is never probed.
+void applyUnderrunProtection(BaseLayoutWinCtlr& window, deviceRef writer);
 // The common start on the window's handle, then the engine; a start that fails is reported.
 void burnOnHandle(BaseLayoutWinCtlr& window);
 

@@ -23,7 +23,6 @@ struct BaseLayoutWinCtlr::SizeJob {
     iso9660::VolumeNames isoNames;  // UTF-8; empty names keep the descriptors' defaults
     bool useSAO = false;
     bool simulate = false;
-    bool burnProof = false;
     bool volumeBalance = false;
     bool showProgress = false;
     uint32_t verifyType = 1;

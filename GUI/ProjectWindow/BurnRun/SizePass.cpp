@@ -132,7 +132,6 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
                     ISO9660_publisherNameStr.toStdString(), ISO9660_preparerNameStr.toStdString()};
     job.useSAO = useSAO;
     job.simulate = simulateWrite;
-    job.burnProof = bufferUnderRunOn;
     job.volumeBalance = volumeBalance;
     job.showProgress = needShowDataProcessProgBar;
     job.verifyType = defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1;

@@ -219,6 +219,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool useSAO = false;
     bool simulateWrite = false;
     bool bufferUnderRunOn = false;
+    // The user unticked underrun protection; until then a recorder that has it burns with it.
+    bool bufferUnderRunDeclined = false;
     bool closeSession = false;
     bool useCDText = false;
     bool useCDXAFormat = false;

@@ -17,9 +17,9 @@
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
@@ -107,6 +107,10 @@ void BaseLayoutWinCtlr::DLnewDataItem(QObject* /*sender*/) {
     if (outline->numberOfRows() > 0)
         outline->expandItem(outline->itemAtRow(row >= 0 ? row : 0));
     DLrefreshData();
+    // The new folder is chosen with its name open for typing, as a new folder is named.
+    const int newRow = outline->rowForItem(ItemOf(node));
+    if (newRow >= 0 && outline->editColumnRow(0, newRow))
+        lastRowSelected = newRow;
 }
 
 // ---- open panels ----
@@ -141,9 +145,9 @@ void BaseLayoutWinCtlr::DLaddDataItem(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::DLaddPictureItem(QObject* /*sender*/) {
-    BeginLayoutOpenPanel({QString(), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                          QStringLiteral("jpe")},
-                         &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
+    BeginLayoutOpenPanel(
+        {QString(), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")},
+        &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
 }
 
 void BaseLayoutWinCtlr::DLaddMp3Item(QObject* /*sender*/) {
@@ -202,7 +206,8 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
              DataTreeModel* model = dataModel();
              return model != nullptr ? model->prereadFolder(Native(path)) : nullptr;
          },
-         std::move(addPath), std::move(finish),
+         std::move(addPath),
+         std::move(finish),
          // The window may have taken the layout for a burn meanwhile.
          [this] {
              return !layoutIsBusy() && dataModel() != nullptr && DLgetDataTreeRef() != nullptr &&

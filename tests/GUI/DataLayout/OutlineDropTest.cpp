@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -192,8 +194,7 @@ TEST_F(OutlineDropTest, DropsKeepTheTreesTotalsAsAWalkWouldCountThem) {
         uint32_t kept[2] = {}, walked[2] = {};
         uint64_t keptBytes[2] = {}, walkedBytes[2] = {};
         TreeInfo(model->treeData(), &kept[0], &kept[1], &keptBytes[0], &keptBytes[1], false);
-        TreeInfo(model->treeData(), &walked[0], &walked[1], &walkedBytes[0], &walkedBytes[1],
-                 true);
+        TreeInfo(model->treeData(), &walked[0], &walked[1], &walkedBytes[0], &walkedBytes[1], true);
         EXPECT_EQ(kept[0], walked[0]);
         EXPECT_EQ(kept[1], walked[1]);
         EXPECT_EQ(keptBytes[0], walkedBytes[0]);
@@ -230,7 +231,8 @@ TEST_F(OutlineDropTest, AnItemTheReadLeavesOutIsNamedWithWhy) {
     Until([this] { return !alerts.shown().empty(); }, "the left-out item was named");
     EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Name Clash Title"));
     const QString message = alerts.shown().back().message;
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Items Left Out Message"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Items Left Out Message")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral(": File name too long"))) << message.toStdString();
 }
 
@@ -377,8 +379,8 @@ TEST_F(OutlineDropTest, AHostileFoldersItemsNoDiscHoldsAreLeftOutNamedWithTheirT
                 FS_Node* onto = Root(*model);
                 if (route == Route::kDropOntoFolderRow) {
                     MakeFolder("rows" + std::to_string(made) + "/Row");
-                    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("rows" + std::to_string(made) +
-                                                                "/Row")}),
+                    ASSERT_TRUE(Drop(*model,
+                                     *FilesDrag({PathOf("rows" + std::to_string(made) + "/Row")}),
                                      Root(*model)));
                     onto = Node("Row");
                     ASSERT_NE(onto, nullptr);
@@ -387,11 +389,10 @@ TEST_F(OutlineDropTest, AHostileFoldersItemsNoDiscHoldsAreLeftOutNamedWithTheirT
             }
             Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
             ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
-            const QString named =
-                item + QStringLiteral(": ") +
-                gui::leftOutReasonText(c.window == WindowItem::kLoop
-                                           ? gui::LeftOutReason::kLinkLoop
-                                           : gui::LeftOutReason::kNotRegular);
+            const QString named = item + QStringLiteral(": ") +
+                                  gui::leftOutReasonText(c.window == WindowItem::kLoop
+                                                             ? gui::LeftOutReason::kLinkLoop
+                                                             : gui::LeftOutReason::kNotRegular);
             EXPECT_EQ(alerts.shown().back().message.count(item), 1);
             EXPECT_TRUE(alerts.shown().back().message.contains(named))
                 << alerts.shown().back().message.toStdString();
@@ -423,7 +424,8 @@ TEST_F(OutlineDropTest, OneAddNamesAllItLeftOutInOneAlert) {
     const QString notRegular = gui::leftOutReasonText(gui::LeftOutReason::kNotRegular);
     for (const char* named : {"a/Twin/pipe", "c/Keep/pipe", "chosen-pipe"})
         EXPECT_TRUE(message.contains(PathOf(named) + QStringLiteral(": ") + notRegular))
-            << named << "\n" << message.toStdString();
+            << named << "\n"
+            << message.toStdString();
     EXPECT_TRUE(message.contains(PathOf("b/Twin"))) << message.toStdString();
     EXPECT_EQ(Titles(Root(*model)), (QStringList{QStringLiteral("Keep"), QStringLiteral("Twin")}));
 }
@@ -543,13 +545,14 @@ TEST_F(OutlineDropTest, RenamingKeepsAClashingTitleStoresColonsAsSlashesAndAnnou
     FS_Node* file = Node("file.txt");
     rename(file, "FOLDER");
     EXPECT_STREQ(GetTitleNode(file), "file.txt");
-    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 1);
+    // Refused, it changes nothing: the document is not marked edited.
+    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 0);
     rename(file, "a:b.txt");
     EXPECT_STREQ(GetTitleNode(file), "a/b.txt");
     EXPECT_EQ(recorded.count(gui::PYQ_DataRootNodeChangedNotification), 0);
     rename(Root(*model), "My Disc");
     EXPECT_STREQ(GetTreeTitle(model->treeData()), "My Disc");
-    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 3);
+    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 2);
     EXPECT_EQ(recorded.count(gui::PYQ_DataRootNodeChangedNotification), 1);
     // The same title: nothing posted, the selection cleared.
     view.selectItem(reinterpret_cast<OutlineItem>(file));
@@ -558,6 +561,72 @@ TEST_F(OutlineDropTest, RenamingKeepsAClashingTitleStoresColonsAsSlashesAndAnnou
     rename(file, "a/b.txt");
     EXPECT_EQ(recorded.received().size(), before);
     EXPECT_TRUE(view.selectedItems().empty());
+}
+
+// Counts Qt's warnings while it lives, as the view's own complaints about its editors.
+class QtWarnings {
+  public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::Record); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& seen() {
+        static QStringList warnings;
+        return warnings;
+    }
+
+  private:
+    static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            seen() << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A name typed in place that the tree refuses (an empty one, one a sibling has in another
+// letter case) keeps the old one, is told with its reason once the editor has closed, and
+// changes nothing; a good one is taken. No edit leaves the view a stray editor.
+TEST_F(OutlineDropTest, ARenameInPlaceThatIsRefusedSaysWhyAndEndsCleanly) {
+    MakeFile("src/a.txt");
+    MakeFile("src/b.txt");
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/a.txt"), PathOf("src/b.txt")}), Root(*model)));
+    platform::kit::OutlineView& outline = *model->outlineView();
+    QtWarnings warnings;
+    QtWarnings::seen().clear();
+    const struct {
+        const char* typed;
+        const char* message;  // the alert's message; none for a name taken
+        QStringList titles;
+    } cases[] = {
+        {"A.TXT", "-1271", {"a.txt", "b.txt"}},
+        {"", "Empty Name Message", {"a.txt", "b.txt"}},
+        {"   ", "Empty Name Message", {"a.txt", "b.txt"}},
+        {"c.txt", nullptr, {"a.txt", "c.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t before = alerts.shown().size();
+        NotificationRecorder recorded({gui::PYQ_LayoutChangedNotification});
+        ASSERT_TRUE(outline.editColumnRow(0, 2));
+        auto* editor = outline.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Until([&] { return !outline.isEditing(); }, "the editor closed");
+        if (c.message != nullptr)
+            Until([&] { return alerts.shown().size() > before; }, "the refusal told");
+        else
+            Settle(50);
+        EXPECT_EQ(Titles(Root(*model)), c.titles);
+        if (c.message == nullptr) {
+            EXPECT_EQ(alerts.shown().size(), before);
+            EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 1);
+        } else {
+            ASSERT_EQ(alerts.shown().size(), before + 1);
+            EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Rename Refused Title"));
+            EXPECT_EQ(alerts.shown().back().message, QString::fromLatin1(c.message));
+            EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 0);
+        }
+    }
+    EXPECT_EQ(QtWarnings::seen().filter(QStringLiteral("closeEditor")), QStringList());
 }
 
 // ---- payloads that must be refused ----

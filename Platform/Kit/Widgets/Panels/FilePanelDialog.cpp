@@ -111,6 +111,7 @@ void FilePanelDialog::Connect(QToolButton* up) {
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectionChanged(); });
     connect(name_, &QLineEdit::textChanged, this, [this] { UpdateAnswerButton(); });
+    connect(name_, &QLineEdit::textEdited, this, [this] { typed_ = true; });
     ApplyFilter();
     UpdateAnswerButton();
 }
@@ -176,6 +177,7 @@ void FilePanelDialog::selectFile(const QString& nameOrPath) {
         setDirectory(info.absolutePath());
     name_->setText(info.isAbsolute() && info.absolutePath() == directory_ ? info.fileName()
                                                                           : nameOrPath);
+    typed_ = false;
 }
 
 void FilePanelDialog::addAccessory(QWidget* accessory) {
@@ -188,6 +190,7 @@ void FilePanelDialog::addAccessory(QWidget* accessory) {
 void FilePanelDialog::Activated(int row) {
     if (model_->isFolderAt(row)) {
         name_->clear();
+        typed_ = false;
         setDirectory(model_->pathAt(row));
     } else if (files_) {
         name_->setText(QFileInfo(model_->pathAt(row)).fileName());
@@ -207,6 +210,8 @@ void FilePanelDialog::SelectionChanged() {
         name_->setText(names.first());
     else if (names.size() > 1)
         name_->setText(u'"' + names.join(QStringLiteral("\" \"")) + u'"');
+    if (!names.isEmpty())
+        typed_ = false;
     UpdateAnswerButton();
 }
 
@@ -276,7 +281,10 @@ void FilePanelDialog::accept() {
         paths = QStringList{directory_};
     if (paths.isEmpty())
         return;
-    Asked asked{paths, QString()};
+    // A path typed to a folder is gone into, as one ending in "/" always is; a folder's row
+    // chosen in the list is the answer of a panel that takes folders.
+    const QString text = name_->text().trimmed();
+    Asked asked{paths, QString(), typed_ || text.endsWith(u'/')};
     if (save_) {
         asked.saved = finalPath_ ? finalPath_(paths.first()) : paths.first();
         // The typed path (a folder is gone into), the file and the folder it goes into.
@@ -305,9 +313,11 @@ void FilePanelDialog::done(int result) {
 }
 
 void FilePanelDialog::Answer(const Asked& asked, const std::vector<PathFacts>& facts) {
-    // A folder named alone is gone into, unless the panel answers folders.
-    if (asked.paths.size() == 1 && facts.front().folder && (save_ || !folders_)) {
+    // A folder named alone is gone into, unless the panel answers folders and it was chosen
+    // in the list.
+    if (asked.paths.size() == 1 && facts.front().folder && (save_ || !folders_ || asked.goInto)) {
         name_->clear();
+        typed_ = false;
         setDirectory(asked.paths.first());
         return;
     }

@@ -84,6 +84,7 @@ class FilePanelDialog final : public QDialog {
     struct Asked {
         QStringList paths;
         QString saved;
+        bool goInto = false;  // a folder named alone is gone into, whatever the panel answers
     };
     void Answer(const Asked& asked, const std::vector<PathFacts>& facts);
     std::optional<QStringList> SaveAnswer(const QString& path, PathFacts file, PathFacts folder);
@@ -100,6 +101,8 @@ class FilePanelDialog final : public QDialog {
     QStringList answer_;
     quint64 checks_ = 0;  // the number of the check an answer may come from
     bool checking_ = false;
+    // The name field holds what the user typed, rather than the names of the rows chosen.
+    bool typed_ = false;
     std::function<QString(const QString&)> finalPath_;
     FolderModel* model_ = nullptr;
     QComboBox* folderChain_ = nullptr;

@@ -95,6 +95,28 @@ TEST_F(DataEditingTest, ASecondClickOnTheSingleSelectedRowRenamesItAndNothingEls
     EXPECT_FALSE(outline.isEditing()) << "a click with several rows selected";
 }
 
+// New Folder chooses the new folder and opens its name for typing; what is typed names it.
+TEST_F(DataEditingTest, ANewFolderIsChosenWithItsNameOpenForTyping) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {File("a.txt")});
+    OutlineView& outline = *OutlineOf(*w);
+    w->DLnewDataItem(nullptr);
+    FS_Node* folder = Child(Root(*w), "New Folder String");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(outline.selectedItems(), std::vector<platform::kit::OutlineItem>{
+                                           reinterpret_cast<platform::kit::OutlineItem>(folder)});
+    EXPECT_TRUE(w->outlet<QPushButton>(QStringLiteral("removeDataTrackButton"))->isEnabled());
+    ASSERT_TRUE(outline.isEditing());
+    auto* editor = outline.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("New Folder String"));
+    EXPECT_EQ(editor->selectedText(), editor->text());
+    QTest::keyClicks(editor, QStringLiteral("Songs"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Until([&] { return !outline.isEditing(); }, "the editor closed");
+    EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "Songs"}));
+}
+
 TEST_F(DataEditingTest, ADoubleClickOpensThePropertiesSheetAndStartsNoRename) {
     auto w = OpenWindow<ReferenceDataWinCtlr>();
     Add(*w, {File("a.txt")});
@@ -216,8 +238,10 @@ TEST_F(DataEditingTest, AFolderAndItsFilesChosenTogetherAreDeletedInOneGo) {
 
 TEST_F(DataEditingTest, NewFoldersAreNumberedWithoutABlank) {
     auto w = OpenWindow<ReferenceDataWinCtlr>();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        OutlineOf(*w)->deselectAll();  // each at the top, beside the last
         w->DLnewDataItem(nullptr);
+    }
     EXPECT_EQ(Titles(Root(*w)),
               (QStringList{"New Folder String", "New Folder String1", "New Folder String2"}));
     // Into the selected folder.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -424,6 +425,41 @@ TEST_F(FilePanelTest, APanelOfManyAnswersTheRowsChosenFoldersIncluded) {
     EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("\"inner\" \"a.wav\""));
     Accept(dialog);
     EXPECT_EQ(dialog.selectedFiles(), (QStringList{Path("inner"), Path("a.wav")}));
+}
+
+// A folder's path typed and Return goes into the folder, also in a panel that takes folders
+// (where a folder's row chosen is the answer): typed as a path, as a name, ending in "/".
+TEST_F(FilePanelTest, ATypedFolderPathIsGoneIntoAndAChosenFolderRowIsTheAnswer) {
+    std::filesystem::create_directory(dir.Path() / "inner");
+    MakeFile(dir.Path() / "inner" / "a.wav");
+    for (const QString& typed :
+         {Path("inner") + u'/', Path("inner"), QStringLiteral("inner/"), QStringLiteral("inner")}) {
+        SCOPED_TRACE(typed.toStdString());
+        FilePanelDialog dialog(false);
+        dialog.setChoosing(true, true, true);
+        dialog.setDirectory(PanelPath(dir.Path()));
+        Show(dialog);
+        QTest::keyClicks(dialog.nameField(), typed);
+        QTest::keyClick(dialog.nameField(), Qt::Key_Return);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.isChecking(); }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.selectedFiles().isEmpty());
+        EXPECT_EQ(dialog.directory(), Path("inner"));
+        EXPECT_TRUE(dialog.nameField()->text().isEmpty());
+    }
+    // Typed, then the folder's row chosen: the row is the answer.
+    FilePanelDialog dialog(false);
+    dialog.setChoosing(true, true, true);
+    dialog.setDirectory(PanelPath(dir.Path()));
+    Show(dialog);
+    QTest::keyClicks(dialog.nameField(), QStringLiteral("inn"));
+    dialog.view()->selectionModel()->select(
+        dialog.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("inner"));
+    QTest::keyClick(dialog.nameField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.isChecking(); }));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.selectedFiles(), QStringList{Path("inner")});
 }
 
 // A save panel replaces a file only once told to, its type added before it asks.
