@@ -16,6 +16,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -51,7 +52,8 @@ FS_Node* NodeOfHandle(const QVariant& item) {
 }
 
 FS_Node* NewTrackNode(const QString& path, const QString& title) {
-    return initNode(path.toUtf8().constData(), title.toUtf8().constData(), nullptr, false);
+    return initNode(platform::kit::nativePath(path).constData(),
+                    platform::kit::nativePath(title).constData(), nullptr, false);
 }
 
 // The paths from `first` on, left out at the track limit.
@@ -198,7 +200,7 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
         FS_Node* original = NodeOfHandle(handle);
         if (original == nullptr || IndexOfNodeInList(source->listData(), original) < 0)
             continue;
-        const QString path = QString::fromUtf8(GetFullPathNameNode(original));
+        const QString path = platform::kit::pathText(GetFullPathNameNode(original));
         if (!overLimit.empty() || AtTrackLimit()) {
             overLimit.push_back({path, LeftOutReason::kTrackLimit});
             continue;
@@ -322,7 +324,7 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
             for (const QString& path : paths) {
                 if (stop)
                     break;
-                if (!QFileInfo(path).isDir()) {
+                if (!platform::kit::isFolderAtPath(path)) {
                     measure(path, false);
                     continue;
                 }
@@ -331,7 +333,7 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
                 for (const std::string& file : files) {
                     if (stop)
                         break;
-                    measure(QFile::decodeName(file.c_str()), true);
+                    measure(platform::kit::pathText(file.c_str()), true);
                 }
             }
             ahead->measures = std::move(measures);
@@ -500,10 +502,10 @@ std::vector<std::string> AudioLayoutCtlr::FilesOf(const QString& folder,
     engine::filetree::FolderReadRules rules;
     rules.stop = stop;
     rules.onLeftOut = [&leftOut](const engine::filetree::LeftOutItem& item) {
-        leftOut.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
+        leftOut.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
                                         QString::fromStdString(item.why)));
     };
-    return engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules);
+    return engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules);
 }
 
 AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
@@ -526,11 +528,11 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
         if (AtTrackLimit()) {
             for (auto rest = file; rest != files.end(); ++rest)
                 overLimit->push_back(
-                    {QFile::decodeName(rest->c_str()), LeftOutReason::kTrackLimit});
+                    {platform::kit::pathText(rest->c_str()), LeftOutReason::kTrackLimit});
             HandOverJobs(jobs);
             return WalkEnd::Limit;
         }
-        const QString entry = QFile::decodeName(file->c_str());
+        const QString entry = platform::kit::pathText(file->c_str());
         // A protected file has an alert of its own.
         if (IsRefusedM4P(entry)) {
             anyTaken = true;

@@ -15,6 +15,7 @@
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/FileTree/ReadPermission.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 
 namespace gui {
@@ -44,7 +45,7 @@ const QString kTotalKey = QStringLiteral("Total");
 }  // namespace
 
 std::optional<LeftOutReason> fileKindProblem(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = platform::kit::nativePath(path);
     struct stat info {};
     if (::stat(native.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -68,7 +69,7 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
 
 std::optional<LeftOutReason> folderLinkProblem(const QString& path) {
     const engine::filetree::LinkKind kind =
-        engine::filetree::JudgeLink(QFile::encodeName(path).toStdString()).kind;
+        engine::filetree::JudgeLink(platform::kit::nativePath(path).toStdString()).kind;
     if (kind == engine::filetree::LinkKind::kLoop)
         return LeftOutReason::kLinkLoop;
     return std::nullopt;
@@ -88,7 +89,7 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
     return [content = std::move(content),
             words = std::move(words)](const std::string& path) -> std::optional<std::string> {
         std::optional<LeftOutReason> problem =
-            addedFileProblem(QFile::decodeName(path.c_str()), content);
+            addedFileProblem(platform::kit::pathText(path.c_str()), content);
         if (!problem)
             return std::nullopt;
         // The walk asks only of what it takes as a file: a folder here is a link it did not

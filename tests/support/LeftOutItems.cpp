@@ -18,12 +18,18 @@ void Write(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 const std::vector<LeftOutItemKind>& AllLeftOutItemKinds() {
-    static const std::vector<LeftOutItemKind> kinds{
-        LeftOutItemKind::kPipe,           LeftOutItemKind::kDanglingLink,
-        LeftOutItemKind::kLoopingLink,    LeftOutItemKind::kDeviceLink,
-        LeftOutItemKind::kNoReadPermission, LeftOutItemKind::kTextOfKind,
-        LeftOutItemKind::kEmptyFolder,    LeftOutItemKind::kFolderOfOtherKinds,
-        LeftOutItemKind::kManyBadFiles};
+    static const std::vector<LeftOutItemKind> kinds{LeftOutItemKind::kPipe,
+                                                    LeftOutItemKind::kDanglingLink,
+                                                    LeftOutItemKind::kLoopingLink,
+                                                    LeftOutItemKind::kDeviceLink,
+                                                    LeftOutItemKind::kNoReadPermission,
+                                                    LeftOutItemKind::kTextOfKind,
+                                                    LeftOutItemKind::kEmptyFolder,
+                                                    LeftOutItemKind::kFolderOfOtherKinds,
+                                                    LeftOutItemKind::kManyBadFiles,
+                                                    LeftOutItemKind::kNonUtf8Name,
+                                                    LeftOutItemKind::kNewlineName,
+                                                    LeftOutItemKind::kLongestName};
     return kinds;
 }
 
@@ -47,12 +53,23 @@ const char* LeftOutItemName(LeftOutItemKind kind) {
             return "folder of other kinds";
         case LeftOutItemKind::kManyBadFiles:
             return "many bad files";
+        case LeftOutItemKind::kNonUtf8Name:
+            return "name not UTF-8";
+        case LeftOutItemKind::kNewlineName:
+            return "name with a newline";
+        case LeftOutItemKind::kLongestName:
+            return "name of 255 bytes";
     }
     return "";
 }
 
+bool IsTakenNameItem(LeftOutItemKind kind) {
+    return kind == LeftOutItemKind::kNonUtf8Name || kind == LeftOutItemKind::kNewlineName ||
+           kind == LeftOutItemKind::kLongestName;
+}
+
 MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
-                                const std::string& extension) {
+                                const std::string& extension, const std::string& content) {
     MadeLeftOutItem made{folder / (std::string("holder-") + std::to_string(int(kind))), {}};
     fs::create_directories(made.holder);
     const auto named = [&](const std::string& stem) {
@@ -100,6 +117,18 @@ MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
                 made.paths.push_back(named(stem));
                 Write(made.paths.back(), "not the kind its name says");
             }
+            break;
+        case LeftOutItemKind::kNonUtf8Name:
+            made.paths = {named("caf\xE9 \x80\xFF")};  // Latin-1 and stray bytes
+            Write(made.paths[0], content);
+            break;
+        case LeftOutItemKind::kNewlineName:
+            made.paths = {named("two\nlines")};
+            Write(made.paths[0], content);
+            break;
+        case LeftOutItemKind::kLongestName:
+            made.paths = {named(std::string(254 - extension.size(), 'n'))};
+            Write(made.paths[0], content);
             break;
     }
     return made;

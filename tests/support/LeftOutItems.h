@@ -21,6 +21,11 @@ enum class LeftOutItemKind {
     kEmptyFolder,
     kFolderOfOtherKinds,
     kManyBadFiles,
+    // Files of the window's kind that every window takes, under names a file system allows
+    // and a disc must map: bytes that are not UTF-8, a newline, 255 bytes.
+    kNonUtf8Name,
+    kNewlineName,
+    kLongestName,
 };
 
 // How many files kManyBadFiles makes: more than an alert names in its message.
@@ -35,10 +40,14 @@ struct MadeLeftOutItem {
     std::vector<std::filesystem::path> paths;  // what a user chooses: the item's own paths
 };
 
+// Whether a window takes the item of `kind` as one of its own files (a file of `content`).
+bool IsTakenNameItem(LeftOutItemKind kind);
+
 // Makes the item of `kind` in a new folder below `folder`, its files named with `extension`
 // (the window's kind, "mp3", "jpg", ...). The file without read permission holds bytes that
-// would pass otherwise; a case about it runs as an ordinary user (OrdinaryUser.h).
+// would pass otherwise; a case about it runs as an ordinary user (OrdinaryUser.h). The items
+// a window takes hold `content`, a file of the window's kind.
 MadeLeftOutItem MakeLeftOutItem(const std::filesystem::path& folder, LeftOutItemKind kind,
-                                const std::string& extension);
+                                const std::string& extension, const std::string& content = {});
 
 }  // namespace testsupport

@@ -17,14 +17,15 @@
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -43,7 +44,7 @@ QByteArray Utf8(const QString& text) {
 }
 
 std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return platform::kit::nativePath(path).toStdString();
 }
 
 QString LastComponent(const QString& path) {
@@ -287,7 +288,7 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
         isReadingFolders())
         return;
     FillDataLayout(
-        paths, [](const QString& path) { return QFileInfo(path).isDir(); },
+        paths, [](const QString& path) { return platform::kit::isFolderAtPath(path); },
         [this](const QString& path) { return AddMp3Path(path); },
         [this] {
             DLrefreshData();

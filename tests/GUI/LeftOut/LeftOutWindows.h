@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "tests/support/LeftOutItems.h"
@@ -39,6 +40,10 @@ class LeftOutWindow {
     // Whether the window takes the item's own paths alone, added as a list names them (a
     // play list's entries): it has no drops and no folder of its own.
     virtual bool AddsListedFilesOnly() const { return false; }
+    // The bytes of a file of the window's kind, which it takes.
+    virtual std::string KindBytes() const = 0;
+    // The source paths of the files the layout holds, the file system's bytes.
+    virtual std::vector<std::string> SourcePaths() = 0;
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
     // Through the window's Add panel, or the list it is opened with.

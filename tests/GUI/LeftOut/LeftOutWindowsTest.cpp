@@ -4,7 +4,9 @@
 // choosing it and the Add panel choosing its folder; and the play-list import (text and XML
 // exports) of a list whose entries name the item. Each is named once
 // with its true reason, in one alert whose details list every one, and nothing of it enters
-// the layout. Run as an ordinary user, for whom a file without read permission is one.
+// the layout. A file of the window's kind under a name that is not UTF-8, holds a newline or
+// is 255 bytes long is taken instead, without a word, under its path's own bytes. Run as an
+// ordinary user, for whom a file without read permission is one.
 
 #include <gtest/gtest.h>
 
@@ -32,17 +34,21 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PlayListExports.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace leftoutwindowstest {
@@ -56,6 +62,27 @@ std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
     platform::kit::Pasteboard pasteboard;
     pasteboard.setFilenames(paths);
     return pasteboard.mimeData();
+}
+
+std::vector<std::string> PathsOfList(FS_List* list) {
+    std::vector<std::string> paths;
+    for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i)
+        paths.emplace_back(GetFullPathNameNode(NodeAtIndex(list, i)));
+    return paths;
+}
+
+std::vector<std::string> FilePathsOfTree(FS_Tree* tree) {
+    std::vector<std::string> paths;
+    uint16_t depth = 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                static_cast<std::vector<std::string>*>(context)->emplace_back(
+                    GetFullPathNameNode(node));
+        },
+        &paths, &depth);
+    return paths;
 }
 
 template <class Model>
@@ -77,6 +104,8 @@ class AudioWindow : public LeftOutWindow {
   public:
     AudioWindow() : window_(std::make_unique<gui::AudioWinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "wav"; }
+    std::string KindBytes() const override { return testsupport::WavBytes(4410); }
+    std::vector<std::string> SourcePaths() override { return PathsOfList(List().listData()); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
     std::optional<LeftOutReason> FolderReason() const override {
@@ -119,6 +148,10 @@ class DataWindow : public LeftOutWindow {
     DataWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     // A data disc has no kind of its own: plain text is as welcome as anything.
     std::string Extension() const override { return "txt"; }
+    std::string KindBytes() const override { return "words"; }
+    std::vector<std::string> SourcePaths() override {
+        return FilePathsOfTree(window_->outline()->treeData());
+    }
     // Never asked: every file of the window's kind is taken.
     LeftOutReason NotOfKind() const override { return LeftOutReason::kFilter; }
     bool Takes(LeftOutItemKind kind) const override {
@@ -156,6 +189,10 @@ class Mp3Window : public LeftOutWindow {
   public:
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
+    std::string KindBytes() const override { return testsupport::Mp3Bytes(417 * 8); }
+    std::vector<std::string> SourcePaths() override {
+        return FilePathsOfTree(window_->layoutModel()->treeData());
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
     bool Drop(const QStringList& paths) override {
         return DropOnOutline(*window_->layoutModel(), paths);
@@ -178,6 +215,10 @@ class PictureWindow : public LeftOutWindow {
   public:
     PictureWindow() : window_(std::make_unique<gui::PictureWinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "jpg"; }
+    std::string KindBytes() const override { return testsupport::JpegBytes(); }
+    std::vector<std::string> SourcePaths() override {
+        return FilePathsOfTree(window_->outline()->treeData());
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotJpeg; }
     bool NamesOtherKindsInFolders() const override { return true; }
     bool Drop(const QStringList& paths) override {
@@ -197,6 +238,12 @@ class VideoCDWindow : public LeftOutWindow {
   public:
     VideoCDWindow() : window_(std::make_unique<gui::VCDWinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mpg"; }
+    std::string KindBytes() const override {
+        return testsupport::ReadFile(mpegtest::FfmpegStream("pal-vcd", 1));
+    }
+    std::vector<std::string> SourcePaths() override {
+        return PathsOfList(window_->videoTable()->listData());
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
     bool KeepsFolders() const override { return false; }
     bool TakesFoldersFromDrops() const override { return false; }
@@ -231,6 +278,11 @@ class PlayListImport : public LeftOutWindow {
         gui::registerProjectDocumentTypes();
     }
     std::string Extension() const override { return "wav"; }
+    std::string KindBytes() const override { return testsupport::WavBytes(4410); }
+    std::vector<std::string> SourcePaths() override {
+        gui::AudioLayoutCtlr* tracks = Tracks();
+        return tracks != nullptr ? PathsOfList(tracks->listData()) : std::vector<std::string>{};
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
     // An entry names a file: one that names a folder, empty or not, is named as a folder.
@@ -240,7 +292,7 @@ class PlayListImport : public LeftOutWindow {
     void Add(const QStringList& paths) override {
         std::vector<fs::path> files;
         for (const QString& path : paths)
-            files.push_back(path.toStdString());
+            files.push_back(platform::kit::nativePathString(path));
         const fs::path list = lists_.WriteFile(testsupport::PlayListFileName(format_),
                                                testsupport::PlayListExportOf(files, format_));
         const std::vector<platform::kit::Document*> before =
@@ -295,8 +347,9 @@ const char* RouteName(Route route) {
     return "";
 }
 
+// As the file system gives it: a name need not be UTF-8.
 QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
+    return platform::kit::pathText(path.string());
 }
 
 // The item's true reasons: what each of its paths is named with.
@@ -333,6 +386,10 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             if (window.NamesOtherKindsInFolders())
                 return {{Q(item.paths[0] / "readme.txt"), window.NotOfKind()}};
             return each(LeftOutReason::kNothingOfKind);
+        case LeftOutItemKind::kNonUtf8Name:
+        case LeftOutItemKind::kNewlineName:
+        case LeftOutItemKind::kLongestName:
+            return {};  // taken: nothing named
     }
     return {};
 }
@@ -375,8 +432,9 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             std::unique_ptr<LeftOutWindow> window = GetParam().open();
             if (window->AddsListedFilesOnly() && route != Route::kAddItem)
                 continue;
-            const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
-                dir.Path() / std::to_string(made++), kind, window->Extension());
+            const testsupport::MadeLeftOutItem item =
+                testsupport::MakeLeftOutItem(dir.Path() / std::to_string(made++), kind,
+                                             window->Extension(), window->KindBytes());
             QStringList chosen;
             for (const fs::path& path : item.paths)
                 chosen << Q(path);
@@ -398,9 +456,17 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 ASSERT_TRUE(window->Drop(chosen));
             else
                 window->Add(chosen);
-            if (window->Takes(kind)) {
+            if (window->Takes(kind) || testsupport::IsTakenNameItem(kind)) {
                 EXPECT_TRUE(window->LayoutHoldsAnything());
                 EXPECT_EQ(alerts.shown().size(), alertsBefore);
+                if (testsupport::IsTakenNameItem(kind)) {
+                    // Taken under the path's own bytes, which the burn reads.
+                    const std::vector<std::string> sources = window->SourcePaths();
+                    for (const fs::path& path : item.paths)
+                        EXPECT_NE(std::find(sources.begin(), sources.end(), path.string()),
+                                  sources.end())
+                            << path;
+                }
                 continue;
             }
             EXPECT_TRUE(window->LayoutEmpty());
