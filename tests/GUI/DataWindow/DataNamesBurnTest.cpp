@@ -36,18 +36,25 @@ using testsupport::ReadFile;
 struct NamedFile {
     std::string source;
     std::string content;
-    std::string joliet;  // also UDF's and HFS+'s, which hold every name here whole
+    std::string joliet;
+    std::string udf;
+    std::string hfs;  // MacRoman, ':' between folders
 };
 
 const std::string kLong = std::string(251, 'n') + ".txt";  // 255 bytes
 
 const std::vector<NamedFile>& Files() {
     static const std::vector<NamedFile> files{
-        {"caf\xE9 \x80.txt", "Latin-1 and Windows bytes\n", "caf\xC3\xA9 \xE2\x82\xAC.txt"},
+        {"caf\xE9 \x80.txt", "Latin-1 and Windows bytes\n", "caf\xC3\xA9 \xE2\x82\xAC.txt",
+         "caf\xC3\xA9 \xE2\x82\xAC.txt", "caf\x8E \xDB.txt"},
         {"d\xE9j\xE0/na\xEFve.txt", "inside a folder so named\n",
-         "d\xC3\xA9j\xC3\xA0/na\xC3\xAFve.txt"},
-        {"two\nlines.txt", "a newline\n", "two_lines.txt"},
-        {kLong, "the longest name\n", std::string(60, 'n') + ".txt"},
+         "d\xC3\xA9j\xC3\xA0/na\xC3\xAFve.txt", "d\xC3\xA9j\xC3\xA0/na\xC3\xAFve.txt",
+         "d\x8Ej\x88:na\x95ve.txt"},
+        // Joliet takes no control character; UDF and HFS take any but NUL (and HFS ':').
+        {"two\nlines.txt", "a newline\n", "two_lines.txt", "two\nlines.txt", "two\nlines.txt"},
+        // Joliet keeps the extension in its 64 units, HFS in its 31 bytes; UDF cuts at 127.
+        {kLong, "the longest name\n", std::string(60, 'n') + ".txt", std::string(127, 'n'),
+         std::string(27, 'n') + ".txt"},
     };
     return files;
 }
@@ -58,6 +65,8 @@ class DataNamesBurnTest : public DataWindowFixture {
     void AddNames() {
         for (const NamedFile& file : Files())
             dir.WriteFile("names/" + file.source, file.content);
+        // hfsutils read no HFS volume under 800 KB.
+        dir.WriteFile("names/padding.bin", std::string(900 * 1024, '\0'));
         window->DLopenDataPanelDidEnd({platform::kit::pathText((dir.Path() / "names").string())},
                                       platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -69,7 +78,7 @@ class DataNamesBurnTest : public DataWindowFixture {
     }
     // The project reopened in a new window, which becomes the test's.
     void Reopen(const LayoutFileIO& file) {
-        window = OpenWindow<gui::DataWinCtlr>(false);
+        window = std::make_unique<gui::DataWinCtlr>();
         window->setLayoutFile(std::make_shared<LayoutFileIO>(file));
         window->showWindow();
     }
@@ -88,11 +97,13 @@ class DataNamesBurnTest : public DataWindowFixture {
     }
     // Each file extracted by `extract` into a fresh folder is found under its disc name.
     void ExpectExtracted(const char* reader, const std::vector<std::string>& extract,
-                         const fs::path& out) {
+                         const fs::path& out, bool udf) {
         const auto r = RunTool(extract);
         ASSERT_EQ(r.exitCode, 0) << reader << ": " << r.errors;
-        for (const NamedFile& file : Files())
-            EXPECT_EQ(ReadFile(out / file.joliet), file.content) << reader << ": " << file.joliet;
+        for (const NamedFile& file : Files()) {
+            const std::string& name = udf ? file.udf : file.joliet;
+            EXPECT_EQ(ReadFile(out / "names" / name), file.content) << reader << ": " << name;
+        }
     }
 };
 
@@ -112,21 +123,37 @@ TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFo
     const struct {
         int format;
         const char* what;
-    } formats[] = {{514, "ISO 9660, Joliet and HFS+"}, {32, "UDF 1.50"}};
+    } formats[] = {{514, "ISO 9660, Joliet and HFS+"}, {513, "ISO 9660, Joliet and HFS"},
+                   {32, "UDF 1.50"}};
     for (const auto& f : formats) {
         SCOPED_TRACE(f.what);
         Reopen(file);
         const fs::path iso = Burn(f.format);
         ASSERT_TRUE(fs::exists(iso));
         const fs::path by7z = dir.Path() / ("7z-" + std::to_string(f.format));
-        ExpectExtracted("7z", {"7z", "x", "-y", "-o" + by7z.string(), iso.string()}, by7z);
+        ExpectExtracted("7z", {"7z", "x", "-y", "-o" + by7z.string(), iso.string()}, by7z,
+                        f.format == 32);
+        const std::vector<std::string> env = {"HOME=" + dir.Path().string()};
+        if (f.format == 513) {
+            ASSERT_EQ(RunTool({"hmount", iso.string(), "1"}, env).exitCode, 0);
+            for (const NamedFile& file : Files()) {
+                const fs::path copied = dir.Path() / "hfs.copy";
+                fs::remove(copied);
+                EXPECT_EQ(RunTool({"hcopy", "-r", ":names:" + file.hfs, copied.string()}, env)
+                              .exitCode,
+                          0)
+                    << file.joliet;
+                EXPECT_EQ(ReadFile(copied), file.content) << file.joliet;
+            }
+            RunTool({"humount"}, env);
+        }
         if (f.format != 514)
             continue;
         const fs::path byXorriso = dir.Path() / "xorriso";
         ExpectExtracted("xorriso",
                         {"xorriso", "-osirrox", "on", "-indev", "stdio:" + iso.string(),
                          "-extract", "/", byXorriso.string()},
-                        byXorriso);
+                        byXorriso, false);
         // isoinfo shows Joliet names in Latin-1.
         const auto joliet = RunTool({"isoinfo", "-J", "-l", "-i", iso.string()});
         EXPECT_NE(joliet.output.find("caf\xE9 "), std::string::npos) << joliet.output;
@@ -135,11 +162,15 @@ TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFo
         // The HFS+ volume, as the hfsplus tools read one without its partition map.
         const fs::path volume = dir.Path() / "hfsplus.img";
         std::ofstream(volume, std::ios::binary) << macvolumetest::VolumeForHfsplus(ReadFile(iso));
-        const std::vector<std::string> env = {"HOME=" + dir.Path().string()};
         ASSERT_EQ(RunTool({"hpmount", "-r", volume.string()}, env).exitCode, 0);
+        // hpls prints the decomposed names in ASCII, their marks left out.
         const auto listed = RunTool({"hpls", "-R"}, env);
         EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+        for (const char* name : {"cafe .txt", "./names/deja:", "naive.txt", "two\nlines.txt"})
+            EXPECT_NE(listed.output.find(name), std::string::npos) << name << "\n"
+                                                                  << listed.output;
         const fs::path copied = dir.Path() / "hfsplus.copy";
+        EXPECT_EQ(RunTool({"hpcd", "names"}, env).exitCode, 0);
         EXPECT_EQ(RunTool({"hpcopy", "-r", kLong, copied.string()}, env).exitCode, 0)
             << listed.output;
         RunTool({"hpumount"}, env);

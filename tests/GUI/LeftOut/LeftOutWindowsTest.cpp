@@ -408,6 +408,8 @@ class LeftOutWindowsTest : public projectwindowtest::ProjectWindowFixture,
                            public ::testing::WithParamInterface<WindowCase> {
   protected:
     static void SetUpTestSuite() {
+        // The shared movie is made where only the build's owner may write.
+        mpegtest::FfmpegStream("pal-vcd", 1);
         // The windows write their defaults and temporary folders into the test's home.
         testsupport::GiveToOrdinaryUser(std::getenv("HOME"));
         ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
