@@ -350,7 +350,7 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
                                          [](const auto& item) { return item.caseTwin; });
     QStringList lines;
     for (const auto& item : leftOut) {
-        QString line = platform::kit::pathText(item.path.c_str());
+        QString line = platform::kit::pathDisplayText(platform::kit::pathText(item.path));
         if (!clashesOnly && !item.why.empty())
             line += QStringLiteral(": ") + QString::fromStdString(item.why);
         lines << line;

@@ -32,8 +32,10 @@ QString NamedOfTotal(QStringList named, size_t total) {
     return named.join(u'\n');
 }
 
+// A name that is not UTF-8 is shown as a disc would hold it, not as replacement marks.
 QString LineOf(const LeftOutFile& file) {
-    return file.path + QStringLiteral(": ") + leftOutReasonText(file);
+    return platform::kit::pathDisplayText(file.path) + QStringLiteral(": ") +
+           leftOutReasonText(file);
 }
 
 const QString kLeftOutKey = QStringLiteral("LeftOutFiles");

@@ -228,6 +228,12 @@ QString TextLocationPath(const QString& where, const QString& startupVolume,
     return InListFolder(QString(where).replace(QLatin1Char(':'), QLatin1Char('/')), folder);
 }
 
+// A location with bytes that are not UTF-8 names the file of those bytes when there is one;
+// otherwise it was written in Latin-1, and names the file its reading names.
+QString ChosenLocation(const QString& reading, const QString& bytes) {
+    return bytes != reading && platform::kit::existsAtPath(bytes) ? bytes : reading;
+}
+
 // Whether a reading goes on after `counted` counted entries of which it keeps `kept`: past
 // `limits.kept` only to count what it does not keep.
 bool ReadsOn(size_t counted, size_t kept, const PlayListLimits& limits) {
@@ -308,13 +314,17 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
             // Each row stands alone: one that lacks a name or a location (a volume alone
             // names no file, nor does a path longer than any) makes no entry, and is noted
             // unless it is an empty line.
-            const QString where =
-                text.decodePath(location.begin, location.end, kLongestLocation + 1);
-            PlayListEntry entry{text.decode(name.begin, name.end, kLongestTrackName),
-                                text.decode(artist.begin, artist.end, kLongestArtist),
-                                where.isEmpty() || where.size() > kLongestLocation
-                                    ? QString()
-                                    : TextLocationPath(where, startupVolume, limits.folder)};
+            const QString where = text.decode(location.begin, location.end, kLongestLocation + 1);
+            PlayListEntry entry{
+                text.decode(name.begin, name.end, kLongestTrackName),
+                text.decode(artist.begin, artist.end, kLongestArtist),
+                where.isEmpty() || where.size() > kLongestLocation
+                    ? QString()
+                    : ChosenLocation(
+                          TextLocationPath(where, startupVolume, limits.folder),
+                          TextLocationPath(
+                              text.decodePath(location.begin, location.end, kLongestLocation),
+                              startupVolume, limits.folder))};
             name = artist = location = FieldSpan{};
             if (entry.name.isEmpty() || entry.location.isEmpty() ||
                 entry.location == QStringLiteral("/")) {

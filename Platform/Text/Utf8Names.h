@@ -10,6 +10,9 @@
 
 namespace platform::text {
 
+// Appends the UTF-8 form of the code point `cp`.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The length of the well-formed UTF-8 sequence at the start of `bytes` (no overlong form,
 // no surrogate, nothing past U+10FFFF), or 0 when it does not start with one.
 size_t Utf8SequenceLength(std::string_view bytes);

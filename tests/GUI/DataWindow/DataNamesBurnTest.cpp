@@ -1,5 +1,5 @@
 // Names a file system allows and a disc must map: bytes that are not UTF-8, a newline, 255
-// bytes. A folder holding them is added through the Add panel's answer, the project saved
+// bytes, one name composed and decomposed. A folder holding them is added through the Add panel's answer, the project saved
 // and reopened, and each format burnt to the ISO writer and read back by independent
 // readers: every file is on the disc, under the name the format holds, with its content.
 
@@ -38,7 +38,7 @@ struct NamedFile {
     std::string content;
     std::string joliet;
     std::string udf;
-    std::string hfs;  // MacRoman, ':' between folders
+    std::string hfs;  // MacRoman, ':' between folders; empty: not looked for
 };
 
 const std::string kLong = std::string(251, 'n') + ".txt";  // 255 bytes
@@ -55,6 +55,9 @@ const std::vector<NamedFile>& Files() {
         // Joliet keeps the extension in its 64 units, HFS in its 31 bytes; UDF cuts at 127.
         {kLong, "the longest name\n", std::string(60, 'n') + ".txt", std::string(127, 'n'),
          std::string(27, 'n') + ".txt"},
+        // Composed and decomposed: one name on a disc, where the second is numbered.
+        {"caf\xC3\xA9.txt", "composed\n", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt", ""},
+        {"cafe\xCC\x81.txt", "decomposed\n", "caf\xC3\xA9" "1.txt", "caf\xC3\xA9" "1.txt", ""},
     };
     return files;
 }
@@ -137,6 +140,8 @@ TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFo
         if (f.format == 513) {
             ASSERT_EQ(RunTool({"hmount", iso.string(), "1"}, env).exitCode, 0);
             for (const NamedFile& file : Files()) {
+                if (file.hfs.empty())
+                    continue;
                 const fs::path copied = dir.Path() / "hfs.copy";
                 fs::remove(copied);
                 EXPECT_EQ(RunTool({"hcopy", "-r", ":names:" + file.hfs, copied.string()}, env)
@@ -174,7 +179,7 @@ TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFo
         EXPECT_EQ(RunTool({"hpcopy", "-r", kLong, copied.string()}, env).exitCode, 0)
             << listed.output;
         RunTool({"hpumount"}, env);
-        EXPECT_EQ(ReadFile(copied), Files().back().content);
+        EXPECT_EQ(ReadFile(copied), "the longest name\n");
     }
 }
 

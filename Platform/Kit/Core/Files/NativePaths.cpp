@@ -90,6 +90,11 @@ bool isLinkAtPath(const QString& path) {
            S_ISLNK(info.st_mode);
 }
 
+bool existsAtPath(const QString& path) {
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(nativePath(path).constData(), &info) == 0;
+}
+
 QUrl fileUrlOfPath(const QString& path) {
     const QByteArray native = nativePath(path);
     if (text::IsValidUtf8(std::string_view(native.constData(), size_t(native.size()))))

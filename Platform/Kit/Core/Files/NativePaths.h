@@ -39,6 +39,8 @@ QString pathDisplayText(const QString& path);
 // path): a folder, links followed; a symbolic link itself.
 bool isFolderAtPath(const QString& path);
 bool isLinkAtPath(const QString& path);
+// Something is there, a link to nothing included.
+bool existsAtPath(const QString& path);
 
 // A file URL of the path's bytes, and the path a local file URL names, bytes as sent; none
 // for a URL that is not a local file.

@@ -49,6 +49,8 @@ TEST(NativePathsTest, FactsAreThoseOfThePathsOwnBytes) {
     EXPECT_FALSE(platform::kit::isFolderAtPath(pathText(folder + "/caf\xE9.txt")));
     EXPECT_TRUE(platform::kit::isLinkAtPath(pathText(folder + "/link\xE9")));
     EXPECT_FALSE(platform::kit::isLinkAtPath(pathText(folder + "/caf\xE9.txt")));
+    EXPECT_TRUE(platform::kit::existsAtPath(pathText(folder + "/caf\xE9.txt")));
+    EXPECT_FALSE(platform::kit::existsAtPath(pathText(folder + "/caf\xC3\xA9.txt")));
 }
 
 }  // namespace
