@@ -11,6 +11,7 @@
 #include "Engine/FileTree/ItemMeasure.h"
 #include "Platform/Files/Catalog.h"
 #include "Platform/Files/FS_FileWrapper.h"
+#include "Platform/Text/Utf8Names.h"
 
 namespace {
 
@@ -461,7 +462,8 @@ int16_t FS_Node::SetTitle(const char* title, bool rekeyInParent) {
         return engine_error::kNone;
     if (title == nullptr)
         return engine_error::kBadArgument;
-    std::string converted(title);
+    // A source name need not be UTF-8; its title must, as every disc format reads it.
+    std::string converted = platform::text::NameAsUtf8(title);
     std::replace(converted.begin(), converted.end(), ':', '/');
     if (rekeyInParent && parent_ != nullptr) {
         FS_ChildMap& siblings = parent_->OwnChildren();

@@ -311,16 +311,20 @@ class Walk {
         FS_Node* twin = rc == engine_error::kTitleExists ? CaseTwin(parent, GetTitleNode(node))
                                                           : nullptr;
         const bool merge = IsFolderNode(node) != 0 && twin != nullptr && IsFolderNode(twin) != 0;
+        // Two names the folder tells apart by bytes that are not UTF-8 can read the same.
+        const bool sameReading =
+            twin != nullptr && std::strcmp(GetTitleNode(twin), GetTitleNode(node)) == 0;
         termNode(node);
         if (merge) {
             ReadFolder(path, twin, IdOf(info));
             return;
         }
         char why[96];
-        std::snprintf(
-            why, sizeof why, "%s (engine code %d)",
-            twin ? "its name differs only in case from another item's" : "the layout refused it",
-            rc);
+        std::snprintf(why, sizeof why, "%s (engine code %d)",
+                      sameReading ? "its name reads the same as another item's"
+                      : twin      ? "its name differs only in case from another item's"
+                                  : "the layout refused it",
+                      rc);
         LeaveOut(path, why, kLeftOut, 0, twin != nullptr);
     }
 

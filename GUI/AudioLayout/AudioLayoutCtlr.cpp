@@ -10,6 +10,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
@@ -121,7 +122,7 @@ void AudioLayoutCtlr::setListData(FS_List* list) {
 void AudioLayoutCtlr::setupNodeInfo(FS_Node* node) {
     if (node == nullptr)
         return;
-    const QString path = QString::fromUtf8(GetFullPathNameNode(node));
+    const QString path = platform::kit::pathText(GetFullPathNameNode(node));
     AttachNewTrackRecord(node, iconImageOfSizePath(QSize(16, 16), path));
 }
 
@@ -137,7 +138,7 @@ QString AudioLayoutCtlr::currentPath() {
     if (row < 0 || static_cast<uint32_t>(row) >= TrackCount(listData_))
         return {};
     const char* path = GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint32_t>(row)));
-    return path != nullptr ? QString::fromUtf8(path) : QString();
+    return path != nullptr ? platform::kit::pathText(path) : QString();
 }
 
 QString AudioLayoutCtlr::currentAACConvertFile() {
@@ -160,7 +161,7 @@ QIcon AudioLayoutCtlr::iconImageOfSizePath(QSize size, const QString& path) {
 }
 
 bool AudioLayoutCtlr::isFolder(const QString& path) {
-    return QFileInfo(path).isDir();
+    return platform::kit::isFolderAtPath(path);
 }
 
 void AudioLayoutCtlr::convertAACToAIFFTitleArtistPosition(const QString& path,

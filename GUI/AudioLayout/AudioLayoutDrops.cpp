@@ -16,6 +16,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -51,7 +52,8 @@ FS_Node* NodeOfHandle(const QVariant& item) {
 }
 
 FS_Node* NewTrackNode(const QString& path, const QString& title) {
-    return initNode(path.toUtf8().constData(), title.toUtf8().constData(), nullptr, false);
+    return initNode(platform::kit::nativePath(path).constData(),
+                    platform::kit::nativePath(title).constData(), nullptr, false);
 }
 
 // The paths from `first` on, left out at the track limit.
@@ -198,7 +200,7 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
         FS_Node* original = NodeOfHandle(handle);
         if (original == nullptr || IndexOfNodeInList(source->listData(), original) < 0)
             continue;
-        const QString path = QString::fromUtf8(GetFullPathNameNode(original));
+        const QString path = platform::kit::pathText(GetFullPathNameNode(original));
         if (!overLimit.empty() || AtTrackLimit()) {
             overLimit.push_back({path, LeftOutReason::kTrackLimit});
             continue;
@@ -308,46 +310,45 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
 // filter, since one without sound is named.
 layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringList& paths) {
     auto ahead = std::make_shared<ReadAhead>();
-    return {
-        [paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
-            const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
-            auto measures = std::make_shared<AudioMeasureOffer::Measures>();
-            auto measure = [&](const QString& file, bool filtered) {
-                if (!IsProtectedM4P(file) &&
-                    (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
-                    !VYRUtils::audioNeedsConvert(file))
-                    (*measures)[file] = MeasureWithDecoder(file);
-                ++items;
-            };
-            for (const QString& path : paths) {
-                if (stop)
-                    break;
-                if (!QFileInfo(path).isDir()) {
-                    measure(path, false);
-                    continue;
-                }
-                auto& read = ahead->folders[path];
-                read = FilesOf(path, &stop, ahead->leftOut[path]);
-                for (const std::string& file : read.files) {
+    return {[paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
+                const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+                auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+                auto measure = [&](const QString& file, bool filtered) {
+                    if (!IsProtectedM4P(file) &&
+                        (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
+                        !VYRUtils::audioNeedsConvert(file))
+                        (*measures)[file] = MeasureWithDecoder(file);
+                    ++items;
+                };
+                for (const QString& path : paths) {
                     if (stop)
                         break;
-                    measure(QFile::decodeName(file.c_str()), true);
+                    if (!platform::kit::isFolderAtPath(path)) {
+                        measure(path, false);
+                        continue;
+                    }
+                    auto& read = ahead->folders[path];
+                    read = FilesOf(path, &stop, ahead->leftOut[path]);
+                    for (const std::string& file : read.files) {
+                        if (stop)
+                            break;
+                        measure(platform::kit::pathText(file.c_str()), true);
+                    }
                 }
-            }
-            ahead->measures = std::move(measures);
-        },
-        [this, ahead]() -> std::shared_ptr<void> {
-            struct Offer {
-                Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
-                    : list(list), measures(ahead.measures) {
-                    list.readAhead_ = &ahead;
-                }
-                ~Offer() { list.readAhead_ = nullptr; }
-                AudioLayoutCtlr& list;
-                AudioMeasureOffer measures;
-            };
-            return std::make_shared<Offer>(*this, *ahead);
-        }};
+                ahead->measures = std::move(measures);
+            },
+            [this, ahead]() -> std::shared_ptr<void> {
+                struct Offer {
+                    Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
+                        : list(list), measures(ahead.measures) {
+                        list.readAhead_ = &ahead;
+                    }
+                    ~Offer() { list.readAhead_ = nullptr; }
+                    AudioLayoutCtlr& list;
+                    AudioMeasureOffer measures;
+                };
+                return std::make_shared<Offer>(*this, *ahead);
+            }};
 }
 
 void AudioLayoutCtlr::addPathsAfterReading(const QStringList& paths,
@@ -496,8 +497,8 @@ void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*r
 }
 
 AudioLayoutCtlr::FolderFiles AudioLayoutCtlr::FilesOf(const QString& folder,
-                                                    const std::atomic<bool>* stop,
-                                                    LeftOutFiles& leftOut) {
+                                                      const std::atomic<bool>* stop,
+                                                      LeftOutFiles& leftOut) {
     FolderFiles read;
     engine::filetree::FolderReadRules rules;
     rules.stop = stop;
@@ -507,10 +508,11 @@ AudioLayoutCtlr::FolderFiles AudioLayoutCtlr::FilesOf(const QString& folder,
         read.folders.emplace_back(GetFullPathNameNode(node));
     };
     rules.onLeftOut = [&leftOut](const engine::filetree::LeftOutItem& item) {
-        leftOut.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
+        leftOut.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
                                         QString::fromStdString(item.why)));
     };
-    read.files = engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules);
+    read.files =
+        engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules);
     return read;
 }
 
@@ -538,11 +540,11 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
         if (AtTrackLimit()) {
             for (auto rest = file; rest != files.end(); ++rest)
                 overLimit->push_back(
-                    {QFile::decodeName(rest->c_str()), LeftOutReason::kTrackLimit});
+                    {platform::kit::pathText(rest->c_str()), LeftOutReason::kTrackLimit});
             HandOverJobs(jobs);
             return WalkEnd::Limit;
         }
-        const QString entry = QFile::decodeName(file->c_str());
+        const QString entry = platform::kit::pathText(file->c_str());
         // A protected file has an alert of its own.
         if (IsRefusedM4P(entry)) {
             accounted.push_back(entry);

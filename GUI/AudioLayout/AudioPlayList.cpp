@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 
@@ -50,8 +51,8 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList, const LeftOutFiles& 
             leftOut_.push_back({entry.location, *problem});
             continue;
         }
-        FS_Node* node = initNode(entry.location.toUtf8().constData(),
-                                 entry.name.toUtf8().constData(), nullptr, false);
+        FS_Node* node = initNode(platform::kit::nativePath(entry.location).constData(),
+                                 platform::kit::nativePath(entry.name).constData(), nullptr, false);
         if (node == nullptr)
             continue;
         AppendItem(listData_, node);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Media/AudioDecoder.h"
 
 namespace gui {
@@ -25,7 +26,7 @@ AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {
     if (node == nullptr)
         return nullptr;
     return AttachMeasuredTrackRecord(
-        node, icon, MeasureAudioFile(QString::fromUtf8(GetFullPathNameNode(node))));
+        node, icon, MeasureAudioFile(platform::kit::pathText(GetFullPathNameNode(node))));
 }
 
 AudioTrackInfo* AttachMeasuredTrackRecord(FS_Node* node, const QIcon& icon,
@@ -37,7 +38,7 @@ AudioTrackInfo* AttachMeasuredTrackRecord(FS_Node* node, const QIcon& icon,
         return nullptr;
     const QString cdPath = CDSourcePath(TrackRecord(node));
     if (!cdPath.isEmpty())
-        info->cdSourcePath = strdup(cdPath.toUtf8().constData());
+        info->cdSourcePath = strdup(platform::kit::nativePath(cdPath).constData());
     SetPauseLength(node, BoundedPause(GetPauseLength(node)));
     info->seconds = length.seconds;
     info->timeScale = length.timeScale;

@@ -15,6 +15,7 @@
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
@@ -33,7 +34,7 @@ constexpr uint64_t kReservedBytes = 4096;
 constexpr uint32_t kMostRowsBeforeAnother = 98;
 
 std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return platform::kit::nativePath(path).toStdString();
 }
 
 void RemoveReservedFile(const QString& path) {
@@ -237,8 +238,8 @@ FS_Node* AacConversionQueue::Shared::InsertOne(const Entry& entry) {
     // A play list's entry keeps its name in the list, as the entries beside it do.
     const QString title =
         entry.title.isEmpty() ? QFileInfo(entry.destination).fileName() : entry.title;
-    FS_Node* node = initNode(entry.destination.toUtf8().constData(), title.toUtf8().constData(),
-                             nullptr, false);
+    FS_Node* node = initNode(platform::kit::nativePath(entry.destination).constData(),
+                             platform::kit::nativePath(title).constData(), nullptr, false);
     if (list == nullptr || node == nullptr) {
         termNode(node);
         return nullptr;

@@ -10,11 +10,12 @@
 #include "GUI/AudioWorkers/CDTrackFiles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
@@ -38,8 +39,9 @@ struct CopyJob {
 CopyJob JobOf(const CDTrackCopyJob& job) {
     return {
         job.value(QStringLiteral("OriginalTrackTitle")).toString(),
-        QFile::encodeName(job.value(QStringLiteral("SourceTrackPath")).toString()).toStdString(),
-        QFile::encodeName(job.value(QStringLiteral("DestinationTrackPath")).toString())
+        platform::kit::nativePath(job.value(QStringLiteral("SourceTrackPath")).toString())
+            .toStdString(),
+        platform::kit::nativePath(job.value(QStringLiteral("DestinationTrackPath")).toString())
             .toStdString(),
         reinterpret_cast<FS_Node*>(job.value(QStringLiteral("TargetNodeRef")).value<qulonglong>())};
 }
@@ -52,7 +54,7 @@ void SetDriveStatus(deviceRef drive, uint16_t status) {
 
 // A failed copy leaves no file behind; only files of our temporary folders are removed.
 void RemoveReservedFile(const std::string& path) {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    const QString name = platform::kit::pathText(QByteArray::fromStdString(path));
     if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(name))
         QFile::remove(name);
 }
@@ -123,7 +125,7 @@ void CDTrackCopyWorkers::Shared::CopyOne(const CopyJob& job) {
         return;
     // The copy is measured here: the record rebuilt on the main thread takes the measure
     // instead of opening the file with the decoder there.
-    const QString destination = QFile::decodeName(job.destination.c_str());
+    const QString destination = platform::kit::pathText(job.destination.c_str());
     auto measured = std::make_shared<AudioMeasureOffer::Measures>();
     if (copied)
         (*measured)[destination] = MeasureWithDecoder(destination);

@@ -8,9 +8,10 @@
 #include "GUI/CDDB/CddbNames.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 
 namespace gui {
@@ -62,7 +63,7 @@ QString CDPathOfTrack(FS_Node* node) {
     if (!source.isEmpty())
         return source;
     const char* path = GetFullPathNameNode(node);
-    return path != nullptr ? QString::fromUtf8(path) : QString();
+    return path != nullptr ? platform::kit::pathText(path) : QString();
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ CddbClient* setCddbClient(CddbClient* client) {
 }
 
 int CddbTrackNumberOfPath(const QString& path) {
-    const uint16_t cdda = GDT_CddaTrackOfPath(QFile::encodeName(path).constData());
+    const uint16_t cdda = GDT_CddaTrackOfPath(platform::kit::nativePath(path).constData());
     if (cdda != 0)
         return cdda;
     return LeadingInteger(QFileInfo(path).fileName().left(2));

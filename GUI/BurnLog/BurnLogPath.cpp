@@ -1,4 +1,5 @@
 #include "GUI/BurnLog/BurnLogPath.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 #include <sys/stat.h>
 
@@ -32,7 +33,7 @@ bool makeBurnLogFolder(QString* error) {
     QString path;
     for (const QString& level : levels) {
         path += u'/' + level;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = platform::kit::nativePath(path);
         if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
             continue;
         if (error != nullptr)
@@ -40,7 +41,7 @@ bool makeBurnLogFolder(QString* error) {
         return false;
     }
     struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(platform::kit::nativePath(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return true;
     if (error != nullptr)
         *error = folder + QStringLiteral(": not a folder");

@@ -26,6 +26,7 @@
 #include "GUI/BurnLog/SystemFacts.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -117,7 +118,7 @@ bool HasOldLineEnds(int fd) {
 // standard error). Only a regular file is read: what else stands there is the append's to
 // refuse.
 void ConvertOldLineEnds(const QString& logPath) {
-    const QByteArray native = QFile::encodeName(logPath);
+    const QByteArray native = platform::kit::nativePath(logPath);
     const platform::OutsideFile old = platform::OpenOutsideFile(native.toStdString());
     if (!old.IsOpen() || !HasOldLineEnds(old.fd.Get()))
         return;
@@ -131,7 +132,7 @@ void ConvertOldLineEnds(const QString& logPath) {
 // never holds part of a block. A pipe, a device or a folder in its place is refused unwritten.
 bool AppendFile(int from, const QString& logPath, QString* reason) {
     ConvertOldLineEnds(logPath);
-    const QByteArray native = QFile::encodeName(logPath);
+    const QByteArray native = platform::kit::nativePath(logPath);
     platform::OutsideFile log = platform::OpenOutsideFileForAppending(native.toStdString());
     FILE* to = log.IsOpen() ? ::fdopen(log.fd.Get(), "a") : nullptr;
     if (to == nullptr) {
@@ -151,7 +152,7 @@ bool AppendFile(int from, const QString& logPath, QString* reason) {
 // A new empty file in `folder` under a name of its own for a kept burn's log; null when none
 // can be made.
 QByteArray NewKeptName(const QString& folder, platform::UniqueFd* fd) {
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/pyqlog-kept-XXXXXX.txt"));
+    QByteArray name = platform::kit::nativePath(folder + QStringLiteral("/pyqlog-kept-XXXXXX.txt"));
     *fd = platform::UniqueFd(::mkostemps(name.data(), 4, O_CLOEXEC));
     return fd->IsOpen() ? name : QByteArray();
 }
@@ -167,7 +168,7 @@ QString CopyToKeep(int from, const QString& folder) {
     if (name.isEmpty())
         return {};
     if (::lseek(from, 0, SEEK_SET) == 0 && CopyToNewFile(from, to.Release()))
-        return QFile::decodeName(name);
+        return platform::kit::pathText(name);
     ::unlink(name.constData());
     return {};
 }
@@ -182,7 +183,7 @@ QString KeepBurnLog(int from, const QString& path) {
         const QString kept = CopyToKeep(from, folder);
         if (kept.isEmpty())
             continue;
-        if (::unlink(QFile::encodeName(path).constData()) != 0)
+        if (::unlink(platform::kit::nativePath(path).constData()) != 0)
             AppendFailed(ErrnoText(path));
         return kept;
     }
@@ -199,8 +200,8 @@ QString MoveToBurnLogFolder(const QString& path) {
                                 : QByteArray();
     if (name.isEmpty())
         return path;
-    if (::rename(QFile::encodeName(path).constData(), name.constData()) == 0)
-        return QFile::decodeName(name);
+    if (::rename(platform::kit::nativePath(path).constData(), name.constData()) == 0)
+        return platform::kit::pathText(name);
     ::unlink(name.constData());
     return path;
 }
@@ -220,12 +221,13 @@ void SayWhereTheLogIsKept(const QString& reason, const QString& kept) {
 }  // namespace
 
 bool VYRUtils::appendLogFile(const QString& path, KeptBurnLog* keptAt) {
-    platform::OutsideFile from = platform::OpenOutsideFile(QFile::encodeName(path).toStdString());
+    platform::OutsideFile from =
+        platform::OpenOutsideFile(platform::kit::nativePath(path).toStdString());
     if (!from.IsOpen())
         return AppendFailed(RefusalText(path, from));
     QString reason;
     if (gui::makeBurnLogFolder(&reason) && AppendFile(from.fd.Get(), gui::burnLogPath(), &reason)) {
-        if (::unlink(QFile::encodeName(path).constData()) != 0)
+        if (::unlink(platform::kit::nativePath(path).constData()) != 0)
             AppendFailed(ErrnoText(path));
         return true;
     }

@@ -16,6 +16,7 @@
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 
 namespace gui {
@@ -107,14 +108,14 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
         BP_SetSrcDevice(BPRef, source);
     } else {
         BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
-        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(imagePath).constData(), fileImageType,
-                               dmgTotalBlocks);
+        BP_SetSrcImageFilePath(BPRef, platform::kit::nativePath(imagePath).constData(),
+                               fileImageType, dmgTotalBlocks);
         CarryReadPassCodes();
     }
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
     BP_SetSimulate(BPRef, simulateWrite);
     if (!recorder) {
-        BP_SetDstImageFilePath(BPRef, QFile::encodeName(cdImageWriterPath).constData(),
+        BP_SetDstImageFilePath(BPRef, platform::kit::nativePath(cdImageWriterPath).constData(),
                                kDestinationOwnImage);
         BP_SetSimulate(BPRef, false);
     } else if (closeDiscMethod == 1) {

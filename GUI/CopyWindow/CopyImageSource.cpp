@@ -19,6 +19,7 @@
 #include "GUI/Errors/ErrorManager.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
@@ -225,8 +226,8 @@ bool CDCopyWinCtlr::TakeCueSheet(const QString& chosen) {
 bool CDCopyWinCtlr::AcceptedCopySource(const QString& path, int imageType) {
     char reason[kReasonBytes];
     GDT_DiscInfo* info = nullptr;
-    const int16_t code = GDT_CheckCopySourceImage(QFile::encodeName(path).constData(), imageType,
-                                                  &info, reason, sizeof reason);
+    const int16_t code = GDT_CheckCopySourceImage(platform::kit::nativePath(path).constData(),
+                                                  imageType, &info, reason, sizeof reason);
     std::free(info);
     if (code == 0)
         return true;

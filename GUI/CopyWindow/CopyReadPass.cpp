@@ -27,6 +27,7 @@
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -176,7 +177,7 @@ bool CDCopyWinCtlr::BeginReadPass(bool singleDrive) {
     PostStatusChanged();
     BP_SetDstDevice(BPRef, kImageFileDeviceRef);
     BP_SetSrcDevice(BPRef, source);
-    BP_SetDstImageFilePath(BPRef, QFile::encodeName(singleDriveTempPath).constData(),
+    BP_SetDstImageFilePath(BPRef, platform::kit::nativePath(singleDriveTempPath).constData(),
                            kDestinationOwnImage);
     BP_SetWriteSpeed(BPRef, dstDriveRef, static_cast<uint16_t>(burningSpeed & 0xFFFF));
     BP_SetBurnProof(BPRef, bufferUnderRunOn);

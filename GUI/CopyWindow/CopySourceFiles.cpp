@@ -11,6 +11,7 @@
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -26,7 +27,7 @@ struct FileId {
 
 std::optional<FileId> IdOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(platform::kit::nativePath(path).constData(), &st) != 0)
         return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
 }

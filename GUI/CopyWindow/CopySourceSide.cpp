@@ -19,6 +19,7 @@
 #include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -202,7 +203,7 @@ SharedDiscInfo CDCopyWinCtlr::DescribeImage(const QString& path) const {
     };
     auto query = [&](int kind) {
         GDT_DiscInfo* info = nullptr;
-        if (GDT_GetCDImageInfo(QFile::encodeName(path).constData(), &info, kind) != 0) {
+        if (GDT_GetCDImageInfo(platform::kit::nativePath(path).constData(), &info, kind) != 0) {
             std::free(info);
             return SharedDiscInfo();
         }

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
@@ -64,7 +65,7 @@ void setupDataItemInfo(FS_Tree* tree, FS_Node* node) {
     if (info == nullptr)
         return;
     info->icon =
-        dataItemIcon(tree, QSize(16, 16), QString::fromUtf8(GetFullPathNameNode(node)), node);
+        dataItemIcon(tree, QSize(16, 16), platform::kit::pathText(GetFullPathNameNode(node)), node);
     SetUserData(node, info, ReleaseDataItemInfo);
 }
 

@@ -8,10 +8,11 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
-#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 
 namespace gui {
@@ -107,13 +108,13 @@ bool DataLayoutCtlr::filterTest(const QString& path) {
 }
 
 bool DataLayoutCtlr::myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) {
-    return engine::filetree::SourceRefOf(QFile::encodeName(path).toStdString(), ref);
+    return engine::filetree::SourceRefOf(platform::kit::nativePath(path).toStdString(), ref);
 }
 
 datalayout::FolderReadRules DataLayoutCtlr::ReadRules(datalayout::LeftOutList* leftOut) const {
     datalayout::FolderReadRules rules;
     rules.passesFilter = [this](const std::string& name) {
-        return const_cast<DataLayoutCtlr*>(this)->filterTest(QFile::decodeName(name.c_str()));
+        return const_cast<DataLayoutCtlr*>(this)->filterTest(platform::kit::pathText(name.c_str()));
     };
     rules.markTemporary = isDiscSpanningOn_;
     rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
@@ -132,7 +133,7 @@ std::shared_ptr<layoutfill::PrereadFolder> DataLayoutCtlr::prereadFolder(const s
     // The worker asks a copy of the filter, never this model.
     rules.passesFilter = [filter = filterExtension_,
                           all = GuiString(GuiKey("All"))](const std::string& name) {
-        return FilterTakes(filter, all, QFile::decodeName(name.c_str()));
+        return FilterTakes(filter, all, platform::kit::pathText(name.c_str()));
     };
     return std::make_shared<layoutfill::PrereadFolder>(
         path, [walk = datalayout::WalkRules(rules)](layoutfill::PrereadFolder& into) {

@@ -22,6 +22,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -35,7 +36,7 @@ using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
 std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return platform::kit::nativePath(path).toStdString();
 }
 
 // The item of `path`, one an adding adds itself, left out at the item cap.
@@ -258,7 +259,8 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
     }
     if (plainFolder && TakeFolderAsDisc(ref, name, leftOut))
         return;
-    FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
+    FS_Node* node =
+        initNodeByFSRef(&ref, platform::kit::nativePath(name).constData(), nullptr, nullptr);  // F8
     AddDroppedNode(node, path, folder, package, target, leftOut);
 }
 
@@ -273,7 +275,7 @@ bool DataLayoutCtlr::TakeFolderAsDisc(const FSRef& ref, const QString& name,
     // without freeing it.
     SetUserData(root, nullptr);
     SetFullPathNameNode(root, ref.path.c_str());
-    SetTitleNode(root, name.toUtf8().constData(), false);
+    SetTitleNode(root, platform::kit::nativePath(name).constData(), false);
     SetIsExpandedNode(root, true);
     MarkTemporary(root);
     datalayout::CCIterateFolder(ref, root, ReadRules(&leftOut));
@@ -348,7 +350,7 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
                                          [](const auto& item) { return item.caseTwin; });
     QStringList lines;
     for (const auto& item : leftOut) {
-        QString line = QFile::decodeName(item.path.c_str());
+        QString line = platform::kit::pathDisplayText(platform::kit::pathText(item.path));
         if (!clashesOnly && !item.why.empty())
             line += QStringLiteral(": ") + QString::fromStdString(item.why);
         lines << line;
@@ -431,7 +433,8 @@ void DataLayoutCtlr::ReplaceRootFolder(const QString& path, const QString& name,
     FSRef ref;
     if (!myPathMakeFSRefRetFSRef(path, &ref))
         return;
-    FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);
+    FS_Node* node =
+        initNodeByFSRef(&ref, platform::kit::nativePath(name).constData(), nullptr, nullptr);
     AddDroppedNode(node, path, true, false, GetRootTreeNode(treeData_), leftOut);
 }
 

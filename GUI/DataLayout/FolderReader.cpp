@@ -8,6 +8,7 @@
 
 #include "Base/Diagnostics.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui::datalayout {
@@ -19,7 +20,7 @@ engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules) {
     read.specialFilesAsItems = true;
     if (!read.isPackage) {
         read.isPackage = [](const std::string& path) {
-            return platform::kit::Workspace::isFilePackageAtPath(QString::fromStdString(path));
+            return platform::kit::Workspace::isFilePackageAtPath(platform::kit::pathText(path));
         };
     }
     if (rules.leftOut != nullptr) {

@@ -15,6 +15,7 @@
 #include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
@@ -130,13 +131,13 @@ void OutlineLayoutCtlr<Model>::ReloadClearingSelection() {
 
 template <class Model>
 bool OutlineLayoutCtlr<Model>::isFolder(const QString& path) {
-    return QFileInfo(path).isDir();
+    return platform::kit::isFolderAtPath(path);
 }
 
 template <class Model>
 bool OutlineLayoutCtlr<Model>::isSymLink(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::lstat(platform::kit::nativePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 template <class Model>

@@ -11,6 +11,7 @@
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 
 namespace gui {
@@ -69,10 +70,10 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetDataTree(BPRef, burnTree());
     BP_SetSimulate(BPRef, simulateWrite);
     if (dstDriveRef == kImageFileDeviceRef) {
-        BP_SetDstImageFilePath(BPRef, cdImageWriterPath.toUtf8().constData(), 1);
+        BP_SetDstImageFilePath(BPRef, platform::kit::nativePath(cdImageWriterPath).constData(), 1);
         BP_SetSimulate(BPRef, false);
     } else if (dstDriveRef == kIsoWriterDeviceRef) {
-        BP_SetDstImageFilePath(BPRef, ISOImageWriterPath.toUtf8().constData(), 2);
+        BP_SetDstImageFilePath(BPRef, platform::kit::nativePath(ISOImageWriterPath).constData(), 2);
         BP_SetSimulate(BPRef, false);
     } else if (closeDiscMethod == 1) {
         BP_SetCloseDisc(BPRef, true);

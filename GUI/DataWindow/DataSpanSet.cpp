@@ -23,6 +23,7 @@
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Resources/Format.h"
@@ -57,7 +58,7 @@ void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /
     if (walk == nullptr || path == nullptr || IsFolderNode(node) != 0)
         return;
     walk->files.push_back(
-        {QString::fromUtf8(path), writtenDiscOf(NodeDiscID(node), walk->firstUnwrittenDisc)});
+        {platform::kit::pathText(path), writtenDiscOf(NodeDiscID(node), walk->firstUnwrittenDisc)});
 }
 
 // The files of `tree` in walk order, for a set given up at `firstUnwrittenDisc` (0: none).

@@ -22,6 +22,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -204,7 +205,7 @@ void DiscInfoController::StartExtraction(const GDT_OneTrack& entry) {
     job->ref = deviceRef_;
     job->track = static_cast<uint16_t>(selectedTrack_);
     job->audio = entry.mode == kAudioTrackMode;
-    job->path = QFile::encodeName(fileNamePath_);
+    job->path = platform::kit::nativePath(fileNamePath_);
     job->cancel = cancelExtract_;
     job->window = self_;
     detachThread([job] { job->Run(); });

@@ -12,6 +12,7 @@
 
 #include "Base/OutsideFile.h"
 #include "GUI/DiskImage/UdifImage.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui::diskimage {
 namespace {
@@ -28,7 +29,8 @@ constexpr size_t kCrcSlice = 1u << 20;
 int OpenForReading(const QString& path) {
     if (path.isEmpty())
         return -1;
-    platform::OutsideFile file = platform::OpenOutsideFile(QFile::encodeName(path).toStdString());
+    platform::OutsideFile file =
+        platform::OpenOutsideFile(platform::kit::nativePath(path).toStdString());
     return file.IsOpen() ? file.fd.Release() : -1;
 }
 
@@ -89,7 +91,8 @@ std::optional<uint32_t> ImageFile::crc32(uint64_t offset, uint64_t length) const
 
 std::optional<uint64_t> OwnFileSize(const QString& path) {
     struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_size < 0)
+    if (path.isEmpty() || ::lstat(platform::kit::nativePath(path).constData(), &st) != 0 ||
+        st.st_size < 0)
         return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
 }

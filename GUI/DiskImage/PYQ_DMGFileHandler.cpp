@@ -12,6 +12,7 @@
 #include "GUI/DiskImage/ImageFile.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
 bool PYQ_DMGFileHandler::TakePlainImage() {
     char reason[kReasonBytes];
     GDT_DiscInfo* info = nullptr;
-    m_refusalCode = GDT_CheckCopySourceImage(QFile::encodeName(m_filePath).constData(),
+    m_refusalCode = GDT_CheckCopySourceImage(platform::kit::nativePath(m_filePath).constData(),
                                              kGdtImageData, &info, reason, sizeof reason);
     std::free(info);
     if (m_refusalCode == 0)

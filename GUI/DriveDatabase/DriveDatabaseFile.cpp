@@ -6,6 +6,7 @@
 
 #include "Base/ByteOrder.h"
 #include "Base/OutsideFile.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 
@@ -48,7 +49,7 @@ bool openDriveDatabase(QFile& file) {
     if (path.isNull())
         return false;
     platform::OutsideFile opened =
-        platform::OpenOutsideFile(QFile::encodeName(path).toStdString(), kMaxBDBBytes);
+        platform::OpenOutsideFile(platform::kit::nativePath(path).toStdString(), kMaxBDBBytes);
     if (!opened.IsOpen() ||
         !file.open(opened.fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return false;

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -41,7 +42,7 @@ QPointer<T> Child(QWidget* window, const char* name) {
 
 bool IsFolderItself(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(platform::kit::nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 FillSheet FillSheet::of(QWidget* window) {

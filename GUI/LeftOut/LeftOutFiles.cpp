@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/FileTree/ReadPermission.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 
 namespace gui {
@@ -32,8 +34,10 @@ QString NamedOfTotal(QStringList named, size_t total) {
     return named.join(u'\n');
 }
 
+// A name that is not UTF-8 is shown as a disc would hold it, not as replacement marks.
 QString LineOf(const LeftOutFile& file) {
-    return file.path + QStringLiteral(": ") + leftOutReasonText(file);
+    return platform::kit::pathDisplayText(file.path) + QStringLiteral(": ") +
+           leftOutReasonText(file);
 }
 
 const QString kLeftOutKey = QStringLiteral("LeftOutFiles");
@@ -43,13 +47,13 @@ const QString kWhyKey = QStringLiteral("Why");
 const QString kTotalKey = QStringLiteral("Total");
 
 bool MayNotReadFolder(const QString& path) {
-    return engine::filetree::MayNotReadFolder(QFile::encodeName(path).toStdString());
+    return engine::filetree::MayNotReadFolder(platform::kit::nativePathString(path));
 }
 
 }  // namespace
 
 std::optional<LeftOutReason> fileKindProblem(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = platform::kit::nativePath(path);
     struct stat info {};
     if (::stat(native.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -68,12 +72,12 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
     if (why != ELOOP)
         return LeftOutReason::kDanglingLink;
     return engine::filetree::LinksLoop(native.toStdString()) ? LeftOutReason::kLinkLoop
-                                                              : LeftOutReason::kLinkChain;
+                                                             : LeftOutReason::kLinkChain;
 }
 
 std::optional<LeftOutReason> folderLinkProblem(const QString& path) {
     const engine::filetree::LinkKind kind =
-        engine::filetree::JudgeLink(QFile::encodeName(path).toStdString()).kind;
+        engine::filetree::JudgeLink(platform::kit::nativePath(path).toStdString()).kind;
     if (kind == engine::filetree::LinkKind::kLoop)
         return LeftOutReason::kLinkLoop;
     return std::nullopt;
@@ -100,7 +104,7 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
     return [content = std::move(content),
             words = std::move(words)](const std::string& path) -> std::optional<std::string> {
         std::optional<LeftOutReason> problem =
-            addedFileProblem(QFile::decodeName(path.c_str()), content);
+            addedFileProblem(platform::kit::pathText(path.c_str()), content);
         if (!problem)
             return std::nullopt;
         // The walk asks only of what it takes as a file: a folder here is a link it did not
@@ -115,8 +119,9 @@ LeftOutReason folderLeftOutReason(const QString& path) {
     // A folder the user may not read lists as empty.
     if (MayNotReadFolder(path))
         return LeftOutReason::kNoReadPermission;
-    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                              QDir::System)
+    // Listed by its bytes: a name Qt cannot decode is an entry all the same.
+    std::error_code error;
+    return std::filesystem::is_empty(platform::kit::nativePathString(path), error)
                ? LeftOutReason::kEmptyFolder
                : LeftOutReason::kNothingOfKind;
 }
@@ -207,7 +212,7 @@ LeftOutFiles foldersHoldingNothing(const QString& top, const std::vector<std::st
     // Inner folders first, so that a folder holding only named folders is not named itself.
     std::vector<QString> folders;
     for (const std::string& folder : inner)
-        folders.push_back(QFile::decodeName(folder.c_str()));
+        folders.push_back(platform::kit::pathText(folder));
     LeftOutFiles named;
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         if (holding.contains(*folder))
@@ -245,8 +250,7 @@ QString allLeftOutLines(const LeftOutFiles& files) {
 }
 
 QString withLeftOutLines(const QString& message, const LeftOutFiles& files, size_t total) {
-    return files.empty() ? message
-                         : message + QStringLiteral("\n\n") + leftOutLines(files, total);
+    return files.empty() ? message : message + QStringLiteral("\n\n") + leftOutLines(files, total);
 }
 
 QVariantMap leftOutUserInfo(const LeftOutFiles& files, size_t total) {

@@ -20,6 +20,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Multimedia/AudioDevices.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -160,8 +161,8 @@ void LiveAudioWinCtlr::AddRecordedTrack(const QString& path, uint64_t fileSize) 
     AudioLayoutCtlr* list = audioList();
     if (list == nullptr)
         return;
-    const QByteArray local = path.toUtf8();
-    const QByteArray title = QFileInfo(path).fileName().toUtf8();
+    const QByteArray local = platform::kit::nativePath(path);
+    const QByteArray title = platform::kit::nativePath(QFileInfo(path).fileName());
     FS_Node* node = initNode(local.constData(), title.constData(), nullptr, false);
     if (node == nullptr)
         return;
@@ -170,7 +171,7 @@ void LiveAudioWinCtlr::AddRecordedTrack(const QString& path, uint64_t fileSize) 
     // and the track is in the list before a closing window's save question.
     const uint64_t frames = liveaudio::takeFrames(fileSize);
     const AudioMeasureOffer measured(std::make_shared<const AudioMeasureOffer::Measures>(
-        AudioMeasureOffer::Measures{{QString::fromUtf8(GetFullPathNameNode(node)),
+        AudioMeasureOffer::Measures{{platform::kit::pathText(GetFullPathNameNode(node)),
                                      {static_cast<uint32_t>(frames / liveaudio::kSampleRate),
                                       liveaudio::kSampleRate, frames}}}));
     list->insertTrack(node, -1);

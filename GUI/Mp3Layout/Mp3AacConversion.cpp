@@ -19,6 +19,7 @@
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 
 namespace gui {
@@ -74,8 +75,8 @@ void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
             entry.source, entry.output,
             [&] {
                 // A destination not ending in ".wav" is written as AIFF.
-                AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
-                                         QFile::encodeName(entry.output).toStdString()}},
+                AudioBMP_Mgr converter({{platform::kit::nativePath(entry.source).toStdString(),
+                                         platform::kit::nativePath(entry.output).toStdString()}},
                                        nullptr, &shared->cancel);
                 return converter.convertFile() == AudioBMP_Mgr::Result::kDone;
             },
@@ -212,9 +213,10 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
 
 FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Tree* tree = model_.treeData_;
-    const QByteArray path = entry.output.toUtf8();
+    const QByteArray path = platform::kit::nativePath(entry.output);
     FS_Node* node = initNode(
-        path.constData(), QFileInfo(entry.output).fileName().toUtf8().constData(), nullptr, false);
+        path.constData(), platform::kit::nativePath(QFileInfo(entry.output).fileName()).constData(),
+        nullptr, false);
     if (IsValid(node) == 0 || !model_.QueueForEncoding(node)) {
         termNode(node);
         return nullptr;

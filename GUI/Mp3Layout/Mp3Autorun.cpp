@@ -9,6 +9,7 @@
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 
 namespace gui {
@@ -58,7 +59,7 @@ QByteArray Mp3LayoutCtlr::generateMP3Playlist() {
 }
 
 FS_Node* Mp3LayoutCtlr::AddAutorunNode(const QString& path, const char* title) {
-    FS_Node* node = initNode(path.toUtf8().constData(), title, nullptr, false);
+    FS_Node* node = initNode(platform::kit::nativePath(path).constData(), title, nullptr, false);
     if (AddTreeNode(treeData_, node, nullptr) != 0) {
         // The user's item of that title stays and is burnt in its place.
         termNode(node);
@@ -89,7 +90,8 @@ void Mp3LayoutCtlr::createAutoRunMP3CDNodes() {
     }
     if (mp3PlayListNode_ != nullptr) {
         SetUserData(mp3PlayListNode_, nullptr);
-        SetFullPathNameNode(mp3PlayListNode_, mp3PlayListPath_.toUtf8().constData());
+        SetFullPathNameNode(mp3PlayListNode_,
+                            platform::kit::nativePath(mp3PlayListPath_).constData());
     }
     TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
     Reload();

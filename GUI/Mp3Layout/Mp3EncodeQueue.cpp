@@ -15,6 +15,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -31,7 +32,7 @@ bool IsMp3Path(const char* path) {
 // so the record goes first; the icon is made again when next shown.
 void TakeSource(FS_Node* node, const QString& path) {
     SetUserData(node, nullptr);
-    SetFullPathNameNode(node, path.toUtf8().constData());
+    SetFullPathNameNode(node, platform::kit::nativePath(path).constData());
 }
 
 uint64_t SourceSize(FS_Node* node) {
@@ -128,7 +129,7 @@ void Mp3LayoutCtlr::swapDictWithTree() {
         return;
     swapped_ = !swapped_;
     for (auto& [node, value] : encodeNodeDict_) {
-        const QString current = QString::fromUtf8(GetFullPathNameNode(node));
+        const QString current = platform::kit::pathText(GetFullPathNameNode(node));
         const QString other = value;
         value = current;
         TakeSource(node, current);

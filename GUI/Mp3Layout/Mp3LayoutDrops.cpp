@@ -12,7 +12,6 @@
 
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
-#include "Platform/Files/ContentSignatures.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
@@ -22,7 +21,9 @@
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Files/ContentSignatures.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
@@ -65,7 +66,7 @@ ContentTest Mp3Content(std::optional<LeftOutReason> (*soundProblem)(const QStrin
             return std::nullopt;
         if (!IsMp3(path))
             return soundProblem(path);
-        if (!platform::files::FileStartsAsMp3(QFile::encodeName(path).toStdString()))
+        if (!platform::files::FileStartsAsMp3(platform::kit::nativePath(path).toStdString()))
             return LeftOutReason::kNotMp3;
         return std::nullopt;
     };
@@ -88,7 +89,7 @@ const ContentTest& Mp3ContentOnWorker() {
 // target is gone.
 std::optional<QString> LinkTarget(const QString& link) {
     std::error_code error;
-    const fs::path from(QFile::encodeName(link).toStdString());
+    const fs::path from(platform::kit::nativePath(link).toStdString());
     fs::path target = fs::read_symlink(from, error);
     if (error)
         return std::nullopt;
@@ -97,7 +98,7 @@ std::optional<QString> LinkTarget(const QString& link) {
     target = target.lexically_normal();
     if (!fs::exists(target, error))
         return std::nullopt;
-    return QFile::decodeName(target.c_str());
+    return platform::kit::pathText(target.c_str());
 }
 
 // The decoder's measures of the dropped files (a link's of its target), taken on the fill's
@@ -109,9 +110,9 @@ layoutfill::LayoutFiller::ReadAhead MeasuresOf(const QStringList& paths) {
                     if (stop)
                         return;
                     const QString file =
-                        QFileInfo(path).isSymLink() ? LinkTarget(path).value_or(path) : path;
-                    if (!QFileInfo(file).isDir() && !VYRUtils::audioNeedsConvert(file) &&
-                        !fileKindProblem(file))
+                        platform::kit::isLinkAtPath(path) ? LinkTarget(path).value_or(path) : path;
+                    if (!platform::kit::isFolderAtPath(file) &&
+                        !VYRUtils::audioNeedsConvert(file) && !fileKindProblem(file))
                         (*measures)[file] = MeasureWithDecoder(file);
                     ++items;
                 }
@@ -208,7 +209,7 @@ bool Mp3LayoutCtlr::MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* targe
 
 bool Mp3LayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
     for (FS_Node* item : nodes) {
-        const QString source = QString::fromUtf8(GetFullPathNameNode(item));
+        const QString source = platform::kit::pathText(GetFullPathNameNode(item));
         const char* title = GetTitleNode(item);
         if (mp3FilterON_ && !IsMp3(source) && !isFolder(source))
             continue;
@@ -269,7 +270,7 @@ void Mp3LayoutCtlr::recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* 
             termNode(copy);
             continue;
         }
-        if (!IsMp3(QString::fromUtf8(path)) && !QueueForEncoding(copy)) {
+        if (!IsMp3(platform::kit::pathText(path)) && !QueueForEncoding(copy)) {
             termNode(copy);
             Post(PYQ_NoFreeSpaceNotification);
             return;
@@ -293,35 +294,34 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
     leftOut_.clear();
     // Named once the drop ends, early or not.
     auto report = [this] { reportLeftOut(); };
-    FillDrop(
-        paths,
-        {[this](const QString& path) {
-             const QString read = ContentPath(path);
-             return isFolder(read) && !IsPackage(read);
-         },
-         [this](const QString& path) {
-             return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
-         },
-         [this, single, target, hasTargetItem, stopped, report](const QString& path) {
-             if (DropOnePath(path, single, target, hasTargetItem) != PathResult::kNoSpace)
-                 return true;
-             // The drop ends here; what it added stays, nothing more is told.
-             TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-             *stopped = true;
-             report();
-             return false;
-         },
-         [this, report] {
-             report();
-             Post(PYQ_FilesAddedNotification);
-             Post(PYQ_LayoutChangedNotification);
-             TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-             ReloadClearingSelection();
-             if (table_ != nullptr)
-                 table_->reloadData();
-         },
-         {},
-         MeasuresOf(paths)});
+    FillDrop(paths,
+             {[this](const QString& path) {
+                  const QString read = ContentPath(path);
+                  return isFolder(read) && !IsPackage(read);
+              },
+              [this](const QString& path) {
+                  return prereadFolder(platform::kit::nativePath(ContentPath(path)).toStdString());
+              },
+              [this, single, target, hasTargetItem, stopped, report](const QString& path) {
+                  if (DropOnePath(path, single, target, hasTargetItem) != PathResult::kNoSpace)
+                      return true;
+                  // The drop ends here; what it added stays, nothing more is told.
+                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+                  *stopped = true;
+                  report();
+                  return false;
+              },
+              [this, report] {
+                  report();
+                  Post(PYQ_FilesAddedNotification);
+                  Post(PYQ_LayoutChangedNotification);
+                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+                  ReloadClearingSelection();
+                  if (table_ != nullptr)
+                      table_->reloadData();
+              },
+              {},
+              MeasuresOf(paths)});
     return !*stopped;
 }
 
@@ -383,12 +383,12 @@ bool Mp3LayoutCtlr::takesChosenFile(const QString& path) {
 
 bool Mp3LayoutCtlr::keepsReadFolder(FS_Node* folder) {
     const auto namedBelow = [this](const std::string& native) {
-        const QString inside = QFile::decodeName(native.c_str()) + u'/';
+        const QString inside = platform::kit::pathText(native.c_str()) + u'/';
         return std::any_of(leftOut_.begin(), leftOut_.end(),
                            [&](const LeftOutFile& file) { return file.path.startsWith(inside); });
     };
     const auto name = [this](const std::string& native) {
-        const QString path = QFile::decodeName(native.c_str());
+        const QString path = platform::kit::pathText(native.c_str());
         leftOut_.push_back({path, folderLeftOutReason(path)});
     };
     // A folder of AAC files holds their conversions once they end: the folders holding a file
@@ -404,7 +404,7 @@ bool Mp3LayoutCtlr::keepsReadFolder(FS_Node* folder) {
         }
     }
     const auto awaited = [&awaiting](const std::string& native) {
-        return awaiting.contains(QFile::decodeName(native.c_str()));
+        return awaiting.contains(platform::kit::pathText(native));
     };
     if (!datalayout::DropFilelessFolders(folder, namedBelow, name, awaited))
         return true;
@@ -457,7 +457,7 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
         }
     }
     FSRef ref;
-    if (!engine::filetree::SourceRefOf(QFile::encodeName(path).toStdString(), &ref))
+    if (!engine::filetree::SourceRefOf(platform::kit::nativePath(path).toStdString(), &ref))
         return PathResult::kSkipped;
     if (single && folder && NumNodes(treeData_) == 0 &&
         platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey)) {
@@ -465,7 +465,7 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
         FS_Node* root = GetRootTreeNode(treeData_);
         SetUserData(root, nullptr);
         SetFullPathNameNode(root, ref.path.c_str());
-        SetTitleNode(root, title.toUtf8().constData(), false);
+        SetTitleNode(root, platform::kit::nativePath(title).constData(), false);
         SetIsExpandedNode(root, true);
         setupNodeInfo(root);
         CCIterateFolder(ref, root);
@@ -475,7 +475,8 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
         Reload();
         return PathResult::kAdded;
     }
-    FS_Node* node = initNodeByFSRef(&ref, title.toUtf8().constData(), nullptr, nullptr);
+    FS_Node* node =
+        initNodeByFSRef(&ref, platform::kit::nativePath(title).constData(), nullptr, nullptr);
     if (IsValid(node) == 0) {
         termNode(node);
         return PathResult::kSkipped;
@@ -516,12 +517,13 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
     rules.fileTitle = [this](const std::string& native, const std::string& name,
                              FS_Node* parent) -> std::optional<std::string> {
         ++totalItems_;
-        const QString path = QFile::decodeName(native.c_str());
+        const QString path = platform::kit::pathText(native.c_str());
         if (!TakesFile(path, parent) || !takesChosenFile(path))
             return std::nullopt;
         if (IsMp3(path))
             return name;
-        return (QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).toUtf8().toStdString();
+        return platform::kit::nativePathString(QFileInfo(path).completeBaseName() +
+                                               QStringLiteral(".mp3"));
     };
     rules.fileAdded = [this](FS_Node* node) {
         if (IsShortcutNode(node) != 0) {
@@ -534,13 +536,13 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
     // What else a walk leaves out, the file rules above name; the item cap's they cannot.
     rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
         if (item.pastCap)
-            notePastCap(QFile::decodeName(item.path.c_str()));
+            notePastCap(platform::kit::pathText(item.path.c_str()));
     };
     return rules;
 }
 
 bool Mp3LayoutCtlr::TakeReadFile(FS_Node* node) {
-    if (!IsMp3(QString::fromUtf8(GetFullPathNameNode(node))) && !QueueForEncoding(node)) {
+    if (!IsMp3(platform::kit::pathText(GetFullPathNameNode(node))) && !QueueForEncoding(node)) {
         RemoveChildNode(GetParentNode(node), node, true);
         Post(PYQ_NoFreeSpaceNotification);
         return false;
@@ -562,7 +564,7 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
         rules.room = into.room();
         rules.fileTitle = [&, this](const std::string& native, const std::string& name,
                                     FS_Node* parent) -> std::optional<std::string> {
-            const QString file = QFile::decodeName(native.c_str());
+            const QString file = platform::kit::pathText(native.c_str());
             const FileEntry entry = EntryFor(file, mp3Only, filter, all);
             const std::optional<LeftOutReason> problem =
                 entry == FileEntry::kTaken ? addedFileProblem(file, Mp3ContentOnWorker())
@@ -580,9 +582,8 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
                 return std::nullopt;
             if (IsMp3(file))
                 return name;
-            return (QFileInfo(file).completeBaseName() + QStringLiteral(".mp3"))
-                .toUtf8()
-                .toStdString();
+            return platform::kit::nativePathString(QFileInfo(file).completeBaseName() +
+                                                   QStringLiteral(".mp3"));
         };
         rules.fileAdded = [&, this](FS_Node* node) {
             if (IsShortcutNode(node) != 0) {

@@ -12,6 +12,7 @@
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 
@@ -89,7 +90,7 @@ QVariant Mp3LayoutCtlr::tableViewObjectValueForTableColumnRow(TableView&, const 
     if (column == kTitleColumn)
         return QFileInfo(QString::fromUtf8(GetTitleNode(node))).completeBaseName();
     if (column == kPathColumn)
-        return QString::fromUtf8(GetFullPathNameNode(node));
+        return platform::kit::pathText(GetFullPathNameNode(node));
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -50,7 +51,7 @@ void StoreSources(Mp3LayoutCtlr& model, LayoutFileIO& layoutFile) {
     for (size_t i = 0; i < nodes.size() && i < copies.size(); ++i) {
         if (auto source = model.encodeNodeDict().find(nodes[i]);
             source != model.encodeNodeDict().end()) {
-            SetFullPathNameNode(copies[i], source->second.toUtf8().constData());
+            SetFullPathNameNode(copies[i], platform::kit::nativePath(source->second).constData());
             setDataSize(copies[i], dataActualSizeNode(copies[i]) / 10);
         }
     }

@@ -27,6 +27,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Striped/StripedRows.h"
@@ -156,8 +157,8 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
     BP_SetDstDriveList(BPRef, list, static_cast<uint16_t>(n));
     if (image) {
         BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
-        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(imagePath).constData(), fileImageType,
-                               dmgTotalBlocks);
+        BP_SetSrcImageFilePath(BPRef, platform::kit::nativePath(imagePath).constData(),
+                               fileImageType, dmgTotalBlocks);
         CarryReadPassCodes();
     } else {
         BP_SetSrcDevice(BPRef, srcDriveRef);

@@ -9,6 +9,7 @@
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Files/ContentSignatures.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
@@ -22,7 +23,7 @@ using platform::kit::OutlineView;
 namespace {
 
 std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return platform::kit::nativePath(path).toStdString();
 }
 
 // What a picture disc takes: a picture the JPEG reader opens.
@@ -73,7 +74,7 @@ bool PictureLayoutCtlr::KeepsReadFolder(FS_Node* folder, datalayout::LeftOutList
                            [&](const auto& item) { return item.path.starts_with(inside); });
     };
     const auto name = [&leftOut](const std::string& path) {
-        leftOut.push_back(Named(path, folderLeftOutReason(QFile::decodeName(path.c_str()))));
+        leftOut.push_back(Named(path, folderLeftOutReason(platform::kit::pathText(path.c_str()))));
     };
     if (!datalayout::DropFilelessFolders(folder, namedBelow, name))
         return true;
@@ -154,7 +155,8 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
         KeepsReadFolder(GetRootTreeNode(treeData_), leftOut);
         return;  // Q4
     }
-    FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
+    FS_Node* node =
+        initNodeByFSRef(&ref, platform::kit::nativePath(name).constData(), nullptr, nullptr);  // F8
     if (IsValid(node) == 0) {                                                            // F9
         termNode(node);
         return;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Files/OutsideFileRead.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 
@@ -127,6 +128,13 @@ class TextUnits {
         const qsizetype count = std::min(end - begin, 4 * units + 4);
         return Bounded(Utf8WithLatin1(bytes_.sliced(begin, count)), units);
     }
+    // Units [begin, end) as a path: bytes that are not UTF-8 kept as they are.
+    QString decodePath(qsizetype begin, qsizetype end, qsizetype units) const {
+        if (wide_)
+            return decode(begin, end, units);
+        const qsizetype count = std::min(end - begin, 4 * units + 4);
+        return Bounded(platform::kit::pathText(bytes_.sliced(begin, count)), units);
+    }
 
   private:
     const QByteArray& bytes_;
@@ -200,7 +208,8 @@ QString PathOfFileUrl(const QString& location, const QString& folder) {
         return {};
     // A relative path ("file:a.mp3") names a file beside the list, never one relative to the
     // working folder.
-    const QString path = url.path(QUrl::FullyDecoded);
+    // Bytes as encoded: a name that is not UTF-8 is one all the same.
+    const QString path = platform::kit::pathOfFileUrl(url).value_or(QString());
     if (path.isEmpty())
         return {};
     return path.startsWith(QLatin1Char('/')) ? path : InListFolder(path, folder);
@@ -217,6 +226,12 @@ QString TextLocationPath(const QString& where, const QString& startupVolume,
     if (!relative || folder.isEmpty())
         return convertiTunesPathFrom(where, startupVolume);
     return InListFolder(QString(where).replace(QLatin1Char(':'), QLatin1Char('/')), folder);
+}
+
+// A location with bytes that are not UTF-8 names the file of those bytes when there is one;
+// otherwise it was written in Latin-1, and names the file its reading names.
+QString ChosenLocation(const QString& reading, const QString& bytes) {
+    return bytes != reading && platform::kit::existsAtPath(bytes) ? bytes : reading;
 }
 
 // Whether a reading goes on after `counted` counted entries of which it keeps `kept`: past
@@ -300,11 +315,16 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
             // names no file, nor does a path longer than any) makes no entry, and is noted
             // unless it is an empty line.
             const QString where = text.decode(location.begin, location.end, kLongestLocation + 1);
-            PlayListEntry entry{text.decode(name.begin, name.end, kLongestTrackName),
-                                text.decode(artist.begin, artist.end, kLongestArtist),
-                                where.isEmpty() || where.size() > kLongestLocation
-                                    ? QString()
-                                    : TextLocationPath(where, startupVolume, limits.folder)};
+            PlayListEntry entry{
+                text.decode(name.begin, name.end, kLongestTrackName),
+                text.decode(artist.begin, artist.end, kLongestArtist),
+                where.isEmpty() || where.size() > kLongestLocation
+                    ? QString()
+                    : ChosenLocation(
+                          TextLocationPath(where, startupVolume, limits.folder),
+                          TextLocationPath(
+                              text.decodePath(location.begin, location.end, kLongestLocation),
+                              startupVolume, limits.folder))};
             name = artist = location = FieldSpan{};
             if (entry.name.isEmpty() || entry.location.isEmpty() ||
                 entry.location == QStringLiteral("/")) {

@@ -8,6 +8,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Files/AppleDouble.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QStringList NamedFilterTypes(const QString& filter) {
 template <size_t N>
 bool FinderTypeIsOneOf(const QString& path, const std::array<uint32_t, N>& types) {
     const auto info =
-        platform::files::ReadAppleDouble(QFile::encodeName(path).toStdString());
+        platform::files::ReadAppleDouble(platform::kit::nativePath(path).toStdString());
     if (!info || !info->hasFinderInfo)
         return false;
     for (uint32_t type : types)

@@ -14,6 +14,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Files/PrivateFolder.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 using platform::files::Created;
 using platform::kit::Volume;
@@ -27,7 +28,7 @@ constexpr int kNamedTries = 10000;
 constexpr int kPlainTries = 100;
 
 std::string Local(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return platform::kit::nativePath(path).toStdString();
 }
 
 // The free bytes a request of `bytes` needs; saturates instead of wrapping round to a small
@@ -61,10 +62,10 @@ bool IsHomeVolume(const Volume& volume) {
 }
 
 QString Canonical(const QString& path) {
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char* resolved = ::realpath(platform::kit::nativePath(path).constData(), nullptr);
     if (!resolved)
         return {};
-    const QString result = QFile::decodeName(resolved);
+    const QString result = platform::kit::pathText(resolved);
     std::free(resolved);
     return result;
 }

@@ -10,6 +10,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Tasks/Task.h"
 
 #include <cerrno>
@@ -20,7 +21,7 @@ namespace {
 
 bool IsFolder(const QString& path) {
     struct stat info {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+    return !path.isEmpty() && ::stat(platform::kit::nativePath(path).constData(), &info) == 0 &&
            S_ISDIR(info.st_mode);
 }
 
@@ -40,10 +41,10 @@ VYRUtils::FreeSpaceProvider& InstalledFreeSpace() {
 
 uint64_t VolumeFreeBytes(const QString& path) {
     struct statvfs info {};
-    int result = ::statvfs(QFile::encodeName(path).constData(), &info);
+    int result = ::statvfs(platform::kit::nativePath(path).constData(), &info);
     if (result != 0 && errno == ENOENT) {
         const QString parent = QFileInfo(path).path();
-        result = ::statvfs(QFile::encodeName(parent).constData(), &info);
+        result = ::statvfs(platform::kit::nativePath(parent).constData(), &info);
     }
     return result == 0 ? static_cast<uint64_t>(info.f_bavail) * info.f_frsize : 0;
 }

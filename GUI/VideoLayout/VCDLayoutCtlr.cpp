@@ -8,6 +8,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VideoTrackRecords.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
@@ -88,8 +89,8 @@ void VCDLayoutCtlr::setListData(FS_List* list) {
 void VCDLayoutCtlr::setupNodeInfo(FS_Node* node) {
     const char* path = GetFullPathNameNode(node);
     attachVideoTrackRecord(
-        node, iconImageOfSizePath(QSize(16, 16), path != nullptr ? QFile::decodeName(path)
-                                                                 : QString()));
+        node, iconImageOfSizePath(QSize(16, 16),
+                                  path != nullptr ? platform::kit::pathText(path) : QString()));
 }
 
 void VCDLayoutCtlr::setNewFilter(const QString& filter) {
@@ -98,7 +99,7 @@ void VCDLayoutCtlr::setNewFilter(const QString& filter) {
 }
 
 bool VCDLayoutCtlr::isFolder(const QString& path) {
-    return QFileInfo(path).isDir();
+    return platform::kit::isFolderAtPath(path);
 }
 
 QString VCDLayoutCtlr::currentPath() {
@@ -106,7 +107,7 @@ QString VCDLayoutCtlr::currentPath() {
         return {};
     const char* path =
         GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint32_t>(view_->selectedRow())));
-    return path != nullptr ? QFile::decodeName(path) : QString();
+    return path != nullptr ? platform::kit::pathText(path) : QString();
 }
 
 QString VCDLayoutCtlr::secondsToTimeString(double seconds) {
@@ -156,7 +157,8 @@ void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*
                                                               const QString& column, int row) {
     if (column != kTitleColumn || row < 0)
         return;
-    const VideoTrackInfo* record = videoTrackRecord(NodeAtIndex(listData_, static_cast<uint32_t>(row)));
+    const VideoTrackInfo* record =
+        videoTrackRecord(NodeAtIndex(listData_, static_cast<uint32_t>(row)));
     if (record == nullptr)
         return;
     if (record->icon != nullptr)
@@ -180,17 +182,17 @@ bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
     rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
     rules.folderAdded = [&inner](FS_Node* node) { inner.emplace_back(GetFullPathNameNode(node)); };
     rules.onLeftOut = [this, &accounted](const engine::filetree::LeftOutItem& item) {
-        leftOut_.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
+        leftOut_.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
                                          QString::fromStdString(item.why)));
         accounted.push_back(leftOut_.back().path);
     };
     for (const std::string& path :
-         engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules)) {
+         engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules)) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
             return false;
         }
-        const QString file = QFile::decodeName(path.c_str());
+        const QString file = platform::kit::pathText(path.c_str());
         if (VYRUtils::filterVideoTestFilter(file, filterExtension_)) {
             accounted.push_back(file);
             TakeFile(file, row);
@@ -241,8 +243,8 @@ void VCDLayoutCtlr::TakeFile(const QString& path, int& row) {
 }
 
 void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int& row) {
-    FS_Node* node = initNode(QFile::encodeName(path).constData(), title.toUtf8().constData(),
-                             nullptr, false);
+    FS_Node* node = initNode(platform::kit::nativePath(path).constData(),
+                             platform::kit::nativePath(title).constData(), nullptr, false);
     if (node == nullptr)
         return;
     const uint32_t count = SizeOfList(listData_);

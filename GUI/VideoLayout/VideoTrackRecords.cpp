@@ -7,6 +7,7 @@
 
 #include "Engine/Burn/BurnTypes.h"
 #include "Engine/MPEG/MU_MPEG.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 
@@ -36,7 +37,7 @@ void attachVideoTrackRecord(FS_Node* node, const QIcon& icon) {
 }
 
 int mpegVersionOfFile(const QString& path) {
-    MURef scan = MU_Init(QFile::encodeName(path).constData());
+    MURef scan = MU_Init(platform::kit::nativePath(path).constData());
     if (scan == nullptr)
         return -1;
     MU_MPEG_Info info{};

@@ -73,7 +73,11 @@ const std::vector<LeftOutItemKind>& AllLeftOutItemKinds() {
                                                     LeftOutItemKind::kAiff,
                                                     LeftOutItemKind::kM4a,
                                                     LeftOutItemKind::kAac,
-                                                    LeftOutItemKind::kDamagedSound};
+                                                    LeftOutItemKind::kDamagedSound,
+
+                                                    LeftOutItemKind::kNonUtf8Name,
+                                                    LeftOutItemKind::kNewlineName,
+                                                    LeftOutItemKind::kLongestName};
     return kinds;
 }
 
@@ -131,8 +135,19 @@ const char* LeftOutItemName(LeftOutItemKind kind) {
             return "AAC";
         case LeftOutItemKind::kDamagedSound:
             return "damaged sound of gigabytes";
+        case LeftOutItemKind::kNonUtf8Name:
+            return "name not UTF-8";
+        case LeftOutItemKind::kNewlineName:
+            return "name with a newline";
+        case LeftOutItemKind::kLongestName:
+            return "name of 255 bytes";
     }
     return "";
+}
+
+bool IsTakenNameItem(LeftOutItemKind kind) {
+    return kind == LeftOutItemKind::kNonUtf8Name || kind == LeftOutItemKind::kNewlineName ||
+           kind == LeftOutItemKind::kLongestName;
 }
 
 MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
@@ -214,6 +229,18 @@ MadeLeftOutItem MakeLeftOutItem(const fs::path& folder, LeftOutItemKind kind,
         case LeftOutItemKind::kDamagedSound:
             made.paths = {named("damaged")};
             WriteDamagedSound(made.paths[0], DamagedSound::kMp3Frame);
+            break;
+        case LeftOutItemKind::kNonUtf8Name:
+            made.paths = {named("caf\xE9 \x80\xFF")};  // Latin-1 and stray bytes
+            CopyOrWrite(good, made.paths[0]);
+            break;
+        case LeftOutItemKind::kNewlineName:
+            made.paths = {named("two\nlines")};
+            CopyOrWrite(good, made.paths[0]);
+            break;
+        case LeftOutItemKind::kLongestName:
+            made.paths = {named(std::string(254 - extension.size(), 'n'))};
+            CopyOrWrite(good, made.paths[0]);
             break;
     }
     return made;

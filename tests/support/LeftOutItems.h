@@ -36,6 +36,11 @@ enum class LeftOutItemKind {
     kM4a,
     kAac,
     kDamagedSound,  // an MP3 frame, then gigabytes of zeros (sparse)
+    // Files of the window's kind that every window takes, under names a file system allows
+    // and a disc must map: bytes that are not UTF-8, a newline, 255 bytes.
+    kNonUtf8Name,
+    kNewlineName,
+    kLongestName,
 };
 
 // How many files kManyBadFiles makes: more than an alert names in its message.
@@ -66,5 +71,8 @@ std::filesystem::path SoundFileOf(const std::string& extension);
 MadeLeftOutItem MakeLeftOutItem(const std::filesystem::path& folder, LeftOutItemKind kind,
                                 const std::string& extension,
                                 const std::filesystem::path& good = {});
+
+// Whether a window takes the item of `kind` as one of its own files (a copy of `good`).
+bool IsTakenNameItem(LeftOutItemKind kind);
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "tests/support/PlayListExports.h"
 
+#include "Platform/Text/Utf8Names.h"
+
 namespace testsupport {
 
 namespace {
@@ -11,12 +13,31 @@ std::string TextExport(const std::vector<std::filesystem::path>& files) {
     return text;
 }
 
+// A location as the XML export writes it: a file URL whose bytes past ASCII, and '%', are
+// percent-encoded, so that a name that is not UTF-8 stays bytes in a UTF-8 document.
+std::string FileUrl(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && c != '%') {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
+}
+
 std::string XmlExport(const std::vector<std::filesystem::path>& files) {
     std::string tracks, items;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string id = std::to_string(i + 1);
-        tracks += "<key>" + id + "</key><dict><key>Name</key><string>" + files[i].stem().string() +
-                  "</string><key>Location</key><string>file://" + files[i].string() +
+        tracks += "<key>" + id + "</key><dict><key>Name</key><string>" +
+                  platform::text::NameAsUtf8(files[i].stem().string()) +
+                  "</string><key>Location</key><string>" + FileUrl(files[i].string()) +
                   "</string></dict>";
         items += "<dict><key>Track ID</key><integer>" + id + "</integer></dict>";
     }

@@ -7,29 +7,13 @@
 #include "Engine/DPMs/ISO9660/DirQueue.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Platform/Text/Utf16.h"
+#include "Platform/Text/Utf8Names.h"
 
 namespace {
 
+using platform::text::AppendUtf8;
 using platform::text::CodePointOfPair;
 using platform::text::IsSurrogatePair;
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // An on-disc identifier (big-endian UCS-2) as UTF-8, without its version.
 std::string ReaderName(std::string_view identifier) {

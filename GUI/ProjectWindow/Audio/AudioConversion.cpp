@@ -17,12 +17,13 @@
 #include <string>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
-#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Audio/ConversionNames.h"
-#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
@@ -54,7 +55,7 @@ QStringList NamesOfType(const QString& type) {
 QString SourcePath(FS_List* list, int row) {
     FS_Node* node = list != nullptr ? NodeAtIndex(list, static_cast<uint32_t>(row)) : nullptr;
     const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
-    return path != nullptr ? QString::fromUtf8(path) : QString();
+    return path != nullptr ? platform::kit::pathText(path) : QString();
 }
 
 }  // namespace
@@ -187,7 +188,8 @@ void BaseLayoutWinCtlr::StartConversion(const std::map<QString, QString>& conver
     }
     std::map<std::string, std::string> files;
     for (const auto& [source, destination] : conversionMap)
-        files[source.toStdString()] = destination.toStdString();
+        files[platform::kit::nativePathString(source)] =
+            platform::kit::nativePathString(destination);
     cancelConvert = false;
     auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
     auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton"));
@@ -236,7 +238,7 @@ void BaseLayoutWinCtlr::convertThread(const std::map<std::string, std::string>& 
             shownPercent = percent;
             shownFile = file;
             onMain(
-                [this, percent, name = QString::fromStdString(file)] {
+                [this, percent, name = platform::kit::pathText(file)] {
                     outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(percent);
                     if (!name.isEmpty())
                         outlet<QLabel>(QStringLiteral("PStextField"))->setText(name);

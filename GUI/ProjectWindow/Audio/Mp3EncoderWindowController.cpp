@@ -16,6 +16,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -59,7 +60,7 @@ struct Mp3EncoderWindowController::Run {
 
     void setFileName(const std::string& name) {
         const std::lock_guard<std::mutex> lock(nameLock);
-        fileNameString = QString::fromStdString(name);
+        fileNameString = platform::kit::pathText(name);
     }
     QString fileName() {
         const std::lock_guard<std::mutex> lock(nameLock);
@@ -84,8 +85,9 @@ void Mp3EncoderWindowController::startEncodingFileForAudioConversionWindow(
     const std::map<QString, QString>& filesToEncode, platform::kit::Window* window) {
     std::vector<Mp3EncodeJob> jobs;
     for (const auto& [source, output] : filesToEncode)
-        jobs.push_back({source.toStdString(), output.toStdString(),
-                        QFileInfo(output).fileName().toStdString(), true});
+        jobs.push_back({platform::kit::nativePathString(source),
+                        platform::kit::nativePathString(output),
+                        platform::kit::nativePathString(QFileInfo(output).fileName()), true});
     Start(std::move(jobs), PYQ_Mp3FinishedEncodingForAudioConversionNotification, window);
 }
 
@@ -100,8 +102,8 @@ void Mp3EncoderWindowController::startEncodingFileArrayWindow(
         if (source == filesToEncode.end() || output == nullptr)
             continue;
         const char* title = GetTitleNode(node);
-        jobs.push_back(
-            {source->second.toStdString(), output, title != nullptr ? title : "", false});
+        jobs.push_back({platform::kit::nativePathString(source->second), output,
+                        title != nullptr ? title : "", false});
     }
     Start(std::move(jobs), PYQ_Mp3FinishedEncodingNotification, window);
 }
@@ -169,7 +171,7 @@ void Mp3EncoderWindowController::Finish(const std::shared_ptr<Run>& run) {
     run_.reset();
     QStringList failedFiles;
     for (const std::string& source : run->result.failedSources)
-        failedFiles << QFile::decodeName(source.c_str());
+        failedFiles << platform::kit::pathText(source.c_str());
     const QVariantMap userInfo{
         {QStringLiteral("NumEncodedKey"), run->result.numEncoded},
         {QStringLiteral("CancelKey"), run->result.cancelled},

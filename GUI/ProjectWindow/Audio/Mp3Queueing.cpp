@@ -6,6 +6,7 @@
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -17,12 +18,12 @@ uint64_t EstimateOf(FS_Node* node) {
 }  // namespace
 
 void titleForEncoding(FS_Node* node) {
-    const QString source = QString::fromUtf8(GetFullPathNameNode(node));
+    const QString source = platform::kit::pathText(GetFullPathNameNode(node));
     setDataSize(node, EstimateOf(node));
     // A tree read from a project already carries the titles: re-keying each anyway would move
     // its folder's entries once a file.
     const QByteArray title =
-        (QFileInfo(source).completeBaseName() + QStringLiteral(".mp3")).toUtf8();
+        platform::kit::nativePath((QFileInfo(source).completeBaseName() + QStringLiteral(".mp3")));
     if (title != GetTitleNode(node))
         SetTitleNode(node, title.constData(), true);
 }

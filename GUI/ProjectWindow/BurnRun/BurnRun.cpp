@@ -23,16 +23,17 @@
 #include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
+#include "GUI/ProjectWindow/BurnRun/SizeJob.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
-#include "GUI/ProjectWindow/BurnRun/SizeJob.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
-#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -238,7 +239,7 @@ void BaseLayoutWinCtlr::OpenBurnLogFor(deviceRef destination) {
         tempLogFile = tmpFolderMgr->getTempFilePathBySizeDesiredName(4096);
     if (tempLogFile.isEmpty() || !QFileInfo::exists(tempLogFile))
         return;
-    logRef = GU_Log_Open(QFile::encodeName(tempLogFile).constData());
+    logRef = GU_Log_Open(platform::kit::nativePath(tempLogFile).constData());
     if (logRef == nullptr)
         return;
     runTimeSharedData->logFile = logRef;

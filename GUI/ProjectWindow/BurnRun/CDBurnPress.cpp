@@ -11,6 +11,7 @@
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -91,7 +92,8 @@ void setCDDestination(BaseLayoutWinCtlr& window, deviceRef writer) {
     BP_SetDstDevice(handle, writer);
     BP_SetSimulate(handle, window.simulateWrite);
     if (writer == kImageFileDeviceRef) {
-        BP_SetDstImageFilePath(handle, window.cdImageWriterPath.toUtf8().constData(), 1);
+        BP_SetDstImageFilePath(handle,
+                               platform::kit::nativePath(window.cdImageWriterPath).constData(), 1);
         BP_SetSimulate(handle, false);
     } else if (window.closeDiscMethod == 1) {
         BP_SetCloseDisc(handle, true);

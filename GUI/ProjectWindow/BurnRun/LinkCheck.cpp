@@ -18,8 +18,8 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/FileTree/ReadPermission.h"
-#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
@@ -27,6 +27,7 @@
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -226,7 +227,7 @@ QString sourceProblemsText(const std::vector<FS_SourceProblem>& problems,
                                            problems.size() - kNamed);
             break;
         }
-        const QString path = QFile::decodeName(problem.path.c_str());
+        const QString path = platform::kit::pathText(problem.path.c_str());
         switch (problem.kind) {
             case FS_SourceProblemKind::kGrew:
                 lines << platform::kit::format(GuiString(GuiKey("Source File Grew")), path,
@@ -578,9 +579,9 @@ void BaseLayoutWinCtlr::RelinkMissingFile(FS_Node* node, const QString& chosen) 
         PresentMissingFilesSheet();
         return;
     }
-    const QByteArray path = chosen.toUtf8();
+    const QByteArray path = platform::kit::nativePath(chosen);
     // Re-keyed: a sibling with that name keeps the node's old title (no duplicate records).
-    SetTitleNode(node, QFileInfo(chosen).fileName().toUtf8().constData(), true);
+    SetTitleNode(node, platform::kit::nativePath(QFileInfo(chosen).fileName()).constData(), true);
     // Reading the new source forgets the node's record without freeing it; the layout
     // builds a new one.
     SetUserData(node, nullptr);
@@ -714,8 +715,8 @@ QVariant BaseLayoutWinCtlr::missingFilesObjectValue(const QString& column, int r
     if (path != nullptr && *path != '\0') {
         // An item that is there but no disc can hold as it stands says why it is listed.
         const QString why = sourceProblemText(node);
-        return why.isEmpty() ? QString::fromUtf8(path)
-                             : QString::fromUtf8(path) + QStringLiteral(" (") + why + u')';
+        return why.isEmpty() ? platform::kit::pathText(path)
+                             : platform::kit::pathText(path) + QStringLiteral(" (") + why + u')';
     }
     const char* title = GetTitleNode(node);
     return QString::fromUtf8(title != nullptr ? title : "");

@@ -8,6 +8,7 @@
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 
@@ -29,7 +30,7 @@ template <class Layout, class Rebuild>
 Layout* LayoutOfMap(const std::optional<QByteArray>& map, const QString& folder,
                     const TNC_ReadLimit& limit, Rebuild rebuild) {
     Layout* layout = nullptr;
-    const QByteArray base = QFile::encodeName(folder);
+    const QByteArray base = platform::kit::nativePath(folder);
     if (!map || map->isEmpty() ||
         rebuild(map->constData(), static_cast<uint32_t>(map->size()), &layout,
                 base.isEmpty() ? nullptr : base.constData(), limit) != 0)

@@ -13,6 +13,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -21,7 +22,7 @@ namespace gui {
 namespace {
 
 QString Named(const std::string& name) {
-    return QFile::decodeName(name.c_str());
+    return platform::kit::pathText(name.c_str());
 }
 
 void Warn(platform::kit::Window* window, const char* titleKey, const QString& message) {

@@ -6,6 +6,7 @@
 
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
 namespace {
@@ -51,7 +52,7 @@ std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list, 
         const char* path = GetFullPathNameNode(NodeAtIndex(list, i));
         if (path == nullptr)
             continue;
-        const QString file = QString::fromUtf8(path);
+        const QString file = platform::kit::pathText(path);
         if (!measures->contains(file))
             (*measures)[file] = MeasureWithDecoder(file);
     }

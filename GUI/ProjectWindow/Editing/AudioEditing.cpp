@@ -26,6 +26,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -215,9 +216,9 @@ bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QStrin
         }
         theFilePath = destination;
     }
-    FS_Node* node =
-        initNode(theFilePath.toUtf8().constData(),
-                 QFileInfo(theFilePath).fileName().toUtf8().constData(), nullptr, false);
+    FS_Node* node = initNode(
+        platform::kit::nativePath(theFilePath).constData(),
+        platform::kit::nativePath(QFileInfo(theFilePath).fileName()).constData(), nullptr, false);
     AppendItem(list, node);
     const QString sourcePath = job.value(QStringLiteral("SourceTrackPath")).toString();
     const bool copied = swapAudioToHD && !job.isEmpty() && IsPathFromCD(sourcePath, &drive);
@@ -225,7 +226,7 @@ bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QStrin
         const char* fullPath = GetFullPathNameNode(node);
         AttachCDOriginTrackRecord(
             node, sourcePath,
-            model->iconImageOfSizePath(QSize(16, 16), QString::fromUtf8(fullPath)));
+            model->iconImageOfSizePath(QSize(16, 16), platform::kit::pathText(fullPath)));
         job[QStringLiteral("TargetNodeRef")] =
             QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<quintptr>(node)));
         adding.jobs.push_back(job);

@@ -7,6 +7,7 @@
 
 #include "Engine/CDText/CDTextCharset.h"
 #include "Engine/Queries/DiscQueries.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Media/AudioDecoder.h"
 
 namespace gui {
@@ -96,7 +97,7 @@ void ReleaseAudioTrackRecord(void* record) {
 
 QString CDSourcePath(const AudioTrackInfo* info) {
     return info != nullptr && info->cdSourcePath != nullptr
-               ? QString::fromUtf8(static_cast<const char*>(info->cdSourcePath))
+               ? platform::kit::pathText(static_cast<const char*>(info->cdSourcePath))
                : QString();
 }
 
@@ -111,7 +112,7 @@ void AttachCDOriginTrackRecord(FS_Node* node, const QString& cdPath, const QIcon
     auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
     if (info == nullptr)
         return;
-    info->cdSourcePath = strdup(cdPath.toUtf8().constData());
+    info->cdSourcePath = strdup(platform::kit::nativePath(cdPath).constData());
     info->seconds = 0;
     info->timeScale = 0;
     info->bCopyPending = 1;
@@ -122,7 +123,7 @@ void AttachCDOriginTrackRecord(FS_Node* node, const QString& cdPath, const QIcon
 }
 
 bool IsPathFromCD(const QString& path, deviceRef* drive) {
-    const QByteArray utf8 = path.toUtf8();
+    const QByteArray utf8 = platform::kit::nativePath(path);
     if (PathQuery())
         return PathQuery()(utf8.constData(), drive) != 0;
     return GDT_IsPathFromCDROM(utf8.constData(), drive) != 0;
@@ -159,7 +160,7 @@ AudioMeasure MeasureWithDecoder(const QString& path) {
     // Asked here, on the thread that measures, so that the module loads there.
     if (!audioDecodingInstalled())
         return measure;
-    MP3Reader* reader = initAudio(path.toUtf8().constData());
+    MP3Reader* reader = initAudio(platform::kit::nativePath(path).constData());
     if (reader == nullptr)
         return measure;
     measure.timeScale = GetMP3TrackRate(reader);
@@ -223,7 +224,7 @@ bool hasAudioStream(const QString& path) {
         return false;
     if (const AudioMeasure* measured = AudioMeasureOffer::Find(path))
         return measured->timeScale > 0;
-    MP3Reader* decoder = initAudio(path.toUtf8().constData());
+    MP3Reader* decoder = initAudio(platform::kit::nativePath(path).constData());
     const bool sound = GetMP3TrackRate(decoder) > 0;
     termAudio(decoder);
     return sound;

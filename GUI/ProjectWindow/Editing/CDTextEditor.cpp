@@ -6,10 +6,11 @@
 
 #include <array>
 
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -117,7 +118,7 @@ void ShowTrackPage(BaseLayoutWinCtlr& window, FS_Node* node, int row) {
     AudioCDText empty{};
     ShowRecord(window, "CDTTrack", info != nullptr ? TextOf(*info) : empty);
     if (auto* location = window.outlet<QLabel>(QStringLiteral("CDTTrackLocationField")))
-        location->setText(QString::fromUtf8(GetFullPathNameNode(node)));
+        location->setText(platform::kit::pathText(GetFullPathNameNode(node)));
     if (auto* tabs = window.outlet<TabView>(QStringLiteral("CDTTabView"))) {
         tabs->selectTabViewItemWithIdentifier(kTrackTab);
         tabs->setTabText(1, QStringLiteral("Track %1").arg(row + 1));

@@ -25,6 +25,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -43,7 +44,7 @@ QByteArray Utf8(const QString& text) {
 }
 
 std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return platform::kit::nativePath(path).toStdString();
 }
 
 QString LastComponent(const QString& path) {
@@ -293,7 +294,7 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
         isReadingFolders())
         return;
     FillDataLayout(
-        paths, [](const QString& path) { return QFileInfo(path).isDir(); },
+        paths, [](const QString& path) { return platform::kit::isFolderAtPath(path); },
         [this](const QString& path) { return AddMp3Path(path); },
         [this] {
             DLrefreshData();

@@ -20,6 +20,7 @@
 #include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -216,7 +217,7 @@ void BaseLayoutWinCtlr::doubleDataAction(QObject* /*sender*/) {
     FS_Node* node = row >= 0 ? NodeOf(outline->itemAtRow(row)) : nullptr;
     if (node == nullptr)
         return;
-    const QString path = QString::fromUtf8(GetFullPathNameNode(node));
+    const QString path = platform::kit::pathText(GetFullPathNameNode(node));
     if (auto* title = outlet<TextField>(QStringLiteral("FPTitleField")))
         title->setStringValue(QString::fromUtf8(GetTitleNode(node)));
     if (auto* icon = outlet<QLabel>(QStringLiteral("FPIconView")))

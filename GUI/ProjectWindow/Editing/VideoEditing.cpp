@@ -13,11 +13,12 @@
 #include "Engine/MPEG/MU_MPEG.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Multimedia/PreviewPlayer.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -51,7 +52,7 @@ using dataoutline::SetField;
 
 // The scanner's version of the file: 1 or 2, 0 when it is no usable program stream.
 int MpegVersionOf(const QString& path) {
-    MURef scan = MU_Init(QFile::encodeName(path).constData());
+    MURef scan = MU_Init(platform::kit::nativePath(path).constData());
     if (scan == nullptr)
         return -1;
     MU_MPEG_Info info{};
@@ -148,8 +149,9 @@ void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int
             PostVideo(*this, PYQ_VCDInvalidVideoFileDroppedNotification);
             continue;
         }
-        FS_Node* node = initNode(QFile::encodeName(path).constData(),
-                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
+        FS_Node* node = initNode(platform::kit::nativePath(path).constData(),
+                                 platform::kit::nativePath(QFileInfo(path).fileName()).constData(),
+                                 nullptr, false);
         AppendItem(list, node);
         model->setupNodeInfo(node);
         ++numTracks;

@@ -281,6 +281,29 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     EXPECT_EQ(length, 0u);
 }
 
+// A source whose name is not UTF-8 is stored and read back by its bytes, and read again; its
+// title reads each stray byte as Windows-1252 (the track lists' records, as the windows'
+// projects keep them).
+TEST(LayoutRecords, ASourceNamedOutsideUtf8KeepsItsBytes) {
+    testsupport::TempDir dir;
+    const std::string path = dir.WriteFile("caf\xE9.wav", "sound").string();
+    FS_List list;
+    list.Append(new FS_Node(path.c_str(), "caf\xE9.wav", nullptr, false));
+    EXPECT_STREQ(list.NodeAtIdx(0)->GetTitle(), "caf\xC3\xA9.wav");
+    void* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(TNC_FSListToListMap(&list, &block, &length), engine_error::kNone);
+    std::unique_ptr<void, FreeDeleter> owned(block);
+    FS_List* back = nullptr;
+    ASSERT_EQ(TNC_ListMapToFSList(block, length, &back), engine_error::kNone);
+    std::unique_ptr<FS_List> kept(back);
+    ASSERT_EQ(back->SizeOfList(), 1u);
+    EXPECT_EQ(std::string(back->NodeAtIdx(0)->GetFullPathName()), path);
+    EXPECT_STREQ(back->NodeAtIdx(0)->GetTitle(), "caf\xC3\xA9.wav");
+    EXPECT_TRUE(back->NodeAtIdx(0)->IsValid());
+    EXPECT_EQ(back->NodeAtIdx(0)->dataSize(), 5u);
+}
+
 // Entries that only name files of a tree keep their paths and titles, their sources unread.
 TEST(LayoutRecords, AListReadWithoutItsSourcesOnlyNamesThem) {
     testsupport::TempDir dir;

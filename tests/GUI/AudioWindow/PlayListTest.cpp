@@ -13,6 +13,7 @@
 #include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/PlayListImport/PlayListImportAction.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -83,6 +84,18 @@ TEST(PlayListText, Utf8WithStrayLatin1BytesAndCrLfLineEnds) {
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].name, QStringLiteral("Caf\u00e9"));
     EXPECT_EQ((*list)[0].location, QStringLiteral("/caf\u00e9.wav"));
+}
+
+// A location whose bytes name a file names that file; read as Latin-1 it would name none.
+TEST(PlayListText, ALocationNamesTheFileOfItsBytes) {
+    testsupport::TempDir dir;
+    const std::string path = dir.WriteFile("caf\xE9.wav", "x").string();
+    const QByteArray text = "Name\tLocation\rCaf\xE9\t" + QByteArray::fromStdString(path) + "\r";
+    const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(text, "Disk");
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].name, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(platform::kit::nativePathString((*list)[0].location), path);
 }
 
 // Reading stops at the entries a disc can use; the rows it refuses are left out.

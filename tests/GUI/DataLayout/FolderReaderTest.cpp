@@ -196,6 +196,33 @@ const Case kCases[] = {
          EXPECT_NE(read.leftOut[0].path.find("ote.txt"), std::string::npos);
          EXPECT_TRUE(read.leftOut[0].caseTwin);
      }},
+    {"names that are not UTF-8: read by their bytes, titled as a disc reads them; two that "
+     "read the same keep the first, the other named for it",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("src/d\xE9j\xE0/na\xEFve.txt", "n");
+         dir.WriteFile("src/caf\xC3\xA9.txt", "utf-8");  // sorts first by its bytes
+         dir.WriteFile("src/caf\xE9.txt", "latin-1");
+     },
+     "",
+     [](const Read& read) {
+         EXPECT_EQ(read.result, 0);
+         FS_Node* folder = Child(read.Root(), "d\xC3\xA9j\xC3\xA0");
+         ASSERT_NE(folder, nullptr);
+         FS_Node* file = Child(folder, "na\xC3\xAFve.txt");
+         ASSERT_NE(file, nullptr);
+         EXPECT_NE(std::string(GetFullPathNameNode(file)).find("/src/d\xE9j\xE0/na\xEFve.txt"),
+                   std::string::npos);
+         EXPECT_EQ(dataActualSizeNode(file), 1u);
+         FS_Node* cafe = Child(read.Root(), "caf\xC3\xA9.txt");
+         ASSERT_NE(cafe, nullptr);
+         EXPECT_NE(std::string(GetFullPathNameNode(cafe)).find("/src/caf\xC3\xA9.txt"),
+                   std::string::npos);
+         ASSERT_EQ(read.leftOut.size(), 1u);
+         EXPECT_NE(read.leftOut[0].path.find("/src/caf\xE9.txt"), std::string::npos);
+         EXPECT_EQ(read.leftOut[0].why, "its name reads the same as another item's (engine code "
+                                        "-1271)");
+         EXPECT_TRUE(read.leftOut[0].caseTwin);
+     }},
     {"AppleDouble companions stand for their sibling's fork; a file only named as one stays",
      [](const testsupport::TempDir& dir) {
          dir.WriteFile("src/song.aif", "x");

@@ -6,10 +6,12 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
@@ -28,6 +30,8 @@ class LeftOutKindTest : public ::testing::TestWithParam<KindCase> {
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir;
         dir->WriteFile("file.wav", "bytes");
+        dir->WriteFile("caf\xE9.wav", "bytes");  // a Latin-1 name
+        ::mkfifo((dir->Path() / "p\xEFpe").c_str(), 0600);
         fs::create_directory(dir->Path() / "folder");
         ::mkfifo((dir->Path() / "pipe").c_str(), 0600);
         fs::create_symlink(dir->Path() / "file.wav", dir->Path() / "to-file");
@@ -47,7 +51,7 @@ class LeftOutKindTest : public ::testing::TestWithParam<KindCase> {
 testsupport::TempDir* LeftOutKindTest::dir = nullptr;
 
 TEST_P(LeftOutKindTest, TheFileSystemSaysWhyAPathMakesNoTrack) {
-    const QString path = QString::fromStdString((dir->Path() / GetParam().name).string());
+    const QString path = platform::kit::pathText((dir->Path() / GetParam().name).string());
     EXPECT_EQ(gui::fileKindProblem(path), GetParam().expected);
 }
 
@@ -61,11 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LeftOutKindTest,
                                            KindCase{"dangling", LeftOutReason::kDanglingLink},
                                            KindCase{"loop", LeftOutReason::kLinkLoop},
                                            KindCase{"chain0", LeftOutReason::kLinkChain},
-                                           KindCase{"nothing", LeftOutReason::kMissing}),
+                                           KindCase{"nothing", LeftOutReason::kMissing},
+                                           KindCase{"caf\xE9.wav", std::nullopt},
+                                           KindCase{"p\xEFpe", LeftOutReason::kNotRegular}),
                          [](const auto& info) {
                              std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             std::replace(name.begin(), name.end(), '.', '_');
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              return name;
                          });
 
@@ -146,6 +153,15 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));
+}
+
+// A name that is not UTF-8 is named as a disc would hold it.
+TEST(LeftOutLines, ANameThatIsNotUtf8IsNamedReadably) {
+    const gui::LeftOutFiles files{
+        {platform::kit::pathText(std::string("/music/caf\xE9.wav")), LeftOutReason::kNotSound}};
+    EXPECT_EQ(gui::leftOutLines(files),
+              QStringLiteral("/music/caf\u00E9.wav: ") +
+                  gui::leftOutReasonText(LeftOutReason::kNotSound));
 }
 
 TEST(LeftOutLines, TheFirstTenAreNamedThenTheRestCounted) {

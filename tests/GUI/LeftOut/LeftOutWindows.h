@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "tests/support/LeftOutItems.h"
@@ -45,6 +46,8 @@ class LeftOutWindow {
     // Whether the window takes the item's own paths alone, added as a list names them (a
     // play list's entries): it has no drops and no folder of its own.
     virtual bool AddsListedFilesOnly() const { return false; }
+    // The source paths of the files the layout holds, the file system's bytes.
+    virtual std::vector<std::string> SourcePaths() = 0;
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
     // Whether the layout shows folder rows a drop may land on (an outline).

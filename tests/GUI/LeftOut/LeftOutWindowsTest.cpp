@@ -7,8 +7,9 @@
 // (text and XML exports) of a list whose entries name the item. Each is named once with its
 // true reason, in one alert whose details list every one, and nothing of it enters the
 // layout; what a window takes (a data disc's files, the sound the decoder reads) enters
-// without a word. Run as an ordinary user, for whom a file or folder without read permission
-// is one.
+// without a word, and so does a file of the window's kind under a name that is not UTF-8,
+// holds a newline or is 255 bytes long, under its path's own bytes. Run as an ordinary user,
+// for whom a file or folder without read permission is one.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
@@ -68,6 +70,27 @@ std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
     platform::kit::Pasteboard pasteboard;
     pasteboard.setFilenames(paths);
     return pasteboard.mimeData();
+}
+
+std::vector<std::string> PathsOfList(FS_List* list) {
+    std::vector<std::string> paths;
+    for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i)
+        paths.emplace_back(GetFullPathNameNode(NodeAtIndex(list, i)));
+    return paths;
+}
+
+std::vector<std::string> FilePathsOfTree(FS_Tree* tree) {
+    std::vector<std::string> paths;
+    uint16_t depth = 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                static_cast<std::vector<std::string>*>(context)->emplace_back(
+                    GetFullPathNameNode(node));
+        },
+        &paths, &depth);
+    return paths;
 }
 
 // A drop on the outline's root, or onto the row of `folder`.
@@ -123,6 +146,7 @@ class AudioWindow : public LeftOutWindow {
     fs::path GoodFile() const override { return testsupport::SoundFileOf("wav"); }
     // Every kind of sound the decoder reads makes a track.
     bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
+    std::vector<std::string> SourcePaths() override { return PathsOfList(List().listData()); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
     std::optional<LeftOutReason> FolderReason() const override { return LeftOutReason::kNoTracks; }
@@ -170,6 +194,9 @@ class DataWindow : public LeftOutWindow {
     }
     // A data disc has no kind of its own: plain text is as welcome as anything.
     std::string Extension() const override { return "txt"; }
+    std::vector<std::string> SourcePaths() override {
+        return FilePathsOfTree(window_->outline()->treeData());
+    }
     // Never asked: every file of the window's kind is taken.
     LeftOutReason NotOfKind() const override { return LeftOutReason::kFilter; }
     bool Takes(LeftOutItemKind kind) const override {
@@ -208,6 +235,9 @@ class Mp3Window : public LeftOutWindow {
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
     fs::path GoodFile() const override { return testsupport::SoundFileOf("mp3"); }
+    std::vector<std::string> SourcePaths() override {
+        return FilePathsOfTree(window_->layoutModel()->treeData());
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
     // Any sound the decoder reads is encoded; an MP3 stream is burnt as it is, never decoded:
     // a damaged one too.
@@ -245,6 +275,9 @@ class PictureWindow : public LeftOutWindow {
   public:
     PictureWindow() : window_(std::make_unique<gui::PictureWinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "jpg"; }
+    std::vector<std::string> SourcePaths() override {
+        return FilePathsOfTree(window_->outline()->treeData());
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotJpeg; }
     bool NamesOtherKindsInFolders() const override { return true; }
     bool TakesDropsOfOtherKinds() const override { return false; }
@@ -282,6 +315,9 @@ class VideoCDWindow : public LeftOutWindow {
   public:
     VideoCDWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     std::string Extension() const override { return "mpg"; }
+    std::vector<std::string> SourcePaths() override {
+        return PathsOfList(window_->videoTable()->listData());
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
     bool KeepsFolders() const override { return false; }
     bool TakesDropsOfOtherKinds() const override { return false; }
@@ -320,6 +356,11 @@ class PlayListImport : public LeftOutWindow {
         gui::registerProjectDocumentTypes();
     }
     std::string Extension() const override { return "wav"; }
+    fs::path GoodFile() const override { return testsupport::SoundFileOf("wav"); }
+    std::vector<std::string> SourcePaths() override {
+        gui::AudioLayoutCtlr* tracks = Tracks();
+        return tracks != nullptr ? PathsOfList(tracks->listData()) : std::vector<std::string>{};
+    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
     bool KeepsFolders() const override { return false; }
     bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
@@ -330,7 +371,7 @@ class PlayListImport : public LeftOutWindow {
     void Add(const QStringList& paths) override {
         std::vector<fs::path> files;
         for (const QString& path : paths)
-            files.push_back(path.toStdString());
+            files.push_back(platform::kit::nativePathString(path));
         const fs::path list = lists_.WriteFile(testsupport::PlayListFileName(format_),
                                                testsupport::PlayListExportOf(files, format_));
         const std::vector<platform::kit::Document*> before =
@@ -391,8 +432,9 @@ const char* RouteName(Route route) {
 constexpr uint64_t kDamagedSoundReads = uint64_t{1} << 30;
 static_assert(kDamagedSoundReads < testsupport::kDamagedSoundBytes / 2);
 
+// As the file system gives it: a name need not be UTF-8.
 QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
+    return platform::kit::pathText(path.string());
 }
 
 // The item's true reasons: what each of its paths is named with.
@@ -462,6 +504,10 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             if (window.NamesOtherKindsInFolders())
                 return {{Q(item.paths[0] / "readme.txt"), window.NotOfKind()}};
             return each(LeftOutReason::kNothingOfKind);
+        case LeftOutItemKind::kNonUtf8Name:
+        case LeftOutItemKind::kNewlineName:
+        case LeftOutItemKind::kLongestName:
+            return {};  // taken: nothing named
         default:
             break;
     }
@@ -563,13 +609,21 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 ASSERT_TRUE(onRow ? window->DropOnFolderRow(chosen) : window->Drop(chosen));
             else
                 window->Add(chosen);
-            if (window->Takes(kind)) {
+            if (window->Takes(kind) || testsupport::IsTakenNameItem(kind)) {
                 // An AAC file enters once converted.
                 Until([&] { return window->LayoutHoldsAnything(); }, "the item taken");
                 Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
                 EXPECT_EQ(alerts.shown().size(), alertsBefore)
                     << alerts.shown().back().title.toStdString() << "\n"
                     << alerts.shown().back().message.toStdString();
+                if (testsupport::IsTakenNameItem(kind)) {
+                    // Taken under the path's own bytes, which the burn reads.
+                    const std::vector<std::string> sources = window->SourcePaths();
+                    for (const fs::path& path : item.paths)
+                        EXPECT_NE(std::find(sources.begin(), sources.end(), path.string()),
+                                  sources.end())
+                            << path;
+                }
                 continue;
             }
             // Of a nested item the good file beside the folder named enters.

@@ -1,4 +1,5 @@
 #include "Platform/Kit/Core/Files/FileMove.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -49,8 +50,8 @@ FileMoveResult copyFileWhole(const QString& from, const QString& to,
 
 FileMoveResult moveFile(const QString& from, const QString& to, const std::atomic<bool>& cancelled,
                         const FileMoveProgress& progress) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = platform::kit::nativePath(from);
+    const QByteArray target = platform::kit::nativePath(to);
     if (std::rename(source.constData(), target.constData()) == 0)
         return FileMoveResult::kMoved;
     const FileMoveResult copied = copyFileWhole(from, to, cancelled, progress);

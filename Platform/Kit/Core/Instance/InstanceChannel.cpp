@@ -11,6 +11,7 @@
 #include <sys/file.h>
 
 #include "Platform/Files/PrivateFolder.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace platform::kit {
 namespace {
@@ -82,7 +83,8 @@ QString InstanceChannel::defaultFolder() {
 InstanceChannel::Role InstanceChannel::claimOrHandOver(const QStringList& files, int timeoutMs,
                                                        QString* error) {
     QString reason;
-    const UniqueFd folder = files::OpenPrivateFolder(QFile::encodeName(folder_).toStdString());
+    const UniqueFd folder =
+        files::OpenPrivateFolder(platform::kit::nativePath(folder_).toStdString());
     if (!folder.IsOpen()) {
         reason = QStringLiteral("cannot use the folder %1").arg(folder_);
     } else {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Base/Diagnostics.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace platform::kit {
 
@@ -71,7 +72,7 @@ QString Pasteboard::mimeTypeOf(const QString& type) {
 void Pasteboard::setFilenames(const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
+        urls << fileUrlOfPath(path);
     data_->setUrls(urls);
 }
 
@@ -114,7 +115,7 @@ std::optional<QStringList> Pasteboard::filenames() const {
         }
         QUrl file = url;
         file.setHost(QString());  // "localhost" names this machine, not a share
-        paths << file.toLocalFile();
+        paths << pathOfFileUrl(file).value_or(QString());
     }
     if (paths.isEmpty())
         return std::nullopt;

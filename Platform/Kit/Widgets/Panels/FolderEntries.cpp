@@ -1,13 +1,16 @@
 #include "Platform/Kit/Widgets/Panels/FolderEntries.h"
 
 #include <QCollator>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QLocale>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <numeric>
+
+#include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace platform::kit {
 
@@ -64,17 +67,32 @@ void SortNaturally(std::vector<FolderEntry>& entries) {
 FolderListing readFolderEntries(const QString& path, const FolderFilter& filter,
                                 const std::atomic_bool& cancelled) {
     FolderListing listing;
-    listing.readable = QFileInfo(path).isDir() && QDir(path).isReadable();
-    if (!listing.readable)
+    // Read by bytes: Qt's own listing passes over names that are not UTF-8, which are files
+    // all the same.
+    const QByteArray native = nativePath(path);
+    DIR* dir = ::opendir(native.constData());
+    listing.readable = dir != nullptr;
+    if (dir == nullptr)
         return listing;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    while (!cancelled.load(std::memory_order_relaxed) && it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        const bool folder = info.isDir();
-        if (!filter.shows(info.fileName(), folder))
+    const int fd = ::dirfd(dir);
+    while (!cancelled.load(std::memory_order_relaxed)) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        if (entry->d_name[0] == '.')  // hidden, or the folder itself and its parent
             continue;
-        listing.entries.push_back({info.fileName(), folder, folder ? 0 : info.size()});
+        struct stat info {};
+        // A link is listed as what it leads to; a link to nothing as itself.
+        if (::fstatat(fd, entry->d_name, &info, 0) != 0 &&
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString name = pathText(entry->d_name);
+        const bool folder = S_ISDIR(info.st_mode);
+        if (!filter.shows(name, folder))
+            continue;
+        listing.entries.push_back({name, folder, folder ? 0 : qint64(info.st_size)});
     }
+    ::closedir(dir);
     if (!cancelled.load(std::memory_order_relaxed))
         SortNaturally(listing.entries);
     return listing;

@@ -1,16 +1,21 @@
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <utility>
 
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/PanelFileIcons.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace platform::kit {
 namespace {
@@ -20,6 +25,14 @@ namespace {
 void FreeRows(std::vector<FolderEntry>&& rows) {
     if (!rows.empty())
         freeOffMainThread(std::make_unique<std::vector<FolderEntry>>(std::move(rows)));
+}
+
+// By the path's bytes, which Qt's file facts would change for a name that is not UTF-8.
+QDateTime ModifiedAt(const QString& path) {
+    struct stat info {};
+    if (::stat(nativePath(path).constData(), &info) != 0)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
 }
 
 }  // namespace
@@ -103,18 +116,19 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
         return {};
     const FolderEntry& entry = entries_[size_t(index.row())];
     if (role == Qt::DecorationRole && index.column() == kName)
-        return PanelFileIcons::shared()->icon(QFileInfo(pathAt(index.row())));
+        return entry.folder ? Workspace::folderIcon()
+                            : PanelFileIcons::shared()->icon(QFileInfo(pathAt(index.row())));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
         case kName:
-            return entry.name;
+            return pathDisplayText(entry.name);
         case kSize:
             return entry.folder ? QString() : QLocale::system().formattedDataSize(entry.size);
         case kKind:
             return PanelFileIcons::shared()->type(QFileInfo(pathAt(index.row())));
         case kModified:
-            return QLocale::system().toString(QFileInfo(pathAt(index.row())).lastModified(),
+            return QLocale::system().toString(ModifiedAt(pathAt(index.row())),
                                               QLocale::ShortFormat);
         default:
             return {};

@@ -1,16 +1,21 @@
 #include "Platform/Kit/Widgets/Panels/PathFacts.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
 
 #include <memory>
 #include <mutex>
 
+#include "Platform/Kit/Core/Files/NativePaths.h"
+
 namespace platform::kit {
 namespace {
 
+// By the path's bytes: Qt's file facts lose a name that is not UTF-8.
 PathFacts FileSystemFacts(const QString& path) {
-    const QFileInfo info(path);
-    return {info.exists(), info.isDir()};
+    struct stat info {};
+    if (::stat(nativePath(path).constData(), &info) != 0)
+        return {};
+    return {true, S_ISDIR(info.st_mode)};
 }
 
 std::mutex sourceMutex;

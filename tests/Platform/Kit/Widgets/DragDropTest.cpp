@@ -5,6 +5,9 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <optional>
+
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/Platform/Kit/Widgets/TestSources.h"
@@ -130,6 +133,22 @@ TEST_F(DragDropTest, FileDropsAreLocalFilesOnly) {
     Pasteboard written;
     written.setFilenames({QStringLiteral("/a b/c.wav")});
     EXPECT_EQ(Pasteboard(*written.mimeData()).filenames(), QStringList{"/a b/c.wav"});
+}
+
+// A file manager sends a name that is not UTF-8 percent-encoded byte by byte: the path the
+// drop gives is those bytes, and a drag the program makes sends them so.
+TEST_F(DragDropTest, AFileDropKeepsTheBytesOfANameThatIsNotUtf8) {
+    QMimeData sent;
+    sent.setData(QStringLiteral("text/uri-list"),
+                 "file:///music/caf%E9%20%25.wav\r\nfile://localhost/d%C3%A9j%E0/b.mp3\r\n");
+    const std::optional<QStringList> paths = Pasteboard(sent).filenames();
+    ASSERT_TRUE(paths.has_value());
+    ASSERT_EQ(paths->size(), 2);
+    EXPECT_EQ(platform::kit::nativePath(paths->at(0)), QByteArray("/music/caf\xE9 %.wav"));
+    EXPECT_EQ(platform::kit::nativePath(paths->at(1)), QByteArray("/d\xC3\xA9j\xE0/b.mp3"));
+    Pasteboard written;
+    written.setFilenames(*paths);
+    EXPECT_EQ(Pasteboard(*written.mimeData()).filenames(), paths);
 }
 
 TEST_F(DragDropTest, PayloadsOfTypesTheTableDidNotRegisterAreRefused) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -460,6 +461,35 @@ TEST_F(FilePanelTest, ATypedFolderPathIsGoneIntoAndAChosenFolderRowIsTheAnswer) 
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.isChecking(); }));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.selectedFiles(), QStringList{Path("inner")});
+}
+
+// A name that is not UTF-8 is listed (as a person reads it), gone into and chosen, and the
+// answer is the path's own bytes.
+TEST_F(FilePanelTest, ANameThatIsNotUtf8IsListedAndChosenByItsBytes) {
+    const std::string folder = "d\xE9j\xE0";  // Latin-1 bytes
+    const std::string file = "caf\xE9.wav";
+    std::filesystem::create_directory(dir.Path() / folder);
+    MakeFile(dir.Path() / folder / file);
+    MakeFile(dir.Path() / file);
+    FilePanelDialog dialog(false);
+    dialog.setChoosing(true, false, true);
+    dialog.setAllowedTypes({QStringLiteral("wav")});
+    dialog.setDirectory(PanelPath(dir.Path()));
+    Show(dialog);
+    ASSERT_EQ(dialog.model()->rowCount(), 2);
+    EXPECT_EQ(dialog.model()->index(0, 0).data().toString(), QStringLiteral("d\u00E9j\u00E0"));
+    EXPECT_EQ(dialog.model()->index(1, 0).data().toString(), QStringLiteral("caf\u00E9.wav"));
+
+    emit dialog.view()->activated(dialog.model()->index(0, 0));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.model()->isLoading(); }));
+    EXPECT_FALSE(dialog.tellsUnreadable());
+    ASSERT_EQ(dialog.model()->rowCount(), 1);
+    dialog.view()->selectAll();
+    Accept(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(dialog.selectedFiles().size(), 1);
+    EXPECT_EQ(platform::kit::nativePathString(dialog.selectedFiles().first()),
+              (dir.Path() / folder / file).string());
 }
 
 // A save panel replaces a file only once told to, its type added before it asks.

@@ -1,0 +1,187 @@
+// Names a file system allows and a disc must map: bytes that are not UTF-8, a newline, 255
+// bytes, one name composed and decomposed. A folder holding them is added through the Add panel's answer, the project saved
+// and reopened, and each format burnt to the ISO writer and read back by independent
+// readers: every file is on the disc, under the name the format holds, with its content.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/DataWindow/DataWindowFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/TempDir.h"
+
+namespace datawindowtest {
+namespace datanamesburn {
+
+using namespace platform::emulator;
+namespace fs = std::filesystem;
+using isotest::RunTool;
+using testsupport::ReadFile;
+
+// One source file: its path below the added folder, and the name a reader gives it on each
+// kind of disc.
+struct NamedFile {
+    std::string source;
+    std::string content;
+    std::string joliet;
+    std::string udf;
+    std::string hfs;  // MacRoman, ':' between folders; empty: not looked for
+};
+
+const std::string kLong = std::string(251, 'n') + ".txt";  // 255 bytes
+
+const std::vector<NamedFile>& Files() {
+    static const std::vector<NamedFile> files{
+        {"caf\xE9 \x80.txt", "Latin-1 and Windows bytes\n", "caf\xC3\xA9 \xE2\x82\xAC.txt",
+         "caf\xC3\xA9 \xE2\x82\xAC.txt", "caf\x8E \xDB.txt"},
+        {"d\xE9j\xE0/na\xEFve.txt", "inside a folder so named\n",
+         "d\xC3\xA9j\xC3\xA0/na\xC3\xAFve.txt", "d\xC3\xA9j\xC3\xA0/na\xC3\xAFve.txt",
+         "d\x8Ej\x88:na\x95ve.txt"},
+        // Joliet takes no control character; UDF and HFS take any but NUL (and HFS ':').
+        {"two\nlines.txt", "a newline\n", "two_lines.txt", "two\nlines.txt", "two\nlines.txt"},
+        // Joliet keeps the extension in its 64 units, HFS in its 31 bytes; UDF cuts at 127.
+        {kLong, "the longest name\n", std::string(60, 'n') + ".txt", std::string(127, 'n'),
+         std::string(27, 'n') + ".txt"},
+        // Composed and decomposed: one name on a disc, where the second is numbered.
+        {"caf\xC3\xA9.txt", "composed\n", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt", ""},
+        {"cafe\xCC\x81.txt", "decomposed\n", "caf\xC3\xA9" "1.txt", "caf\xC3\xA9" "1.txt", ""},
+    };
+    return files;
+}
+
+class DataNamesBurnTest : public DataWindowFixture {
+  protected:
+    // The folder of the files, added as the Add panel answers it.
+    void AddNames() {
+        for (const NamedFile& file : Files())
+            dir.WriteFile("names/" + file.source, file.content);
+        // hfsutils read no HFS volume under 800 KB.
+        dir.WriteFile("names/padding.bin", std::string(900 * 1024, '\0'));
+        window->DLopenDataPanelDidEnd({platform::kit::pathText((dir.Path() / "names").string())},
+                                      platform::kit::kOKButton);
+        testsupport::WaitForLayoutFills();
+    }
+    LayoutFileIO Saved() {
+        LayoutFileIO file;
+        window->saveLayout(file);
+        return LayoutFileIO(file.XMLData().value_or(QByteArray()));
+    }
+    // The project reopened in a new window, which becomes the test's.
+    void Reopen(const LayoutFileIO& file) {
+        window = std::make_unique<gui::DataWinCtlr>();
+        window->setLayoutFile(std::make_shared<LayoutFileIO>(file));
+        window->showWindow();
+    }
+    fs::path Burn(int format) {
+        ChooseFormat(format);
+        ChooseDestination(kIsoWriterDeviceRef);
+        const fs::path iso = dir.Path() / ("names-" + std::to_string(format) + ".iso");
+        window->ISOImageWriterPath = QString::fromStdString(iso.string());
+        window->BSburnDisc(nullptr);
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(),
+                  "No Errors");
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "idle");
+        return iso;
+    }
+    // Each file extracted by `extract` into a fresh folder is found under its disc name.
+    void ExpectExtracted(const char* reader, const std::vector<std::string>& extract,
+                         const fs::path& out, bool udf) {
+        const auto r = RunTool(extract);
+        ASSERT_EQ(r.exitCode, 0) << reader << ": " << r.errors;
+        for (const NamedFile& file : Files()) {
+            const std::string& name = udf ? file.udf : file.joliet;
+            EXPECT_EQ(ReadFile(out / "names" / name), file.content) << reader << ": " << name;
+        }
+    }
+};
+
+TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFormat) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    NewWindow();
+    AddNames();
+    EXPECT_TRUE(alerts.shown().empty()) << alerts.shown().front().message.toStdString();
+
+    // The project keeps each source path as the file system gave it.
+    const LayoutFileIO file = Saved();
+    const QByteArray records = file.FSTreeMap().value_or(QByteArray());
+    for (const NamedFile& named : Files())
+        EXPECT_TRUE(records.contains(QByteArray::fromStdString(named.source)))
+            << named.joliet;
+
+    const struct {
+        int format;
+        const char* what;
+    } formats[] = {{514, "ISO 9660, Joliet and HFS+"}, {513, "ISO 9660, Joliet and HFS"},
+                   {32, "UDF 1.50"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.what);
+        Reopen(file);
+        const fs::path iso = Burn(f.format);
+        ASSERT_TRUE(fs::exists(iso));
+        const fs::path by7z = dir.Path() / ("7z-" + std::to_string(f.format));
+        ExpectExtracted("7z", {"7z", "x", "-y", "-o" + by7z.string(), iso.string()}, by7z,
+                        f.format == 32);
+        const std::vector<std::string> env = {"HOME=" + dir.Path().string()};
+        if (f.format == 513) {
+            ASSERT_EQ(RunTool({"hmount", iso.string(), "1"}, env).exitCode, 0);
+            for (const NamedFile& file : Files()) {
+                if (file.hfs.empty())
+                    continue;
+                const fs::path copied = dir.Path() / "hfs.copy";
+                fs::remove(copied);
+                EXPECT_EQ(RunTool({"hcopy", "-r", ":names:" + file.hfs, copied.string()}, env)
+                              .exitCode,
+                          0)
+                    << file.joliet;
+                EXPECT_EQ(ReadFile(copied), file.content) << file.joliet;
+            }
+            RunTool({"humount"}, env);
+        }
+        if (f.format != 514)
+            continue;
+        const fs::path byXorriso = dir.Path() / "xorriso";
+        ExpectExtracted("xorriso",
+                        {"xorriso", "-osirrox", "on", "-indev", "stdio:" + iso.string(),
+                         "-extract", "/", byXorriso.string()},
+                        byXorriso, false);
+        // isoinfo shows Joliet names in Latin-1.
+        const auto joliet = RunTool({"isoinfo", "-J", "-l", "-i", iso.string()});
+        EXPECT_NE(joliet.output.find("caf\xE9 "), std::string::npos) << joliet.output;
+        EXPECT_NE(joliet.output.find("na\xEFve.txt"), std::string::npos) << joliet.output;
+
+        // The HFS+ volume, as the hfsplus tools read one without its partition map.
+        const fs::path volume = dir.Path() / "hfsplus.img";
+        std::ofstream(volume, std::ios::binary) << macvolumetest::VolumeForHfsplus(ReadFile(iso));
+        ASSERT_EQ(RunTool({"hpmount", "-r", volume.string()}, env).exitCode, 0);
+        // hpls prints the decomposed names in ASCII, their marks left out.
+        const auto listed = RunTool({"hpls", "-R"}, env);
+        EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+        for (const char* name : {"cafe .txt", "./names/deja:", "naive.txt", "two\nlines.txt"})
+            EXPECT_NE(listed.output.find(name), std::string::npos) << name << "\n"
+                                                                  << listed.output;
+        const fs::path copied = dir.Path() / "hfsplus.copy";
+        EXPECT_EQ(RunTool({"hpcd", "names"}, env).exitCode, 0);
+        EXPECT_EQ(RunTool({"hpcopy", "-r", kLong, copied.string()}, env).exitCode, 0)
+            << listed.output;
+        RunTool({"hpumount"}, env);
+        EXPECT_EQ(ReadFile(copied), "the longest name\n");
+    }
+}
+
+}  // namespace datanamesburn
+}  // namespace datawindowtest
