@@ -719,8 +719,13 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
     }
 }
 
+std::string WindowCaseName(const ::testing::TestParamInfo<WindowCase>& info) {
+    return info.param.name;
+}
+
+// Three groups, each a test of its own, so that a run spreads the table over its cores.
 INSTANTIATE_TEST_SUITE_P(
-    Windows, LeftOutWindowsTest,
+    SoundWindows, LeftOutWindowsTest,
     ::testing::Values(
         WindowCase{
             "Audio",
@@ -731,25 +736,6 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{
             "CDExtraAudio",
             [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::CDExtraWinCtlr>); }},
-        WindowCase{"Data",
-                   [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
-        WindowCase{
-            "DVDVideo",
-            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>(true)); }},
-        WindowCase{
-            "MixedModeData",
-            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::MixedModeWinCtlr>); }},
-        WindowCase{
-            "CDExtraData",
-            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::CDExtraWinCtlr>); }},
-        WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
-        WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
-        WindowCase{
-            "VideoCD",
-            [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::VCDWinCtlr>); }},
-        WindowCase{
-            "SuperVideoCD",
-            [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::SVCDWinCtlr>); }},
         WindowCase{"PlayListText",
                    [] {
                        return std::unique_ptr<LeftOutWindow>(
@@ -760,7 +746,36 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::unique_ptr<LeftOutWindow>(
                            new PlayListImport(testsupport::PlayListExport::kXml));
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    WindowCaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    DataWindows, LeftOutWindowsTest,
+    ::testing::Values(
+        WindowCase{"Data",
+                   [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
+        WindowCase{
+            "DVDVideo",
+            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>(true)); }},
+        WindowCase{
+            "MixedModeData",
+            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::MixedModeWinCtlr>); }},
+        WindowCase{
+            "CDExtraData",
+            [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::CDExtraWinCtlr>); }}),
+    WindowCaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherKindWindows, LeftOutWindowsTest,
+    ::testing::Values(
+        WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
+        WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
+        WindowCase{
+            "VideoCD",
+            [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::VCDWinCtlr>); }},
+        WindowCase{
+            "SuperVideoCD",
+            [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow<gui::SVCDWinCtlr>); }}),
+    WindowCaseName);
 
 }  // namespace
 }  // namespace leftoutwindowstest
