@@ -30,6 +30,15 @@ FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index) {
     return node->GetChildNodeAtIndex(index);
 }
 
+int32_t IndexOfChildNode(FS_Node* parent, FS_Node* child) {
+    if (parent == nullptr || child == nullptr)
+        return -1;
+    const FS_ChildMap& children = parent->GetChildren();
+    const auto at = children.find(child->GetTitle());
+    return at != children.end() && at->second == child ? static_cast<int32_t>(at - children.begin())
+                                                       : -1;
+}
+
 int16_t CountFolderTotals(FS_Node* node) {
     if (node == nullptr)
         return engine_error::kBadArgument;

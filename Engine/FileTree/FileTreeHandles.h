@@ -17,6 +17,8 @@ FS_Node* initNodeByFSRef(const FSRef* fsref, const char* title, FS_Node* parent,
 void termNode(FS_Node* node);  // null: nothing
 int16_t RemoveChildNode(FS_Node* parent, FS_Node* child, bool deleteIt);
 FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index);
+// The place of `child` among the children of `parent`, found by its title; -1: not there.
+int32_t IndexOfChildNode(FS_Node* parent, FS_Node* child);
 // Moves every child of `from` below the folder `to`, which must have none; their order and
 // nodes stay, and `to` takes `from`'s folder totals. 0, -1001 (a null or a non-folder `to`, or
 // `to` has children).

@@ -109,7 +109,8 @@ void BaseLayoutWinCtlr::DLnewDataItem(QObject* /*sender*/) {
         outline->expandItem(outline->itemAtRow(row >= 0 ? row : 0));
     DLrefreshData();
     // The new folder is chosen with its name open for typing, as a new folder is named.
-    const int newRow = outline->rowForItem(ItemOf(node));
+    // Found by its place in its folder: a folder of a million items is not read to find it.
+    const int newRow = outline->rowForChildOfItem(ItemOf(parent), IndexOfChildNode(parent, node));
     if (newRow >= 0 && outline->editColumnRow(0, newRow))
         lastRowSelected = newRow;
 }

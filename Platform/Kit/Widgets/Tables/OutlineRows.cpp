@@ -21,4 +21,12 @@ int OutlineView::rowForItem(OutlineItem item) const {
     return index.isValid() ? visibleRowOf(index) : -1;
 }
 
+int OutlineView::rowForChildOfItem(OutlineItem parent, int index) const {
+    const QModelIndex above = parent == kRootItem ? QModelIndex() : indexForItem(parent);
+    if (parent != kRootItem && !above.isValid())
+        return -1;
+    const QModelIndex child = model_->index(index, 0, above);
+    return child.isValid() ? visibleRowOf(child) : -1;
+}
+
 }  // namespace platform::kit

@@ -85,6 +85,9 @@ class OutlineView : public ColumnView<LazyTreeView, OutlineModel> {
     int numberOfRows() const;
     OutlineItem itemAtRow(int row) const;
     int rowForItem(OutlineItem item) const;
+    // The row of the child at `index` of the shown `parent`, from its parent's place: no list
+    // of a folder is read to find a child the view has not met yet.
+    int rowForChildOfItem(OutlineItem parent, int index) const;
     // The parent the adapter saw `item` under; kRootItem for a top-level or unknown item.
     OutlineItem parentForItem(OutlineItem item) const;
     int levelForItem(OutlineItem item) const;

@@ -105,6 +105,13 @@ TEST(OutlineRowsTest, CountAndRowMappingMatchTheViewsWalk) {
         for (int row = 0; row < static_cast<int>(walked.size()); ++row) {
             EXPECT_EQ(outline.itemAtRow(row), walked[row]) << row;
             EXPECT_EQ(outline.rowForItem(walked[row]), row) << walked[row];
+            // The same row from the item's place among its parent's children.
+            const OutlineItem parent = outline.parentForItem(walked[row]);
+            int at = 0;
+            while (at < tree.outlineViewNumberOfChildrenOfItem(outline, parent) &&
+                   tree.outlineViewChildOfItem(outline, at, parent) != walked[row])
+                ++at;
+            EXPECT_EQ(outline.rowForChildOfItem(parent, at), row) << walked[row];
         }
         EXPECT_EQ(outline.itemAtRow(static_cast<int>(walked.size())), kRootItem);
         EXPECT_EQ(outline.itemAtRow(-1), walked.empty() ? kRootItem : walked.front());
