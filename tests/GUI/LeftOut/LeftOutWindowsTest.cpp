@@ -182,8 +182,37 @@ class AudioWindow : public LeftOutWindow {
 
 // The data window (also as a DVD-Video document), and the data part of the mixed-mode and
 // CD-Extra windows: one outline.
+// The outline controller of a window.
 template <class W>
-class DataWindow : public LeftOutWindow {
+using OutlineOf = std::remove_pointer_t<decltype(std::declval<W&>().outline())>;
+
+// A window whose layout is an outline: drops on its root or onto a folder row a drop made,
+// and its files counted in the outline's tree. `Model` is the outline's controller.
+template <class Model>
+class OutlineWindow : public LeftOutWindow {
+  public:
+    std::vector<std::string> SourcePaths() override { return FilePathsOfTree(Tree()); }
+    bool Drop(const QStringList& paths) override { return DropOnOutline(Outline(), paths); }
+    bool HasFolderRows() const override { return true; }
+    bool MakeFolderRow(const QString& path) override {
+        row_ = DroppedFolderRow(Outline(), path);
+        return row_ != nullptr;
+    }
+    bool DropOnFolderRow(const QStringList& paths) override {
+        return DropOnOutline(Outline(), paths, row_);
+    }
+    int FileCount() override { return FilesOfTree(Tree()); }
+
+  protected:
+    virtual Model& Outline() = 0;
+    FS_Tree* Tree() { return Outline().treeData(); }
+
+  private:
+    FS_Node* row_ = nullptr;
+};
+
+template <class W>
+class DataWindow : public OutlineWindow<OutlineOf<W>> {
   public:
     explicit DataWindow(bool dvdVideo = false) : window_(std::make_unique<W>()) {
         window_->showWindow();
@@ -194,9 +223,6 @@ class DataWindow : public LeftOutWindow {
     }
     // A data disc has no kind of its own: plain text is as welcome as anything.
     std::string Extension() const override { return "txt"; }
-    std::vector<std::string> SourcePaths() override {
-        return FilePathsOfTree(window_->outline()->treeData());
-    }
     // Never asked: every file of the window's kind is taken.
     LeftOutReason NotOfKind() const override { return LeftOutReason::kFilter; }
     bool Takes(LeftOutItemKind kind) const override {
@@ -205,57 +231,32 @@ class DataWindow : public LeftOutWindow {
                kind == LeftOutItemKind::kFolderOfOtherKinds || testsupport::IsNestedItem(kind) ||
                testsupport::IsSoundItem(kind) || kind == LeftOutItemKind::kDamagedSound;
     }
-    bool Drop(const QStringList& paths) override {
-        return DropOnOutline(*window_->outline(), paths);
-    }
-    bool HasFolderRows() const override { return true; }
-    bool MakeFolderRow(const QString& path) override {
-        row_ = DroppedFolderRow(*window_->outline(), path);
-        return row_ != nullptr;
-    }
-    bool DropOnFolderRow(const QStringList& paths) override {
-        return DropOnOutline(*window_->outline(), paths, row_);
-    }
-    int FileCount() override { return FilesOfTree(window_->outline()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
     }
     // A folder of which every file was left out is still a folder a data disc holds.
-    bool LayoutEmpty() override { return FileCount() == 0; }
-    bool LayoutHoldsAnything() override { return NumNodes(window_->outline()->treeData()) != 0; }
+    bool LayoutEmpty() override { return this->FileCount() == 0; }
+    bool LayoutHoldsAnything() override { return NumNodes(this->Tree()) != 0; }
+
+  protected:
+    OutlineOf<W>& Outline() override { return *window_->outline(); }
 
   private:
     std::unique_ptr<W> window_;
-    FS_Node* row_ = nullptr;
 };
 
-class Mp3Window : public LeftOutWindow {
+class Mp3Window : public OutlineWindow<gui::Mp3LayoutCtlr> {
   public:
     Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "mp3"; }
     fs::path GoodFile() const override { return testsupport::SoundFileOf("mp3"); }
-    std::vector<std::string> SourcePaths() override {
-        return FilePathsOfTree(window_->layoutModel()->treeData());
-    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
     // Any sound the decoder reads is encoded; an MP3 stream is burnt as it is, never decoded:
     // a damaged one too.
     bool Takes(LeftOutItemKind kind) const override {
         return testsupport::IsSoundItem(kind) || kind == LeftOutItemKind::kDamagedSound;
     }
-    bool Drop(const QStringList& paths) override {
-        return DropOnOutline(*window_->layoutModel(), paths);
-    }
-    bool HasFolderRows() const override { return true; }
-    bool MakeFolderRow(const QString& path) override {
-        row_ = DroppedFolderRow(*window_->layoutModel(), path);
-        return row_ != nullptr;
-    }
-    bool DropOnFolderRow(const QStringList& paths) override {
-        return DropOnOutline(*window_->layoutModel(), paths, row_);
-    }
-    int FileCount() override { return FilesOfTree(window_->layoutModel()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenMp3PanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -266,18 +267,17 @@ class Mp3Window : public LeftOutWindow {
                SizeOfList(model.listRef()) == 0 && model.nodesToEncodeArray().empty();
     }
 
+  protected:
+    gui::Mp3LayoutCtlr& Outline() override { return *window_->layoutModel(); }
+
   private:
     std::unique_ptr<gui::Mp3WinCtlr> window_;
-    FS_Node* row_ = nullptr;
 };
 
-class PictureWindow : public LeftOutWindow {
+class PictureWindow : public OutlineWindow<OutlineOf<gui::PictureWinCtlr>> {
   public:
     PictureWindow() : window_(std::make_unique<gui::PictureWinCtlr>()) { window_->showWindow(); }
     std::string Extension() const override { return "jpg"; }
-    std::vector<std::string> SourcePaths() override {
-        return FilePathsOfTree(window_->outline()->treeData());
-    }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotJpeg; }
     bool NamesOtherKindsInFolders() const override { return true; }
     bool TakesDropsOfOtherKinds() const override { return false; }
@@ -286,27 +286,17 @@ class PictureWindow : public LeftOutWindow {
         static const fs::path picture = made.WriteFile("good.jpg", testsupport::JpegBytes());
         return picture;
     }
-    bool Drop(const QStringList& paths) override {
-        return DropOnOutline(*window_->outline(), paths);
-    }
-    bool HasFolderRows() const override { return true; }
-    bool MakeFolderRow(const QString& path) override {
-        row_ = DroppedFolderRow(*window_->outline(), path);
-        return row_ != nullptr;
-    }
-    bool DropOnFolderRow(const QStringList& paths) override {
-        return DropOnOutline(*window_->outline(), paths, row_);
-    }
-    int FileCount() override { return FilesOfTree(window_->outline()->treeData()); }
     void Add(const QStringList& paths) override {
         window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
     }
-    bool LayoutEmpty() override { return NumNodes(window_->outline()->treeData()) == 0; }
+    bool LayoutEmpty() override { return NumNodes(Tree()) == 0; }
+
+  protected:
+    OutlineOf<gui::PictureWinCtlr>& Outline() override { return *window_->outline(); }
 
   private:
     std::unique_ptr<gui::PictureWinCtlr> window_;
-    FS_Node* row_ = nullptr;
 };
 
 // The Video CD and Super Video CD windows: one table.
