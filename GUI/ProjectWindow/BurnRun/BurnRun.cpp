@@ -583,8 +583,10 @@ void BaseLayoutWinCtlr::promptSaveTempImage(const QString& path) {
     panel->setDirectory(VYRUtils::getUserDocumentDirectoryPath());
     panel->setNameFieldStringValue(
         QStringLiteral("%1.%2").arg(GuiString(GuiKey("PYQ_CDImage")), QStringLiteral("qrz")));
-    panel->beginSheetForDirectory(window(), [this, panel, path](int code) {
-        saveTempImagePanelDidEndReturnCodeContextInfo(code, panel->filename(), path);
+    // The panel may answer after the window has gone (its answer comes on a later turn).
+    panel->beginSheetForDirectory(window(), [this, alive = alive_.flag, panel, path](int code) {
+        if (*alive)
+            saveTempImagePanelDidEndReturnCodeContextInfo(code, panel->filename(), path);
     });
 }
 
