@@ -32,6 +32,7 @@ from file_drop import drop_files  # noqa: E402
 from large_adding_cases import mouse_drag, root_row  # noqa: E402
 from mp3_project_cases import show_play_list  # noqa: E402
 from project_steps import burn_from_window, new_project, window_offering  # noqa: E402
+from video_project_cases import expect_ripped_tracks, exported_cue  # noqa: E402
 import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
@@ -255,20 +256,11 @@ def video_drop(options, case):
             raise StepFailed("the movies came in the order %s" % shown())
         burn_from_window(run, window, watch_writing=False)
         run.end_by_quit(dont_save=True)
-    exported = os.path.join(folder, "exported")
-    run_tool([options["--imagetool"], "medium", "export", state, exported])
-    cue = os.path.join(exported, "disc.cue")
+    cue = exported_cue(options, folder, state)
     info = run_tool(["vcd-info", "-B", "-c", cue, "--show-entries-all"])
     if "entries: %d" % len(made) not in info:
         raise StepFailed("vcd-info reads no %d entries:\n%s" % (len(made), info))
-    rip = os.path.join(folder, "rip")
-    os.makedirs(rip)
-    run_tool(["vcdxrip", "-q", "-c", cue], cwd=rip)
-    for number, source in enumerate(made, 1):
-        with open(source, "rb") as original, \
-                open(os.path.join(rip, "avseq%02d.mpg" % number), "rb") as ripped:
-            if original.read() != ripped.read():
-                raise StepFailed("track %d of the disc is not %s" % (number, source))
+    expect_ripped_tracks(folder, cue, made)
 
 
 # The row case's tones, in the order dropped, each of its own length (seconds) past the

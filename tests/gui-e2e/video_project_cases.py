@@ -94,15 +94,15 @@ def reopened(options):
         run.end_by_quit()
 
 
-def read_disc(options, folder, state, sources):
+def exported_cue(options, folder, state):
+    """The disc of the emulated drive's `state`, exported into `folder`: its cue sheet."""
     exported = os.path.join(folder, "exported")
     run_tool([options["--imagetool"], "medium", "export", state, exported])
-    cue = os.path.join(exported, "disc.cue")
-    info = run_tool(["vcd-info", "-B", "-c", cue, "--show-format", "--show-info-all",
-                     "--show-entries-all", "--show-psd", "--show-lot"])
-    for wanted in ("VCD 2.0 detected", "entries: 2", "psd size: 144"):
-        if wanted not in info:
-            raise StepFailed("vcd-info lacks %r:\n%s" % (wanted, info))
+    return os.path.join(exported, "disc.cue")
+
+
+def expect_ripped_tracks(folder, cue, sources):
+    """vcdxrip's tracks of the disc at `cue` are the `sources`, byte for byte, in order."""
     rip = os.path.join(folder, "rip")
     os.makedirs(rip)
     run_tool(["vcdxrip", "-q", "-c", cue], cwd=rip)
@@ -111,6 +111,16 @@ def read_disc(options, folder, state, sources):
                 open(os.path.join(rip, "avseq%02d.mpg" % number), "rb") as ripped:
             if original.read() != ripped.read():
                 raise StepFailed("avseq%02d differs from %s" % (number, source))
+
+
+def read_disc(options, folder, state, sources):
+    cue = exported_cue(options, folder, state)
+    info = run_tool(["vcd-info", "-B", "-c", cue, "--show-format", "--show-info-all",
+                     "--show-entries-all", "--show-psd", "--show-lot"])
+    for wanted in ("VCD 2.0 detected", "entries: 2", "psd size: 144"):
+        if wanted not in info:
+            raise StepFailed("vcd-info lacks %r:\n%s" % (wanted, info))
+    expect_ripped_tracks(folder, cue, sources)
 
 
 def video_project(options):
