@@ -10,10 +10,10 @@
 #include <fstream>
 
 #include "Engine/DiscImage/CDImageFile.h"
-#include "Platform/Media/AudioDecoder.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Media/AudioDecoder.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/Platform/Media/AudioFixtures.h"
@@ -106,8 +106,7 @@ class AudioBurnEndToEndTest : public AudioWindowFixture {
             SetPauseLength(node, kTracks[i].pause);
             AudioTrackInfo* info = gui::TrackRecord(node);
             gui::StoreCDTextField(info->cdTextTitle, QString::fromLatin1(kTracks[i].title));
-            gui::StoreCDTextField(info->cdTextPerformer,
-                                  QString::fromLatin1(kTracks[i].performer));
+            gui::StoreCDTextField(info->cdTextPerformer, QString::fromLatin1(kTracks[i].performer));
         }
     }
     // Burn, Burn Disc on the options sheet, the result, OK.
@@ -125,6 +124,18 @@ class AudioBurnEndToEndTest : public AudioWindowFixture {
         Until([&] { return !window->isBusy(); }, "idle");
     }
 
+    // The recorder's disc exported into `out` (disc.cue beside its data), and cd-info's
+    // reading of it.
+    isotest::ToolResult ExportedDiscInfo(const fs::path& out) {
+        fs::create_directories(out);
+        std::string error;
+        EXPECT_TRUE(ExportMedium(*registry->Recorder(IdOf(recorder))->CurrentMedium(), out.string(),
+                                 &error))
+            << error;
+        return isotest::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file",
+                                 (out / "disc.cue").string()});
+    }
+
     uint32_t recorder = 0;
     std::vector<fs::path> sources;
 };
@@ -133,14 +144,8 @@ TEST_F(AudioBurnEndToEndTest, FourTracksWithTextAndPausesReadBackWhole) {
     recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     MakeProject();
     BurnToRecorder();
-    auto drive = registry->Recorder(IdOf(recorder));
     const fs::path out = dir.Path() / "disc";
-    fs::create_directories(out);
-    std::string error;
-    ASSERT_TRUE(ExportMedium(*drive->CurrentMedium(), out.string(), &error)) << error;
-
-    const isotest::ToolResult info = isotest::RunTool(
-        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
+    const isotest::ToolResult info = ExportedDiscInfo(out);
     ASSERT_EQ(info.exitCode, 0) << info.errors;
     for (int n = 1; n <= 4; ++n)
         EXPECT_NE(info.output.find("  " + std::to_string(n) + ": "), std::string::npos);
@@ -167,8 +172,9 @@ TEST_F(AudioBurnEndToEndTest, FourTracksWithTextAndPausesReadBackWhole) {
     for (size_t n = 0; n < 4; ++n) {
         SCOPED_TRACE(kTracks[n].title);
         const long start = cue.index1[n];
-        const long end = n + 1 < 4 ? (cue.index0[n + 1] >= 0 ? cue.index0[n + 1] : cue.index1[n + 1])
-                                   : static_cast<long>(bin.size() / kBlock);
+        const long end = n + 1 < 4
+                             ? (cue.index0[n + 1] >= 0 ? cue.index0[n + 1] : cue.index1[n + 1])
+                             : static_cast<long>(bin.size() / kBlock);
         const std::string expected =
             Padded(n == 1 ? ProgramDecode(sources[n]) : audiotest::FfmpegPcm(sources[n]));
         const std::string written = bin.substr(static_cast<size_t>(start) * kBlock,
@@ -179,6 +185,8 @@ TEST_F(AudioBurnEndToEndTest, FourTracksWithTextAndPausesReadBackWhole) {
     }
 
     // cdrdao reads the same CD-Text from the drive.
+    auto drive = registry->Recorder(IdOf(recorder));
+    std::string error;
     const fs::path state = dir.Path() / "disc.state";
     drive->SetStateFile(state.string());
     ASSERT_TRUE(drive->SaveState(&error)) << error;
@@ -186,9 +194,8 @@ TEST_F(AudioBurnEndToEndTest, FourTracksWithTextAndPausesReadBackWhole) {
     std::ofstream(description) << "drive cd-recorder\nstate " << state.string() << "\n";
     const fs::path toc = dir.Path() / "read.toc";
     const isotest::ToolResult read = isotest::RunTool(
-        {(testsupport::SourceDir() / "scripts/with-emulated-drives").string(),
-         description.string(), "--", "cdrdao", "read-toc", "--device", "/dev/sr-emu0",
-         toc.string()});
+        {(testsupport::SourceDir() / "scripts/with-emulated-drives").string(), description.string(),
+         "--", "cdrdao", "read-toc", "--device", "/dev/sr-emu0", toc.string()});
     ASSERT_EQ(read.exitCode, 0) << read.output << read.errors;
     const std::string tocText = testsupport::ReadFile(toc);
     for (const Track& track : kTracks) {
@@ -218,13 +225,8 @@ TEST_F(AudioBurnEndToEndTest, FlacAndSunAudioOfADroppedFolderReadBackWhole) {
     EXPECT_EQ(alerts.shown().back().message.count(QString::fromStdString(folder.string())), 1)
         << alerts.shown().back().message.toStdString();
     BurnToRecorder();
-    auto drive = registry->Recorder(IdOf(recorder));
     const fs::path out = dir.Path() / "disc";
-    fs::create_directories(out);
-    std::string error;
-    ASSERT_TRUE(ExportMedium(*drive->CurrentMedium(), out.string(), &error)) << error;
-    const isotest::ToolResult info = isotest::RunTool(
-        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
+    const isotest::ToolResult info = ExportedDiscInfo(out);
     ASSERT_EQ(info.exitCode, 0) << info.errors;
     EXPECT_NE(info.output.find("  2: "), std::string::npos) << info.output;
     EXPECT_EQ(info.output.find("  3: "), std::string::npos) << info.output;
