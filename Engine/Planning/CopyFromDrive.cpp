@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -106,8 +107,9 @@ class DrivePlanner {
             ReadCodes();
             ReadPreGaps();
             ReadIndexes();
-            SortUnsureIndexes();
             NoteSessionsAtOnce();
+            SettleRunOutsBeforePreGaps();
+            SortUnsureIndexes();
         }
         if (longPreGap_ != 0)
             return Refuse("has a pre-gap longer than any copy can hold", longPreGap_);
@@ -197,24 +199,49 @@ class DrivePlanner {
 
     // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
     // sub-channel marks it: a copy keeps it where the source has it. One longer than a plan
-    // can hold is noted in `longPreGap_`.
+    // can hold is noted in `longPreGap_`. Two blocks that do not read just before a pre-gap a
+    // recorder leaves track at once are taken as run-out until the session shows it was
+    // written at once (SettleRunOutsBeforePreGaps).
     void ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 1; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
                 if (track.isData || track.number > 99)
                     continue;
-                IndexPlace how = IndexPlace::Exact;
-                const uint32_t preGap = DrivePreGap(source_, static_cast<uint8_t>(track.number),
-                                                    session.tracks[i - 1].startLBA, track.startLBA,
-                                                    &how);
-                if (how != IndexPlace::Exact)
-                    NoteUnsureIndex(track.number, 0, how == IndexPlace::Lost);
+                const FoundPreGap found = DrivePreGap(source_, static_cast<uint8_t>(track.number),
+                                                      session.tracks[i - 1].startLBA,
+                                                      track.startLBA);
+                uint32_t preGap = found.blocks;
+                if (found.how == IndexPlace::Unsure && found.readable >= kFirstAudioPreGap &&
+                    found.blocks - found.readable == kRunOutBlocks) {
+                    preGap = found.readable;
+                    runOutOrPreGap_.push_back({track.number, found.blocks});
+                } else if (found.how != IndexPlace::Exact) {
+                    NoteUnsureIndex(track.number, 0, found.how == IndexPlace::Lost);
+                }
                 if (preGap > kCopyMostPreGapBlocks && longPreGap_ == 0)
                     longPreGap_ = track.number;
                 track.preGap = static_cast<uint16_t>(std::min(preGap, kCopyMostPreGapBlocks));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
+            }
+        }
+    }
+
+    // In a session written at once the blocks before a pre-gap taken as run-out hold sound:
+    // the pre-gap begins at the earliest block it can, and the result names it.
+    void SettleRunOutsBeforePreGaps() {
+        for (mySession& session : pack_.sessions) {
+            if (!session.sourceAtOnce)
+                continue;
+            for (myTrack& track : session.tracks) {
+                for (const auto& [number, earliest] : runOutOrPreGap_) {
+                    if (number != track.number)
+                        continue;
+                    track.preGap = static_cast<uint16_t>(std::min(earliest, kCopyMostPreGapBlocks));
+                    PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
+                    NoteUnsureIndex(track.number, 0, false);
+                }
             }
         }
     }
@@ -322,6 +349,9 @@ class DrivePlanner {
     uint8_t current_ = 0;
     uint16_t longPreGap_ = 0;  // a track whose pre-gap no plan can hold
     std::vector<uint32_t> bcd_;
+    // Tracks whose pre-gap follows two blocks that do not read, with the pre-gap they would
+    // give it.
+    std::vector<std::pair<uint16_t, uint32_t>> runOutOrPreGap_;
 };
 
 }  // namespace

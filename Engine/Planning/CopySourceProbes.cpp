@@ -97,7 +97,7 @@ Boundary FirstBlockFrom(deviceRef source, uint8_t track, uint8_t index, uint32_t
         if (probe.place.kind == QPlace::Kind::Unreadable)
             return {true, false, low + 1, low, highPlace, high};
         if (probe.place.kind != QPlace::Kind::Position)
-            return {false};
+            return {false, false, 0, 0, {}, 0};
         if (probe.place.Before(track, index)) {
             low = probe.at;
         } else {
@@ -116,26 +116,26 @@ SourceBlocks Classify(const std::vector<uint8_t>& blocks) {
 
 }  // namespace
 
-uint32_t DrivePreGap(deviceRef source, uint8_t track, uint32_t previousStart, uint32_t start,
-                     IndexPlace* how) {
-    if (how != nullptr)
-        *how = IndexPlace::Exact;
+FoundPreGap DrivePreGap(deviceRef source, uint8_t track, uint32_t previousStart,
+                        uint32_t start) {
     if (start <= previousStart + 1)
-        return 0;
+        return {};
     // Most tracks have none: one frame tells so.
     const QPlace last = PlaceAt(source, start - 1, start);
     if (last.kind != QPlace::Kind::Unreadable &&
         (last.kind != QPlace::Kind::Position || last.Before(track, 0)))
-        return 0;
+        return {};
     // The start is index 1's by the table of contents.
     const QPlace first{QPlace::Kind::Position, track, 1};
     const Boundary b = FirstBlockFrom(source, track, 0, previousStart, start, first, start);
     if (!b.told)
-        return 0;
-    if (!b.exact && how != nullptr)
-        *how = b.high == start ? IndexPlace::Lost : IndexPlace::Unsure;
+        return {};
+    if (b.exact)
+        return {start - b.at, IndexPlace::Exact, start - b.at};
     // Without a block of index 0 that reads, the pre-gap cannot be placed.
-    return b.exact || b.high != start ? start - b.at : 0;
+    if (b.high == start)
+        return {0, IndexPlace::Lost, 0};
+    return {start - b.at, IndexPlace::Unsure, start - b.high};
 }
 
 std::vector<uint32_t> DriveLaterIndexes(deviceRef source, uint8_t track, uint32_t start,

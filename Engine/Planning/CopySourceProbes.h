@@ -16,10 +16,14 @@ class CDImageFile;
 enum class IndexPlace { Exact, Unsure, Lost };
 
 // The blocks of index 0 the drive's Q sub-channel marks just before track `track`'s start,
-// searched back to (not including) `previousStart`; 0 when there are none, none of them reads
-// or the drive gives no Q sub-channel. *how (may be null) tells how well it was found.
-uint32_t DrivePreGap(deviceRef source, uint8_t track, uint32_t previousStart, uint32_t start,
-                     IndexPlace* how = nullptr);
+// searched back to (not including) `previousStart`: none when there are none, none of them
+// reads or the drive gives no Q sub-channel.
+struct FoundPreGap {
+    uint32_t blocks = 0;  // from the earliest block it can begin at
+    IndexPlace how = IndexPlace::Exact;
+    uint32_t readable = 0;  // from the first block of it that reads
+};
+FoundPreGap DrivePreGap(deviceRef source, uint8_t track, uint32_t previousStart, uint32_t start);
 
 // Where index points 2, 3, ... of track `track` begin, in blocks from its `start` (index 1), as
 // the drive's Q sub-channel marks them in [`start`, `end`); empty when the track has index 1

@@ -73,7 +73,8 @@ bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& block
                                                QString::number(runOut.track));
         for (const BP_IndexUnsure& index : blocks.indexes)
             sentences << platform::kit::format(
-                GuiString(GuiKey(index.lost ? "Source Index Lost" : "Source Index Unsure")),
+                index.lost ? GuiString(GuiKey("Source Index Lost"))
+                           : GuiString(GuiKey("Source Index Unsure")),
                 QString::number(index.index), QString::number(index.track));
         *message = sentences.join(QLatin1Char('\n'));
     }

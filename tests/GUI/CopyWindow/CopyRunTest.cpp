@@ -389,9 +389,11 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
 }
 
 // An audio CD written at once whose drive cannot read the last two blocks of track 1 (the
-// disc is gapless: no run-out can be there) and of track 2 (at the session's end), copied
-// directly and through the hard disk, track at once and at once: the result names the first
-// as blocks copied as silence and the second as the track's run-out, never "No Errors".
+// disc is gapless: no run-out can be there, and only a disc written at once has no pause
+// between audio tracks) and of track 2 (at the session's end, sound too), copied directly and
+// through the hard disk, track at once and at once: the result names them as blocks copied as
+// silence, and track 2's index 0, which none of the blocks before its start that read holds,
+// as lost; never "No Errors".
 TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
     MixedModeCue(MakeIso("audio"));
     std::string error;
@@ -417,7 +419,7 @@ TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
         BurnWithOptions(atOnce);
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title");
-        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Run-Out Unreadable");
+        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Index Lost");
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "window idle");
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
