@@ -43,18 +43,21 @@ struct Row {
     int64_t first;  // the first block the source drive cannot read; negative: from the lead-out
     uint32_t count;
     bool trackAtOnce;  // the source disc was written track at once, not from IndexedAudioCd
+    // What the result says of index points after its sentence of the blocks: those whose
+    // first block or the block before it did not read (index 1 is the table of contents').
+    const char* named;
 };
 
 const Row kRows[] = {
-    {"the disc's first block", 0, 1, false},
-    {"track 3's first block", 975, 1, false},
-    {"track 2's INDEX 00", 450, 1, false},
-    {"the block before track 2's INDEX 01", 524, 1, false},
-    {"track 2's INDEX 02", 750, 1, false},
-    {"the block before track 2's INDEX 03", 824, 1, false},
-    {"inside track 4's pre-gap", 1310, 1, false},
-    {"the last two of a disc written at once", -2, 2, false},
-    {"the last two of a disc written track at once", -2, 2, true},
+    {"the disc's first block", 0, 1, false, ""},
+    {"track 3's first block", 975, 1, false, ""},
+    {"track 2's INDEX 00", 450, 1, false, "unsure index 0 of track 2"},
+    {"the block before track 2's INDEX 01", 524, 1, false, ""},
+    {"track 2's INDEX 02", 750, 1, false, "unsure index 2 of track 2"},
+    {"the block before track 2's INDEX 03", 824, 1, false, "unsure index 3 of track 2"},
+    {"inside track 4's pre-gap", 1310, 1, false, ""},
+    {"the last two of a disc written at once", -2, 2, false, ""},
+    {"the last two of a disc written track at once", -2, 2, true, ""},
 };
 
 // The sentences of the result sheet with their arguments (the fixture shows keys alone).
@@ -312,11 +315,19 @@ TEST_P(UnreadBesideIndexTest, EveryIndexPointAndCodeIsKeptOrNamed) {
         SCOPED_TRACE(row.name);
         if (i != 0)
             NewBlanks(route);
+        const QString logged = BurnLog();
         const auto [title, message] = Copy(route, source);
         EXPECT_EQ(title, "Source Blocks Unreadable Title");
+        const std::string unread =
+            UnreadSentence(row, source.first, TrackOf(*source.disc, source.first));
+        EXPECT_EQ(message.toStdString(), *row.named ? unread + "\n" + row.named : unread);
         const Named named = ReadSheet(message);
-        EXPECT_EQ(named.others.join(QLatin1Char('\n')).toStdString(),
-                  UnreadSentence(row, source.first, TrackOf(*source.disc, source.first)));
+        // The burn log tells each too.
+        const QString added = BurnLog().mid(logged.size());
+        for (const auto& [point, lost] : named.points)
+            EXPECT_TRUE(added.contains(
+                QStringLiteral("Index %1 of track %2 ").arg(point.second).arg(point.first)))
+                << added.toStdString();
         for (size_t t = 0; t < targets.size(); ++t)
             ExpectKeptOrNamed(
                 Export(targets[t], "row " + std::to_string(i) + " copy " + std::to_string(t)),
