@@ -16,6 +16,7 @@
 #include <map>
 #include <utility>
 
+#include "GUI/DriveList/DeviceListManager.h"
 #include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
@@ -198,36 +199,44 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
         }
     }
 
-    // Copies `source` at once on the route until its result; the result sheet's title and
+    // Copies `source` at once on the route until its result: the result sheet's title and
     // message, the sheet dismissed and the temporary image gone.
-    std::pair<QString, QString> Copy(const Route& route, const Source& source) {
+    void Copy(const Route& route, const Source& source, QString* title, QString* message) {
         ChooseSource(source.drive);
-        if (route.window == Window::Copy) {
+        if (route.window == Window::Copy)
             ChooseDestination(targets.front());
-        } else {
+        else
             multiple->toggleSource(nullptr);
-        }
         auto* toHD = window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
-        EXPECT_TRUE(toHD->isEnabled());
+        ASSERT_TRUE(toHD->isEnabled());
         if (toHD->isChecked() != route.throughDisk)
             toHD->click();
+        const size_t alertsBefore = alerts.shown().size();
+        const auto refused = [&] { return alerts.shown().size() > alertsBefore; };
         if (route.window == Window::Copy) {
-            EXPECT_TRUE(window->BSburnDisc(nullptr));
-            Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+            ASSERT_TRUE(window->BSburnDisc(nullptr)) << LastAlert();
+            Until([&] { return Attached("burnOptionSheet") || refused(); }, "options sheet");
+            ASSERT_FALSE(refused()) << LastAlert();
             SetSwitch("BSsmartSwitch", false);
             SetSwitch("BSsaoSwitch", true);
             BurnFromOptions();
         } else {
             Button("layoutBurnOptionsButton")->click();
         }
-        Until([&] { return Attached("alertSheet"); }, "result sheet");
-        const std::pair<QString, QString> result{Text("ASErrorTitleField"),
-                                                 Text("ASErrorMsgField")};
+        Until([&] { return Attached("alertSheet") || refused(); }, "result sheet");
+        ASSERT_FALSE(refused()) << LastAlert();
+        *title = Text("ASErrorTitleField");
+        *message = Text("ASErrorMsgField");
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "window idle");
         // OK offered to keep the image; cancelling that panel deleted it.
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
-        return result;
+    }
+
+    std::string LastAlert() {
+        return alerts.shown().empty() ? std::string()
+                                      : alerts.shown().back().title.toStdString() + ": " +
+                                            alerts.shown().back().message.toStdString();
     }
 
     void SetSwitch(const char* name, bool on) {
@@ -237,18 +246,30 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
             box->click();
     }
 
-    // New blank discs in the route's recorders for the next row.
+    // New blank discs in the route's recorders for the next row, as a person puts them in:
+    // once OK has ejected the written ones and the drive list has seen them go, until it has
+    // read the blanks.
     void NewBlanks(const Route& route) {
-        if (route.window == Window::Multiple) {
-            NewBlanksIn(targets);
-            return;
-        }
-        for (deviceRef target : targets) {
-            registry->Eject(IdOf(target));
+        const gui::DeviceListManager& drives = *gui::updatedDeviceList();
+        for (deviceRef target : targets)
+            Until([&] { return TrayIsOpen(target) && drives.DDI_getDiscInfo(target) == nullptr; },
+                  "the written disc ejected");
+        for (deviceRef target : targets)
             ASSERT_TRUE(registry->Insert(IdOf(target), MakeBlankMedium(BlankKind::CdR)));
-        }
+        for (deviceRef target : targets)
+            Until(
+                [&] {
+                    const auto disc = drives.DDI_getDiscInfo(target);
+                    return disc != nullptr && disc->discStatus == 0;
+                },
+                "the blank disc read");
         WaitForDiscs();
-        window->deviceStatusDidChange();
+        if (route.window == Window::Multiple) {
+            for (deviceRef target : targets)
+                Tick(target);
+        } else {
+            window->deviceStatusDidChange();
+        }
     }
 
     std::vector<Source> sources;
@@ -316,7 +337,9 @@ TEST_P(UnreadBesideIndexTest, EveryIndexPointAndCodeIsKeptOrNamed) {
         if (i != 0)
             NewBlanks(route);
         const QString logged = BurnLog();
-        const auto [title, message] = Copy(route, source);
+        QString title;
+        QString message;
+        ASSERT_NO_FATAL_FAILURE(Copy(route, source, &title, &message));
         EXPECT_EQ(title, "Source Blocks Unreadable Title");
         const std::string unread =
             UnreadSentence(row, source.first, TrackOf(*source.disc, source.first));
