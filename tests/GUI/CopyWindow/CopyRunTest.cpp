@@ -351,9 +351,10 @@ TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
                 Bytes(dir.Path() / "twice.iso"));
 }
 
-// An audio CD two of whose blocks its drive cannot read (one a track's last), copied directly
-// and through the hard disk: each copy is written, and its result names the blocks copied as
-// silence instead of "No Errors".
+// An audio CD two of whose blocks its drive cannot read (one a track's last, just before the
+// next track), copied directly and through the hard disk: each copy is written, and its result
+// names the blocks copied as silence, and the next track's index 0 that could not be looked
+// for, instead of "No Errors".
 TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
     MixedModeCue(MakeIso("audio"));
     std::string error;
@@ -378,8 +379,10 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
         BurnFromOptions();
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title") << target;
-        // More than one block (the count, first block and track are the format's arguments).
-        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable") << target;
+        // More than one block (the count, first block and track are the format's arguments);
+        // no block of track 2's index 0 reads, had it one: the copy has none.
+        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Index Lost")
+            << target;
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "window idle");
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");

@@ -396,9 +396,10 @@ std::vector<std::vector<std::string>> PointsOfToc(const std::string& toc) {
 }
 
 // The index points (track, index; 0 for START) in which two tables of contents differ, and
-// whether their codes do.
+// whether their codes do (the catalogue number only `withCatalogue`).
 std::vector<std::pair<size_t, size_t>> DifferingPoints(const std::string& source,
-                                                       const std::string& copy, bool* codes) {
+                                                       const std::string& copy, bool withCatalogue,
+                                                       bool* codes) {
     const auto a = PointsOfToc(source), b = PointsOfToc(copy);
     std::vector<std::pair<size_t, size_t>> differ;
     *codes = a.size() != b.size();
@@ -410,7 +411,8 @@ std::vector<std::pair<size_t, size_t>> DifferingPoints(const std::string& source
                     out.push_back(l);
             return out;
         };
-        if (pick(a[t], "CATALOG") != pick(b[t], "CATALOG") || pick(a[t], "ISRC") != pick(b[t], "ISRC"))
+        if ((withCatalogue && pick(a[t], "CATALOG") != pick(b[t], "CATALOG")) ||
+            pick(a[t], "ISRC") != pick(b[t], "ISRC"))
             *codes = true;
         if (pick(a[t], "START") != pick(b[t], "START"))
             differ.emplace_back(t, 0);
@@ -494,7 +496,8 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
         EXPECT_NE(run.output.find(GetParam().countLine), std::string::npos) << Output(run);
         bool codes = false;
         const std::string copyToc = CopyReadToc(drives, to);
-        for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, &codes)) {
+        // The own image's room for the catalogue number is another matter.
+        for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, to == 1, &codes)) {
             const std::string named = " index " + std::to_string(index) + " track " +
                                       std::to_string(track);
             EXPECT_NE(run.output.find(named), std::string::npos)
