@@ -44,8 +44,9 @@ struct Row {
     int64_t first;  // the first block the source drive cannot read; negative: from the lead-out
     uint32_t count;
     bool trackAtOnce;  // the source disc was written track at once, not from IndexedAudioCd
-    // What the result says of index points after its sentence of the blocks: those whose
-    // first block or the block before it did not read (index 1 is the table of contents').
+    // What the result says of index points after its sentence of the blocks: unsure, those
+    // whose first block or the block before it did not read (index 1 is the table of
+    // contents'); lost, the pre-gap an unread block just before a gapless start may hide.
     const char* named;
 };
 
@@ -54,6 +55,7 @@ const Row kRows[] = {
     {"track 3's first block", 975, 1, false, ""},
     {"track 2's INDEX 00", 450, 1, false, "unsure index 0 of track 2"},
     {"the block before track 2's INDEX 01", 524, 1, false, ""},
+    {"the block before track 3's gapless start", 974, 1, false, "lost index 0 of track 3"},
     {"track 2's INDEX 02", 750, 1, false, "unsure index 2 of track 2"},
     {"the block before track 2's INDEX 03", 824, 1, false, "unsure index 3 of track 2"},
     {"inside track 4's pre-gap", 1310, 1, false, ""},
@@ -276,10 +278,11 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
     std::vector<deviceRef> targets;
 };
 
-// The copy `copied` of `source`, whose drive could not read `count` blocks from source.first
-// on, against the result's `message`: every code kept; every index point where the source has
-// it, or named unsure (then near it) or lost (then missing), and only points beside the
-// unreadable blocks named; every block the source read equal, the unread ones silence.
+// The copy `copied` of the source exported in `original`, whose drive could not read `count`
+// blocks from `first` on, against the points its result `named`: every code kept; every index
+// point where the source has it, or named unsure (then near it) or lost (then missing), and
+// only points beside the unreadable blocks named; every block the source read equal, the
+// unread ones silence.
 void ExpectKeptOrNamed(const fs::path& copied, const fs::path& original, int64_t first,
                        uint32_t count, const Named& named) {
     const CueDisc want = ReadCue(original);
@@ -307,9 +310,15 @@ void ExpectKeptOrNamed(const fs::path& copied, const fs::path& original, int64_t
     for (const auto& [point, at] : got.points)
         EXPECT_EQ(want.points.count(point), 1u)
             << "index " << point.second << " of track " << point.first << " added at " << at;
-    for (const auto& [point, lost] : named.points)
-        EXPECT_EQ(want.points.count(point), 1u)
+    // The pre-gap the unread blocks before a track's start may hide is named lost: the copy
+    // has none.
+    for (const auto& [point, lost] : named.points) {
+        const auto start = want.points.find({point.first, 1});
+        const bool hidden = point.second == 0 && lost && start != want.points.end() &&
+                            start->second == first + count && got.points.count(point) == 0;
+        EXPECT_TRUE(want.points.count(point) == 1 || hidden)
             << "index " << point.second << " of track " << point.first << " named, not there";
+    }
 
     const std::string wantBin = Bytes(original / "disc.bin");
     const std::string gotBin = Bytes(copied / "disc.bin");
