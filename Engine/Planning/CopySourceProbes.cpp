@@ -23,8 +23,8 @@ uint8_t FromBcd(uint8_t value) {
 }
 
 constexpr uint8_t kSenseMediumError = 0x03;
-// How far from a block that does not read the search looks for one that does: farther, the
-// source is too damaged there to place a point anyway.
+// How far from a block that does not read the search looks block by block for one that does;
+// farther it looks at doubling distances, past any damage.
 constexpr uint32_t kFarthestLook = 150;
 
 // Track and index of the first position frame from `lba` on, before `limit`. Unreadable: a
@@ -54,17 +54,19 @@ struct Probe {
     QPlace place;
 };
 
-// The block nearest `middle` inside (`low`, `high`) whose place reads; Unreadable when none
-// does near it, NoPosition or NoQ when the drive tells no place.
+// A block near `middle` inside (`low`, `high`) whose place reads: the nearest within
+// kFarthestLook blocks, else one at doubling distances beyond; Unreadable when none does,
+// NoPosition or NoQ when the drive tells no place.
 Probe NearestReadable(deviceRef source, uint32_t middle, uint32_t low, uint32_t high,
                       uint32_t limit) {
-    for (uint32_t d = 0; d <= kFarthestLook; ++d) {
+    for (uint64_t d = 0; d <= high - low;
+         d = d < kFarthestLook ? d + 1 : std::max<uint64_t>(d * 2, kFarthestLook * 2)) {
         bool inside = false;
         for (const bool later : {true, false}) {
-            if (d == 0 && !later)
+            if ((d == 0 && !later) || (!later && d > middle))
                 continue;
-            const uint64_t at = later ? uint64_t{middle} + d : uint64_t{middle} - d;
-            if (at <= low || at >= high || (!later && d > middle))
+            const uint64_t at = later ? middle + d : middle - d;
+            if (at <= low || at >= high)
                 continue;
             inside = true;
             const QPlace place = PlaceAt(source, static_cast<uint32_t>(at), limit);
@@ -145,13 +147,13 @@ std::vector<uint32_t> DriveLaterIndexes(deviceRef source, uint8_t track, uint32_
         return starts;
     // The last block whose place reads: most tracks end in index 1, which one frame tells.
     Probe last{end - 1, PlaceAt(source, end - 1, end)};
-    for (uint32_t d = 1; last.place.kind == QPlace::Kind::Unreadable ||
-                         (last.place.kind == QPlace::Kind::NoPosition && d < kOtherFramesInARow);
-         ++d) {
-        if (d > kFarthestLook || end - 1 - d <= start)
-            return starts;
+    // A frame of another kind just before the end tells nothing; the one before it may.
+    for (uint32_t d = 1; last.place.kind == QPlace::Kind::NoPosition && d < kOtherFramesInARow &&
+                         end - 1 - d > start;
+         ++d)
         last = {end - 1 - d, PlaceAt(source, end - 1 - d, end)};
-    }
+    if (last.place.kind == QPlace::Kind::Unreadable)
+        last = NearestReadable(source, last.at, start, end, end);
     if (last.place.kind != QPlace::Kind::Position || last.place.track != track ||
         last.place.Before(track, 2))
         return starts;

@@ -1168,6 +1168,7 @@ TEST_F(CopyPlanTest, IndexPointsBesideUnreadableBlocksAreFoundOrNamed) {
         IndexPlace how;
         Blocks found;
         std::vector<uint8_t> unsure;
+        std::pair<uint32_t, uint32_t> run = {0, 0};  // first and count of more that do not read
     } cases[] = {
         {"none", {}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
         {"before index 0", {899}, {1160, 1500}, 101, IndexPlace::Unsure, {160, 500}, {}},
@@ -1184,6 +1185,12 @@ TEST_F(CopyPlanTest, IndexPointsBesideUnreadableBlocksAreFoundOrNamed) {
         {"indexes 2 and 3 unread", {1160, 1161}, {1160, 1161}, 100, IndexPlace::Exact,
          {160, 161}, {2, 3}},
         {"the track's last block", {1999}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
+        {"a long run far from the points", {}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500},
+         {}, {100, 600}},
+        {"a long run over index 2", {}, {1160, 1500}, 100, IndexPlace::Exact, {100, 500}, {2},
+         {1100, 301}},
+        {"the track's last 300 blocks", {}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {},
+         {1700, 300}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1197,6 +1204,8 @@ TEST_F(CopyPlanTest, IndexPointsBesideUnreadableBlocksAreFoundOrNamed) {
             Recorder()->AddUnreadableBlocks(900, 100);
         for (const uint32_t block : c.unreadable)
             Recorder()->AddUnreadableBlocks(block);
+        if (c.run.second != 0)
+            Recorder()->AddUnreadableBlocks(c.run.first, c.run.second);
         const FoundPreGap preGap = DrivePreGap(drive, 2, 0, 1000);
         EXPECT_EQ(preGap.blocks, c.preGap);
         EXPECT_EQ(preGap.how, c.how);
