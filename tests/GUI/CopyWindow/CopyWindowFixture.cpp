@@ -391,7 +391,7 @@ std::shared_ptr<Medium> CopyWindowFixture::IndexedAudioCd() {
     EXPECT_TRUE(indexed && indexed->tracks.size() == 4) << error;
     if (!indexed || indexed->tracks.size() != 4)
         return nullptr;
-    // The emulator's cue sheets carry no codes: the disc gets them as a recorder writes them.
+    // The emulator reads no codes from a cue sheet: the disc gets those a recorder writes.
     indexed->mcn = "0123456789012";
     for (TrackInfo& track : indexed->tracks)
         track.isrc = "DEABC260000" + std::to_string(track.number);
