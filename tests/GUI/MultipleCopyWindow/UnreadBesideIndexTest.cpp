@@ -183,7 +183,8 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
             source.original = row.trackAtOnce ? trackAtOnceExport : indexedExport;
             source.first =
                 row.first >= 0 ? row.first : source.disc->sessions.back().leadOut + row.first;
-            source.drive = Plug(CdRecorderModel(), source.disc);
+            // A disc of its own in each drive, its image files shared.
+            source.drive = Plug(CdRecorderModel(), std::make_shared<Medium>(*source.disc));
             RecorderOf(source.drive)
                 .AddUnreadableBlocks(static_cast<uint32_t>(source.first), row.count);
             sources.push_back(source);
