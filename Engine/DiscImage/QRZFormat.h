@@ -10,7 +10,8 @@ inline constexpr size_t kQRZHeaderBytes = 93774;
 inline constexpr uint16_t kQRZMaxEntries = 99;  // sessions, and tracks of the whole image
 inline constexpr uint32_t kQRZMagic = 0xCD77CD88;
 inline constexpr size_t kQRZIndexes = 98;  // index points 2 to 99 of a track
-inline constexpr size_t kQRZCatalogueBytes = 14;  // 13 digits, NUL-padded
+// A catalogue number's 13 digits, NUL-padded.
+inline constexpr size_t kQRZCatalogueBytes = 14;
 
 struct QRZSESSION {
     uint16_t firstTrack = 0;  // track numbers run from 1 over the whole image

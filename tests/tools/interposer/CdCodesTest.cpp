@@ -139,8 +139,8 @@ TEST(CdCodes, ACopyThroughAnOwnImageKeepsTheCatalogueAndIsrcs) {
         ASSERT_EQ(write.exitCode, 0) << Output(write);
         const char* what = sao ? "session at once from the image" : "track at once from the image";
         ExpectCodes(ReadToc(drives, to), what);
-        const auto info = drives.Run({"cd-info", "--no-header", "--no-device-info",
-                                      EmulatedDrives::DevicePath(to)});
+        const auto info = drives.Run(
+            {"cd-info", "--no-header", "--no-device-info", EmulatedDrives::DevicePath(to)});
         EXPECT_NE(info.output.find(std::string("Media Catalog Number (MCN): ") + kCatalogue),
                   std::string::npos)
             << what << "\n"
