@@ -50,7 +50,8 @@ int16_t CDWriterEx_CreateSession(myBurnEng_Pack* h, uint8_t format, uint8_t firs
     if (!Valid(h))
         return engine_error::kBadArgument;
     if (WritesImage(h))
-        return imagewriter::OpenSession(*h, format, firstTrackMode, start, cdText, cdTextBytes);
+        return imagewriter::OpenSession(*h, format, firstTrackMode, start, cdText, cdTextBytes,
+                                        mcn);
     return recorder::OpenSession(*h, format, firstTrackMode, start, cueSheet, cueSheetBytes, mcn);
 }
 

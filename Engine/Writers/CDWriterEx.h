@@ -19,7 +19,8 @@ myBurnEng_Pack* CDWriterEx_CreateCD(deviceRef ref, const char* imagePath, uint16
                                     uint16_t* speedOut, uint32_t unused2, uint32_t burnProofType);
 
 // `text1`: the disc's media catalogue number (13 digits) or null; a recorder writes it on the
-// session's tracks written at once (a session written at once has it in its cue sheet).
+// session's tracks written at once (a session written at once has it in its cue sheet), an
+// image file keeps it in its header.
 // 0; -1001 (no handle, no page 05h, no cue sheet for a CD written at once), -1191 (the cue
 // sheet was refused) or the failing mode command's code.
 int16_t CDWriterEx_CreateSession(myBurnEng_Pack* h, uint8_t format, uint8_t firstTrackMode,
