@@ -257,6 +257,9 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
             session.mcn = mcn;
     }
     PlanLog(*pack, "\n");
+    // Before either mode lays the tracks out, which would find the image no plan at all.
+    if (int16_t rc = RefusePreGapsNoCopyPlaces(pack->sessions))
+        return rc;
     if (pack->bSAO)
         return adjustToSAOCDCopy(pack);
     if (!TrackAtOnceToCd(*pack))

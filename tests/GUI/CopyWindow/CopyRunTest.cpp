@@ -710,6 +710,28 @@ TEST_F(CopyRunTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectly) {
     }
 }
 
+// An own image whose track 2 says its pre-gap is longer than the blocks before it, chosen as
+// the source: track at once and at once the copy is refused before writing, with that reason.
+TEST_F(CopyRunTest, AnOwnImageWhosePreGapCannotFitIsRefusedWithItsReason) {
+    const fs::path image = OwnImageWithUnfitPreGap(AudioProject("project", 0), "unfit.qrz");
+    const std::vector<uint32_t> targets = BlankRecorders(2);
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    for (const bool sao : {false, true}) {
+        SCOPED_TRACE(sao ? "at once" : "track at once");
+        const uint32_t target = targets[sao ? 1 : 0];
+        ChooseDestination(target);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(image));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        ASSERT_EQ(window->cdImageReaderPath, QPath(image));
+        const size_t before = alerts.shown().size();
+        BurnWithOptions(sao);
+        ExpectRefusedBeforeWriting(before, "-1142", target);
+    }
+}
+
 // A CD Extra the program burnt track at once (each audio track ends in its run-out), copied
 // directly and through the hard disk, track at once and at once: track at once each copy is
 // the source again, run-outs and all; at once it holds the same blocks and tracks, its data

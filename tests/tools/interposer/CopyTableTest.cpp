@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "Base/EngineErrors.h"
+#include "Engine/Errors/ErrorStrings.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/tools/interposer/ToolRun.h"
 
@@ -345,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- an image whose pre-gap cannot fit ----
 // An own image whose track 2 says it has 65,535 blocks of pre-gap, more than lie between it
 // and track 1's start: no copy can place it, so every destination refuses the image before
-// writing, as track at once always did.
+// writing with that reason.
 TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
     constexpr uint64_t kPreGapField = 324;  // in a track entry of the image's header
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
@@ -361,6 +363,8 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
         header.write("\xFF\xFF", 2);  // little-endian 65,535
         ASSERT_TRUE(header.good());
     }
+    std::string reason, sense;
+    returnErrorStrings(engine_error::kCopyPreGapCannotFit, nullptr, &reason, &sense);
     const std::vector<std::vector<std::string>> routes = {
         {"--to", "emulated:1"},
         {"--to", "emulated:1", "--sao"},
@@ -372,7 +376,9 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
         const auto copy = drives.Run(burn);
         SCOPED_TRACE(route.back());
         EXPECT_NE(copy.exitCode, 0) << Output(copy);
-        EXPECT_NE(Output(copy).find("engine code -1123"), std::string::npos) << Output(copy);
+        EXPECT_NE(Output(copy).find("engine code -1142"), std::string::npos) << Output(copy);
+        // The reason is the driver's last word, as the windows tell it.
+        EXPECT_TRUE(copy.errors.ends_with("imagetool: " + reason + "\n")) << Output(copy);
         EXPECT_EQ(copy.output.find("writer 1 phase"), std::string::npos) << Output(copy);
     }
     EXPECT_FALSE(std::filesystem::exists(drives.Dir() / "copy.qrz"));
