@@ -58,6 +58,8 @@ struct myBP_Pack {
     bool bEjectSrcAfterRead = false;
     BP_DiscCodes srcDiscCodes{};  // codes a copy's source carries besides its own
     SessionList sessions;         // the plan
+    // Index points of a source drive the plan could not place exactly, in disc order.
+    std::vector<BP_IndexUnsure> sourceIndexes;
     bool bWriteImageByTrack = false;
     bool bCreateMenu4VCD = false;
     uint32_t dvdPlusRWEraseType = 1;

@@ -78,6 +78,9 @@ struct mySession {
     uint32_t cueSheetBytes = 0;
     // The disc's media catalogue number, 13 digits, written with the session; empty for none.
     std::string mcn;
+    // A copy source's session shows it was written at once: its audio tracks end in sound,
+    // never in run-out.
+    bool sourceAtOnce = false;
 };
 
 using SessionList = std::vector<mySession>;

@@ -45,12 +45,22 @@ struct BP_RunOutTaken {
     uint32_t blocks = 0;
 };
 
+// An index point of a source track (0 its pre-gap) that lies beside blocks whose Q
+// sub-channel did not read: placed at the earliest block it can begin at, or, when none of its
+// blocks reads, `lost` (the copy does not have it).
+struct BP_IndexUnsure {
+    uint16_t track = 0;
+    uint8_t index = 0;
+    bool lost = false;
+};
+
 // Audio blocks of a source drive that did not read and went onto the disc as silence.
 struct BP_UnreadableBlocks {
     uint32_t count = 0;
     uint32_t first = kNoErrorBlock;  // the first of them, a block of the source disc
-    uint16_t firstTrack = 0;         // the source track that holds it
+    uint16_t firstTrack = 0;         // the source track that holds it (its pre-gap included)
     std::vector<BP_RunOutTaken> runOuts = {};  // in the order of the tracks
+    std::vector<BP_IndexUnsure> indexes = {};  // in disc order
 };
 
 // One destination of the burn.

@@ -77,6 +77,12 @@ void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks) {
     for (const BP_RunOutTaken& runOut : blocks.runOuts)
         Write(log, "\n Unreadable last " + std::to_string(runOut.blocks) + " blocks of track " +
                        std::to_string(runOut.track) + " taken as its run-out");
+    for (const BP_IndexUnsure& index : blocks.indexes)
+        Write(log, "\n Index " + std::to_string(index.index) + " of track " +
+                       std::to_string(index.track) +
+                       (index.lost ? " not found beside unreadable source blocks: not copied"
+                                   : " beside unreadable source blocks: placed at the earliest "
+                                     "block it can begin at"));
 }
 
 void logUnreadableBlock(std::FILE* log, uint32_t block, uint16_t track) {

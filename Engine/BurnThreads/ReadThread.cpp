@@ -105,9 +105,22 @@ uint32_t RunOutTaken(const myTrack& track, const DPM_DeviceTrack* source) {
            (source != nullptr ? source->RunOutBlocksTaken() : 0u);
 }
 
-// The audio blocks the source drive could not read, which went onto the disc as silence, and
-// the run-outs taken from blocks that did not read: added to those a read pass carried, and
-// named in the burn log.
+// The source track whose blocks or pre-gap hold `block` of the source disc; `reader`, the track
+// that read it, when the plan places it in none.
+uint16_t SourceTrackHolding(const myBP_Pack& pack, uint32_t block, uint16_t reader) {
+    uint16_t holder = reader;
+    for (const mySession& session : pack.sessions) {
+        for (const myTrack& track : session.tracks) {
+            if (track.startLBA - std::min<uint32_t>(track.preGap, track.startLBA) <= block)
+                holder = track.number;
+        }
+    }
+    return holder;
+}
+
+// The audio blocks the source drive could not read, which went onto the disc as silence, the
+// run-outs taken from blocks that did not read and the index points placed beside such blocks:
+// added to those a read pass carried, and named in the burn log.
 void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared) {
     BP_UnreadableBlocks& found = shared.unreadable;
     for (const mySession& session : pack.sessions) {
@@ -119,11 +132,13 @@ void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared
                 continue;
             if (found.count == 0) {
                 found.first = source->FirstUnreadableBlock();
-                found.firstTrack = track.number;
+                found.firstTrack = SourceTrackHolding(pack, found.first, track.number);
             }
             found.count += source->UnreadableBlocks();
         }
     }
+    found.indexes.insert(found.indexes.end(), pack.sourceIndexes.begin(),
+                         pack.sourceIndexes.end());
     logUnreadableBlocks(shared.logFile, shared.unreadable);
 }
 
@@ -180,7 +195,7 @@ class Reader {
             return;
         shared_.readErrorBlock = block;
         if (const auto* track = dynamic_cast<const DPM_DeviceTrack*>(&producer))
-            shared_.readErrorTrack = track->TrackNumber();
+            shared_.readErrorTrack = SourceTrackHolding(pack_, block, track->TrackNumber());
         logUnreadableBlock(shared_.logFile, block, shared_.readErrorTrack);
     }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -86,6 +87,7 @@ class DrivePlanner {
         PlanLog(pack_, "\n prepareSessionTAODequeByMMC()...");
         PlanLog(pack_, "\n Sessions : %2d, Tracks : %2d", sessions, tracks);
         bcd_.assign(sessions, kSessionEndUnknown);
+        pack_.sourceIndexes.clear();
         const uint16_t profile = getCurrentProfile(source_);
         dvd_ = profile >= kFirstDvdProfile && profile <= kLastDvdProfile;
         if (!dvd_) {
@@ -105,6 +107,9 @@ class DrivePlanner {
             ReadCodes();
             ReadPreGaps();
             ReadIndexes();
+            NoteSessionsAtOnce();
+            SettleRunOutsBeforePreGaps();
+            SortUnsureIndexes();
         }
         if (longPreGap_ != 0)
             return Refuse("has a pre-gap longer than any copy can hold", longPreGap_);
@@ -194,20 +199,49 @@ class DrivePlanner {
 
     // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
     // sub-channel marks it: a copy keeps it where the source has it. One longer than a plan
-    // can hold is noted in `longPreGap_`.
+    // can hold is noted in `longPreGap_`. Two blocks that do not read just before a pre-gap a
+    // recorder leaves track at once are taken as run-out until the session shows it was
+    // written at once (SettleRunOutsBeforePreGaps).
     void ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 1; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
                 if (track.isData || track.number > 99)
                     continue;
-                const uint32_t preGap = DrivePreGap(source_, static_cast<uint8_t>(track.number),
-                                                    session.tracks[i - 1].startLBA, track.startLBA);
+                const FoundPreGap found = DrivePreGap(source_, static_cast<uint8_t>(track.number),
+                                                      session.tracks[i - 1].startLBA,
+                                                      track.startLBA);
+                uint32_t preGap = found.blocks;
+                if (found.how == IndexPlace::Unsure && found.readable >= kFirstAudioPreGap &&
+                    found.blocks - found.readable == kRunOutBlocks) {
+                    preGap = found.readable;
+                    runOutOrPreGap_.push_back({track.number, found.blocks});
+                } else if (found.how != IndexPlace::Exact) {
+                    NoteUnsureIndex(track.number, 0, found.how == IndexPlace::Lost);
+                }
                 if (preGap > kCopyMostPreGapBlocks && longPreGap_ == 0)
                     longPreGap_ = track.number;
                 track.preGap = static_cast<uint16_t>(std::min(preGap, kCopyMostPreGapBlocks));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
+            }
+        }
+    }
+
+    // In a session written at once the blocks before a pre-gap taken as run-out hold sound:
+    // the pre-gap begins at the earliest block it can, and the result names it.
+    void SettleRunOutsBeforePreGaps() {
+        for (mySession& session : pack_.sessions) {
+            if (!session.sourceAtOnce)
+                continue;
+            for (myTrack& track : session.tracks) {
+                for (const auto& [number, earliest] : runOutOrPreGap_) {
+                    if (number != track.number)
+                        continue;
+                    track.preGap = static_cast<uint16_t>(std::min(earliest, kCopyMostPreGapBlocks));
+                    PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
+                    NoteUnsureIndex(track.number, 0, false);
+                }
             }
         }
     }
@@ -226,13 +260,55 @@ class DrivePlanner {
                     end = std::min<uint64_t>(end, next.startLBA - std::min<uint32_t>(
                                                                       next.preGap, next.startLBA));
                 }
+                std::vector<uint8_t> unsure;
                 track.laterIndexes =
                     DriveLaterIndexes(source_, static_cast<uint8_t>(track.number), track.startLBA,
-                                      static_cast<uint32_t>(end));
+                                      static_cast<uint32_t>(end), &unsure);
+                for (const uint8_t index : unsure)
+                    NoteUnsureIndex(track.number, index, false);
                 for (size_t k = 0; k < track.laterIndexes.size(); ++k)
                     PlanLog(pack_, "\r   Track %2d index %2d : +%u", track.number,
                             static_cast<int>(k + 2), track.laterIndexes[k]);
             }
+        }
+    }
+
+    // An index point beside blocks that did not read, which the copy's result names.
+    void NoteUnsureIndex(uint16_t track, uint8_t index, bool lost) {
+        PlanLog(pack_, lost ? "\r   Track %2d index %2d : lost beside unreadable blocks"
+                            : "\r   Track %2d index %2d : unsure beside unreadable blocks",
+                track, index);
+        pack_.sourceIndexes.push_back({track, index, lost});
+    }
+
+    // Pre-gaps were read before the later index points: the result names them in disc order.
+    void SortUnsureIndexes() {
+        std::stable_sort(pack_.sourceIndexes.begin(), pack_.sourceIndexes.end(),
+                         [](const BP_IndexUnsure& a, const BP_IndexUnsure& b) {
+                             return a.track != b.track ? a.track < b.track : a.index < b.index;
+                         });
+    }
+
+    // A session whose disc the drive shows was written at once: index points after the first,
+    // or an audio track after another with less pre-gap than a recorder leaves between tracks
+    // it writes one at a time, or with a pre-gap holding sound (track at once a recorder writes
+    // its pause as silence). Its audio tracks then end in sound, never in run-out. Where
+    // nothing shows it, a session may have been written track at once.
+    void NoteSessionsAtOnce() {
+        for (mySession& session : pack_.sessions) {
+            const auto& tracks = session.tracks;
+            for (size_t i = 0; i < tracks.size() && !session.sourceAtOnce; ++i) {
+                const myTrack& track = tracks[i];
+                const bool afterAudio = i > 0 && !track.isData && !tracks[i - 1].isData;
+                session.sourceAtOnce =
+                    !track.laterIndexes.empty() ||
+                    (afterAudio && track.preGap < kFirstAudioPreGap) ||
+                    (afterAudio && track.preGap <= track.startLBA &&
+                     DriveAudioBlocks(source_, track.startLBA - track.preGap, track.preGap) ==
+                         SourceBlocks::Sound);
+            }
+            if (session.sourceAtOnce)
+                PlanLog(pack_, "\r Session %2d : written at once", session.number);
         }
     }
 
@@ -273,6 +349,9 @@ class DrivePlanner {
     uint8_t current_ = 0;
     uint16_t longPreGap_ = 0;  // a track whose pre-gap no plan can hold
     std::vector<uint32_t> bcd_;
+    // Tracks whose pre-gap follows two blocks that do not read, with the pre-gap they would
+    // give it.
+    std::vector<std::pair<uint16_t, uint32_t>> runOutOrPreGap_;
 };
 
 }  // namespace

@@ -129,7 +129,10 @@ int16_t RefuseUnfitPreGaps(const SessionList& sessions) {
 
 bool CopyRunOutCanFollow(const mySession& session, size_t i) {
     const myTrack& track = session.tracks[i];
-    return track.isData || i + 1 == session.tracks.size() || session.tracks[i + 1].preGap != 0;
+    if (track.isData)
+        return true;
+    return !session.sourceAtOnce &&
+           (i + 1 == session.tracks.size() || session.tracks[i + 1].preGap != 0);
 }
 
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {

@@ -59,7 +59,7 @@ QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
 
 bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
                                                 QString* message) {
-    if (blocks.count == 0 && blocks.runOuts.empty())
+    if (blocks.count == 0 && blocks.runOuts.empty() && blocks.indexes.empty())
         return false;
     if (title != nullptr)
         *title = GuiString(GuiKey("Source Blocks Unreadable Title"));
@@ -71,6 +71,11 @@ bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& block
             sentences << platform::kit::format(GuiString(GuiKey("Source Run-Out Unreadable")),
                                                QString::number(runOut.blocks),
                                                QString::number(runOut.track));
+        for (const BP_IndexUnsure& index : blocks.indexes)
+            sentences << platform::kit::format(
+                index.lost ? GuiString(GuiKey("Source Index Lost"))
+                           : GuiString(GuiKey("Source Index Unsure")),
+                QString::number(index.index), QString::number(index.track));
         *message = sentences.join(QLatin1Char('\n'));
     }
     return true;

@@ -193,11 +193,12 @@ TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
     EXPECT_EQ(BP_SetSrcUnreadableBlocks(0, &found), kBadBurnHandle);
 }
 
-// A track's last two blocks that do not read are its run-out only where a track written at once
-// has one: before its next track's pre-gap or at its session's end. There they are left out
-// or read as zeros, and the result says so; on a gapless disc they are the track's own, copied
-// as silence and counted. Alike directly track at once, at once, and in a read pass to an
-// image, whose write pass takes what it found.
+// A track's last two blocks that do not read are its run-out only where a track written track
+// at once has one: before its next track's pre-gap or at its session's end, on a disc that
+// does not show it was written at once. There they are left out or read as zeros, and the
+// result says so; on a gapless disc (only written at once) they are the track's own, copied
+// as silence and counted, at the session's end too. Alike directly track at once, at once,
+// and in a read pass to an image, whose write pass takes what it found.
 TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
     using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
     const struct {
@@ -210,7 +211,9 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
         std::vector<std::pair<uint16_t, uint32_t>> runOuts;
     } cases[] = {
         {"gapless, track 1's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 298, 2, {}},
-        {"the session's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 598, 0, {{2, 2}}},
+        {"the session's end", {{0, 452, true}, {452, 300, true}}, 752, 150, 750, 0, {{2, 2}}},
+        {"the end of a session written at once",
+         {{0, 300, true}, {300, 300, true}}, 600, 0, 598, 2, {}},
         {"before a pre-gap", {{0, 452, true}, {452, 300, true}}, 752, 150, 300, 0, {{1, 2}}},
     };
     const struct {
@@ -248,6 +251,66 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
             EXPECT_EQ(runOuts, c.runOuts);
         }
     }
+}
+
+// An audio block inside a track's INDEX 00 pre-gap that does not read is that track's, though
+// the track before reads it; index 0 still begins where the source has it (readable blocks of
+// it lie on both sides), so the result names no index point.
+TEST_F(BurnThreadsTest, AnUnreadableBlockInAPreGapIsNamedWithItsTrack) {
+    auto medium = SourceCd({{0, 452, true}, {452, 300, true}}, 752);
+    medium->tracks[1].pregap = 150;
+    const deviceRef source = CdDrive(medium);
+    Recorder()->AddUnreadableBlocks(400);
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    burn.shared->logFile = std::tmpfile();
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetSAO(burn.ref, true);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+    const BP_UnreadableBlocks& found = burn.shared->unreadable;
+    EXPECT_EQ(found.count, 1u);
+    EXPECT_EQ(found.first, 400u);
+    EXPECT_EQ(found.firstTrack, 2u);
+    EXPECT_TRUE(found.indexes.empty());
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Unreadable source blocks written as silence: 1, the first at block 400 "
+                       "(track 2)"),
+              std::string::npos)
+        << log;
+}
+
+// Index points the plan could not place exactly travel in the run-time record and the log,
+// after those a read pass carried.
+TEST_F(BurnThreadsTest, IndexPointsBesideUnreadableBlocksAreNamedInTheRecordAndTheLog) {
+    auto medium = SourceCd({{0, 452, true}, {452, 300, true}}, 752);
+    medium->tracks[1].pregap = 100;
+    medium->tracks[1].indexes = {600};
+    const deviceRef source = CdDrive(medium);
+    Recorder()->AddUnreadableBlocks(352);  // index 0's first block
+    Recorder()->AddUnreadableBlocks(599);  // just before index 2
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    burn.shared->logFile = std::tmpfile();
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetSAO(burn.ref, true);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    const BP_UnreadableBlocks carried{0, kNoErrorBlock, 0, {}, {{1, 2, true}}};
+    ASSERT_EQ(BP_SetSrcUnreadableBlocks(burn.ref, &carried), kNone);
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+    const BP_UnreadableBlocks& found = burn.shared->unreadable;
+    EXPECT_EQ(found.count, 2u);
+    std::vector<std::tuple<uint16_t, uint8_t, bool>> indexes;
+    for (const BP_IndexUnsure& index : found.indexes)
+        indexes.emplace_back(index.track, index.index, index.lost);
+    EXPECT_EQ(indexes, (std::vector<std::tuple<uint16_t, uint8_t, bool>>{
+                           {1, 2, true}, {2, 0, false}, {2, 2, false}}));
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Index 0 of track 2 beside unreadable source blocks"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Index 2 of track 1 not found beside unreadable source blocks"),
+              std::string::npos)
+        << log;
 }
 
 // A data block the source drive cannot read ends the copy: the writer and the log name the

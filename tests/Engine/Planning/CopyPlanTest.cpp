@@ -490,10 +490,11 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
     }
 }
 
-// Only tracks written at once end in run-out blocks, which no drive reads, and only where a
-// pre-gap of theirs or the session's end follows: there two blocks that do not read come off
-// the track, named for the result. Every other track keeps each of its blocks, its unread
-// last blocks included (they are counted when read).
+// Only tracks written track at once end in run-out blocks, which no drive reads, and only
+// where a pre-gap of theirs or the session's end follows: there two blocks that do not read
+// come off the track, named for the result. Every other track keeps each of its blocks, its
+// unread last blocks included (they are counted when read): so does the last track of a
+// session that shows it was written at once (gapless audio tracks).
 TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
     using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
     using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;  // first block, count
@@ -544,10 +545,10 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          {{0, 450, true}, {450, 375, true}, {825, 489, true}},
          1314,
          {{448, 2}, {823, 2}, {1312, 2}},
-         {450, 375, 487},
+         {450, 375, 489},
          {0, 0, 0},
          {},
-         {3}},
+         {}},
     };
     for (const auto& c : cases) {
         auto medium = SourceCd(c.tracks, c.leadOut);
@@ -1180,6 +1181,68 @@ TEST_F(CopyPlanTest, IndexPointsAreReadFromTheDrivesQ) {
         const deviceRef drive = CdDrive(medium);
         EXPECT_EQ(DriveLaterIndexes(drive, 2, 1000, c.end), c.found) << c.name;
         EXPECT_EQ(DriveLaterIndexes(drive, 1, 0, 1000), std::vector<uint32_t>{}) << c.name;
+    }
+}
+
+// Index points beside blocks whose Q sub-channel does not read are found from the readable
+// blocks around them: exactly where readable neighbours pin them, else at the earliest block
+// they can begin at and named unsure; a pre-gap none of whose blocks reads is lost. Track 2
+// (1000-1999) has index 0 from 900, points 2 and 3 at `indexes`; catalogue and ISRC frames
+// lie among the positions.
+TEST_F(CopyPlanTest, IndexPointsBesideUnreadableBlocksAreFoundOrNamed) {
+    using Blocks = std::vector<uint32_t>;
+    const struct {
+        const char* name;
+        Blocks unreadable;
+        Blocks indexes;
+        uint32_t preGap;
+        IndexPlace how;
+        Blocks found;
+        std::vector<uint8_t> unsure;
+        std::pair<uint32_t, uint32_t> run = {0, 0};  // first and count of more that do not read
+    } cases[] = {
+        {"none", {}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
+        {"before index 0", {899}, {1160, 1500}, 101, IndexPlace::Unsure, {160, 500}, {}},
+        {"at index 0", {900}, {1160, 1500}, 100, IndexPlace::Unsure, {160, 500}, {}},
+        {"after index 0", {901}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
+        {"the pre-gap's last blocks", {998, 999}, {1160, 1500}, 100, IndexPlace::Exact,
+         {160, 500}, {}},
+        {"the whole pre-gap", {}, {1160, 1500}, 0, IndexPlace::Lost, {160, 500}, {}},
+        {"at index 1", {1000}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
+        {"before index 2", {1159}, {1160, 1500}, 100, IndexPlace::Exact, {159, 500}, {2}},
+        {"at index 2", {1160}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {2}},
+        {"after index 2", {1161}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
+        {"around index 3", {1499, 1500}, {1160, 1500}, 100, IndexPlace::Exact, {160, 499}, {3}},
+        {"indexes 2 and 3 unread", {1160, 1161}, {1160, 1161}, 100, IndexPlace::Exact,
+         {160, 161}, {2, 3}},
+        {"the track's last block", {1999}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {}},
+        {"a long run far from the points", {}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500},
+         {}, {100, 600}},
+        {"a long run over index 2", {}, {1160, 1500}, 100, IndexPlace::Exact, {100, 500}, {2},
+         {1100, 301}},
+        {"the track's last 300 blocks", {}, {1160, 1500}, 100, IndexPlace::Exact, {160, 500}, {},
+         {1700, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto medium = SourceCd({{0, 1000, true}, {1000, 1000, true}, {2000, 500, true}}, 2500);
+        medium->tracks[1].pregap = 100;
+        medium->tracks[1].indexes = c.indexes;
+        medium->mcn = "0123456789012";
+        medium->tracks[1].isrc = "DEABC2600002";
+        const deviceRef drive = CdDrive(medium);
+        if (c.how == IndexPlace::Lost)
+            Recorder()->AddUnreadableBlocks(900, 100);
+        for (const uint32_t block : c.unreadable)
+            Recorder()->AddUnreadableBlocks(block);
+        if (c.run.second != 0)
+            Recorder()->AddUnreadableBlocks(c.run.first, c.run.second);
+        const FoundPreGap preGap = DrivePreGap(drive, 2, 0, 1000);
+        EXPECT_EQ(preGap.blocks, c.preGap);
+        EXPECT_EQ(preGap.how, c.how);
+        std::vector<uint8_t> unsure;
+        EXPECT_EQ(DriveLaterIndexes(drive, 2, 1000, 2000, &unsure), c.found);
+        EXPECT_EQ(unsure, c.unsure);
     }
 }
 

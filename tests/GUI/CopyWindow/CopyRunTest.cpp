@@ -369,9 +369,10 @@ TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
                 Bytes(dir.Path() / "twice.iso"));
 }
 
-// An audio CD two of whose blocks its drive cannot read (one a track's last), copied directly
-// and through the hard disk: each copy is written, and its result names the blocks copied as
-// silence instead of "No Errors".
+// An audio CD two of whose blocks its drive cannot read (one a track's last, just before the
+// next track), copied directly and through the hard disk: each copy is written, and its result
+// names the blocks copied as silence, and the next track's index 0 that could not be looked
+// for, instead of "No Errors".
 TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
     MixedModeCue(MakeIso("audio"));
     std::string error;
@@ -396,8 +397,10 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
         BurnFromOptions();
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title") << target;
-        // More than one block (the count, first block and track are the format's arguments).
-        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable") << target;
+        // More than one block (the count, first block and track are the format's arguments);
+        // no block of track 2's index 0 reads, had it one: the copy has none.
+        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Index Lost")
+            << target;
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "window idle");
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
@@ -407,9 +410,11 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
 }
 
 // An audio CD written at once whose drive cannot read the last two blocks of track 1 (the
-// disc is gapless: no run-out can be there) and of track 2 (at the session's end), copied
-// directly and through the hard disk, track at once and at once: the result names the first
-// as blocks copied as silence and the second as the track's run-out, never "No Errors".
+// disc is gapless: no run-out can be there, and only a disc written at once has no pause
+// between audio tracks) and of track 2 (at the session's end, sound too), copied directly and
+// through the hard disk, track at once and at once: the result names them as blocks copied as
+// silence, and track 2's index 0, which none of the blocks before its start that read holds,
+// as lost; never "No Errors".
 TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
     MixedModeCue(MakeIso("audio"));
     std::string error;
@@ -435,7 +440,7 @@ TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
         BurnWithOptions(atOnce);
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title");
-        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Run-Out Unreadable");
+        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Index Lost");
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "window idle");
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");

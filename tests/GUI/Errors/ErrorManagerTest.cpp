@@ -33,6 +33,10 @@ const bool g_resourcesSet = [] {
         "copied as silence: block %@ (track %@).\";\n"
         "\"Source Run-Out Unreadable\" = \"The last %@ blocks of track %@ could not be read and "
         "were taken as its run-out.\";\n"
+        "\"Source Index Unsure\" = \"Index %@ of track %@ lies beside blocks of the source that "
+        "could not be read: the copy may not have it exactly where the source has it.\";\n"
+        "\"Source Index Lost\" = \"Index %@ of track %@ could not be found on the source beside "
+        "blocks that could not be read: the copy does not have it.\";\n"
         "\"Source Block Unreadable\" = \"The source could not be read at block %@.\";\n"
         "\"Source Block Of Track Unreadable\" = \"The source could not be read at block %@ "
         "(track %@).\";\n");
@@ -135,6 +139,16 @@ TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
          "(track 1).\nThe last 2 blocks of track 1 could not be read and were taken as its "
          "run-out.\nThe last 2 blocks of track 3 could not be read and were taken as its "
          "run-out."},
+        // Index points alone still name the source's unreadable blocks, in disc order.
+        {{0, kNoErrorBlock, 0, {}, {{2, 0, true}, {2, 3, false}}},
+         "Index 0 of track 2 could not be found on the source beside blocks that could not be "
+         "read: the copy does not have it.\nIndex 3 of track 2 lies beside blocks of the source "
+         "that could not be read: the copy may not have it exactly where the source has it."},
+        {{2, 598, 2, {{4, 2}}, {{2, 0, false}}},
+         "2 blocks of the source could not be read and were copied as silence, the first at "
+         "block 598 (track 2).\nThe last 2 blocks of track 4 could not be read and were taken "
+         "as its run-out.\nIndex 0 of track 2 lies beside blocks of the source that could not "
+         "be read: the copy may not have it exactly where the source has it."},
     };
     for (const auto& c : cases) {
         QString title;

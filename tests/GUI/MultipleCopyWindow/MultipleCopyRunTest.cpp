@@ -105,9 +105,10 @@ TEST_F(MultipleCopyRunTest, ADiscCopiedToThreeRecordersEqualsItsIsoOnEach) {
 }
 
 // An audio CD written at once whose drive cannot read the last two blocks of track 1 (gapless:
-// no run-out can be there) and of track 2 (at the session's end), copied to two recorders: the
-// result names the first as blocks copied as silence and the second as the track's run-out,
-// never "No Errors".
+// no run-out can be there, and only a disc written at once has no pause between audio tracks)
+// and of track 2 (at the session's end, sound too), copied to two recorders: the result names
+// them as blocks copied as silence and track 2's index 0, which no readable block holds, as
+// lost; never "No Errors".
 TEST_F(MultipleCopyRunTest, UnreadLastBlocksAreNamedInTheResult) {
     MixedModeCue(MakeIso("audio"));
     std::string error;
@@ -127,7 +128,7 @@ TEST_F(MultipleCopyRunTest, UnreadLastBlocksAreNamedInTheResult) {
     EXPECT_TRUE(Text("ASMsgField").startsWith("Burn Complete Time Elapsed: "))
         << Text("ASMsgField").toStdString();
     EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title");
-    EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Run-Out Unreadable");
+    EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Index Lost");
     PressOk();
 }
 

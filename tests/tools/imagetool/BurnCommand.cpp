@@ -303,6 +303,9 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
                     silent.firstTrack);
     for (const BP_RunOutTaken& runOut : shared->unreadable.runOuts)
         std::printf("unreadable run-out track %u blocks %u\n", runOut.track, runOut.blocks);
+    for (const BP_IndexUnsure& index : shared->unreadable.indexes)
+        std::printf(index.lost ? "lost index %u track %u\n" : "unsure index %u track %u\n",
+                    unsigned{index.index}, unsigned{index.track});
     for (uint16_t i = 0; i < shared->numWriters; ++i) {
         const BP_WriterRTInfo& w = shared->writers[i];
         std::printf("writer %u error %d sense %02X/%02X/%02X written %u\n", i + 1,

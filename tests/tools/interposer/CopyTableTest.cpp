@@ -341,7 +341,204 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadSource{
             "gapless_track_end", {298, 299}, "unreadable audio blocks 2 first 298 track 1"},
-        UnreadSource{"session_end", {1123, 1124}, "unreadable run-out track 3 blocks 2"}),
+        // Gapless tracks are written at once: the session ends in sound, not run-out.
+        UnreadSource{"session_end", {1123, 1124}, "unreadable audio blocks 2 first 1123 track 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- index points beside source blocks that do not read ----
+// A disc written at once by cdrdao with a catalogue number, ISRCs, INDEX 02 in track 1,
+// INDEX 00 (holding sound), 02 and 03 in track 2 and a pre-gap of silence before track 4,
+// whose drive cannot read some blocks; and a disc wodim wrote track at once. Each is copied at
+// once directly and through the own image: every index point and code of the copy is the
+// source's, or the run that read the source names the point ("unsure index" or "lost index");
+// every block that reads is the source's; unread sound is counted.
+
+// Track 1 0-299 (INDEX 02 at 160), track 2's pre-gap 300-384, track 2 385-749 (INDEX 02 at
+// 535, 03 at 610), track 3 750-1049, track 4's pre-gap 1050-1134, track 4 1135-1434. The
+// points keep clear of the emulated drive's catalogue and ISRC frames (block numbers ending
+// in 25 and 75).
+void IndexedSource(const EmulatedDrives& drives) {
+    std::string samples;
+    const auto one = MakeWav(drives.Dir(), "one", 4, 440, &samples);
+    const auto two = MakeWav(drives.Dir(), "two", 6, 554, &samples);
+    const auto three = MakeWav(drives.Dir(), "three", 4, 659, &samples);
+    const auto four = MakeWav(drives.Dir(), "four", 4, 740, &samples);
+    CdrdaoWritesSource(
+        drives, "CD_DA\nCATALOG \"0123456789012\"\nTRACK AUDIO\nISRC \"DEABC2600001\"\nFILE \"" +
+                    one.string() + "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nISRC \"DEABC2600002\"\nFILE \"" +
+                    two.string() +
+                    "\" 0\nSTART 00:01:10\nINDEX 00:02:00\nINDEX 00:03:00\nTRACK AUDIO\nFILE \"" +
+                    three.string() + "\" 0\nTRACK AUDIO\nPREGAP 00:01:10\nFILE \"" + four.string() +
+                    "\" 0\n");
+}
+
+// Three tracks of 4, 5 and 6 seconds, written track at once with wodim's pauses of silence.
+void TrackAtOnceSource(const EmulatedDrives& drives) {
+    std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-audio"};
+    for (const auto& wav : ThreeWavs(drives))
+        audio.push_back(wav.string());
+    const auto run = drives.Run(audio);
+    ASSERT_EQ(run.exitCode, 0) << Output(run);
+}
+
+// The catalogue line and each track's ISRC, START and INDEX lines of a cdrdao table of
+// contents, per track (0 the disc's own).
+std::vector<std::vector<std::string>> PointsOfToc(const std::string& toc) {
+    std::vector<std::vector<std::string>> tracks(1);
+    static const std::regex line("[^\n]*");
+    for (std::sregex_iterator it(toc.begin(), toc.end(), line), end; it != end; ++it) {
+        const std::string l = it->str();
+        if (l.starts_with("TRACK "))
+            tracks.emplace_back();
+        else if (l.starts_with("CATALOG") || l.starts_with("ISRC") || l.starts_with("START") ||
+                 l.starts_with("INDEX"))
+            tracks.back().push_back(l);
+    }
+    return tracks;
+}
+
+// The index points (track, index; 0 for START) in which two tables of contents differ, and
+// whether their codes do (the catalogue number only `withCatalogue`).
+std::vector<std::pair<size_t, size_t>> DifferingPoints(const std::string& source,
+                                                       const std::string& copy, bool withCatalogue,
+                                                       bool* codes) {
+    const auto a = PointsOfToc(source), b = PointsOfToc(copy);
+    std::vector<std::pair<size_t, size_t>> differ;
+    *codes = a.size() != b.size();
+    for (size_t t = 0; t < std::min(a.size(), b.size()); ++t) {
+        const auto pick = [](const std::vector<std::string>& lines, const char* kind) {
+            std::vector<std::string> out;
+            for (const auto& l : lines)
+                if (l.starts_with(kind))
+                    out.push_back(l);
+            return out;
+        };
+        if ((withCatalogue && pick(a[t], "CATALOG") != pick(b[t], "CATALOG")) ||
+            pick(a[t], "ISRC") != pick(b[t], "ISRC"))
+            *codes = true;
+        if (pick(a[t], "START") != pick(b[t], "START"))
+            differ.emplace_back(t, 0);
+        const auto ia = pick(a[t], "INDEX"), ib = pick(b[t], "INDEX");
+        for (size_t k = 0; k < std::max(ia.size(), ib.size()); ++k)
+            if (k >= ia.size() || k >= ib.size() || ia[k] != ib[k])
+                differ.emplace_back(t, k + 2);
+    }
+    return differ;
+}
+
+// The "unsure index" and "lost index" lines of a run's output, in order.
+std::vector<std::string> IndexLines(const std::string& output) {
+    std::vector<std::string> lines;
+    static const std::regex line("(unsure|lost) index \\d+ track \\d+");
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+        lines.push_back(it->str());
+    return lines;
+}
+
+// Every block of two exported discs but those at `left`.
+bool SameBlocksBut(const std::filesystem::path& a, const std::filesystem::path& b,
+                   const std::vector<uint32_t>& left) {
+    std::string x = testsupport::ReadFile(a / "disc.bin"), y = testsupport::ReadFile(b / "disc.bin");
+    if (x.size() != y.size())
+        return false;
+    for (const uint32_t block : left) {
+        if (size_t{block + 1} * kAudioBlockBytes <= x.size()) {
+            x.replace(block * kAudioBlockBytes, kAudioBlockBytes, kAudioBlockBytes, '\0');
+            y.replace(block * kAudioBlockBytes, kAudioBlockBytes, kAudioBlockBytes, '\0');
+        }
+    }
+    return x == y;
+}
+
+struct IndexRow {
+    const char* name;
+    void (*write)(const EmulatedDrives& drives);
+    std::vector<uint32_t> blocks;
+    std::vector<std::string> indexLines;  // exactly these, in order
+    const char* countLine;                // what the run says of the blocks
+    bool lastTwo = false;                 // the disc's last two blocks do not read either
+};
+void PrintTo(const IndexRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class IndexCopyTable : public ::testing::TestWithParam<IndexRow> {};
+
+TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
+    EmulatedDrives drives;
+    DescribeUnreadable(drives, {});
+    GetParam().write(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string sourceToc = CopyReadToc(drives, 0);
+    const auto sourceBlocks = drives.Export(0);
+    ASSERT_FALSE(sourceBlocks.empty());
+    std::vector<uint32_t> blocks = GetParam().blocks;
+    if (GetParam().lastTwo) {
+        std::smatch leadOut;
+        const std::string starts = TrackStarts(drives, 0);
+        ASSERT_TRUE(std::regex_search(starts, leadOut, std::regex(R"(lout lba:\s*(\d+))")))
+            << starts;
+        const auto end = static_cast<uint32_t>(std::stoul(leadOut[1]));
+        blocks.insert(blocks.end(), {end - 2, end - 1});
+    }
+    DescribeUnreadable(drives, blocks);
+    const auto image = drives.Dir() / "source.qrz";
+    const std::string tool = isotest::ImagetoolPath().string();
+    const auto read = drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    const auto direct = drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "emulated:1", "--sao"});
+    ASSERT_EQ(direct.exitCode, 0) << Output(direct);
+    const auto throughImage =
+        drives.Run({tool, "burn", "--copy", "qrz:" + image.string(), "--to", "emulated:2", "--sao"});
+    ASSERT_EQ(throughImage.exitCode, 0) << Output(throughImage);
+    for (const auto& [to, run] : {std::pair{size_t{1}, direct}, std::pair{size_t{2}, read}}) {
+        SCOPED_TRACE(to == 1 ? "direct" : "through the own image");
+        EXPECT_EQ(IndexLines(run.output), GetParam().indexLines) << Output(run);
+        EXPECT_NE(run.output.find(GetParam().countLine), std::string::npos) << Output(run);
+        bool codes = false;
+        const std::string copyToc = CopyReadToc(drives, to);
+        // The own image's room for the catalogue number is another matter.
+        for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, to == 1, &codes)) {
+            const std::string named = " index " + std::to_string(index) + " track " +
+                                      std::to_string(track);
+            EXPECT_NE(run.output.find(named), std::string::npos)
+                << "index " << index << " of track " << track << " moved unnamed\n"
+                << sourceToc << "\n----\n" << copyToc;
+        }
+        EXPECT_FALSE(codes) << sourceToc << "\n----\n" << copyToc;
+        EXPECT_TRUE(SameBlocksBut(drives.Export(to), sourceBlocks, blocks))
+            << "blocks differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IndexPoints, IndexCopyTable,
+    ::testing::Values(
+        // The block before each point: the point may begin there, the earliest it can.
+        IndexRow{"before_each_point", IndexedSource, {159, 299, 384, 534, 609, 1049},
+                 {"unsure index 2 track 1", "unsure index 0 track 2", "unsure index 2 track 2",
+                  "unsure index 3 track 2", "unsure index 0 track 4"},
+                 "unreadable audio blocks 6 first 159 track 1"},
+        IndexRow{"at_each_point", IndexedSource, {160, 300, 385, 535, 610, 1050},
+                 {"unsure index 2 track 1", "unsure index 0 track 2", "unsure index 2 track 2",
+                  "unsure index 3 track 2", "unsure index 0 track 4"},
+                 "unreadable audio blocks 6 first 160 track 1"},
+        // The block after each point: the blocks before it pin it.
+        IndexRow{"after_each_point", IndexedSource, {161, 301, 386, 536, 611, 1051}, {},
+                 "unreadable audio blocks 6 first 161 track 1"},
+        IndexRow{"first_of_disc_and_of_a_track", IndexedSource, {0, 750}, {},
+                 "unreadable audio blocks 2 first 0 track 1"},
+        // A pre-gap's blocks are its track's, though the track before reads them.
+        IndexRow{"inside_pre_gaps", IndexedSource, {340, 1100, 1134}, {},
+                 "unreadable audio blocks 3 first 340 track 2"},
+        IndexRow{"a_run_over_index_02", IndexedSource, {533, 534, 535, 536},
+                 {"unsure index 2 track 2"}, "unreadable audio blocks 4 first 533 track 2"},
+        IndexRow{"session_end_at_once", IndexedSource, {}, {},
+                 "unreadable audio blocks 2 first 1433 track 4", true},
+        // Only a disc written track at once ends in run-out.
+        IndexRow{"session_end_track_at_once", TrackAtOnceSource, {}, {},
+                 "unreadable run-out track 3 blocks 2", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- an image whose pre-gap cannot fit ----
