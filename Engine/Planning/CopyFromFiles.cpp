@@ -80,10 +80,6 @@ int16_t prepareSessionTAODequeByImageFile(myBP_Pack* pack) {
     }
 }
 
-int16_t RefusePreGapsNoCopyPlaces(const SessionList& sessions) {
-    return RefuseUnfitPreGaps(sessions) != kNone ? engine_error::kCopyPreGapCannotFit : kNone;
-}
-
 int16_t PlanDiscCopy(myBP_Pack* pack) {
     if (pack == nullptr)
         return kBadArgument;
@@ -97,7 +93,7 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
     else
         rc = prepareSessionTAODequeByMMC(pack->srcDeviceRef, pack);
     if (rc == kNone)
-        rc = RefusePreGapsNoCopyPlaces(pack->sessions);
+        rc = RefuseUnfitPreGaps(pack->sessions);
     if (rc == kNone)
         ApplyCarriedDiscCodes(*pack);
     return rc == kNone ? RefuseIndexesTrackAtOnce(*pack) : rc;

@@ -258,7 +258,7 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
     }
     PlanLog(*pack, "\n");
     // Before either mode lays the tracks out, which would find the image no plan at all.
-    if (int16_t rc = RefusePreGapsNoCopyPlaces(pack->sessions))
+    if (int16_t rc = RefuseUnfitPreGaps(pack->sessions))
         return rc;
     if (pack->bSAO)
         return adjustToSAOCDCopy(pack);

@@ -83,12 +83,10 @@ bool CopyRunOutCanFollow(const mySession& session, size_t i);
 
 // The most blocks a track's pre-gap can hold in a plan.
 inline constexpr uint32_t kCopyMostPreGapBlocks = 0xFFFF;
-// -1123 when a track's pre-gap does not fit where the source places it: beyond the start of the
+// -1142 when a track's pre-gap does not fit where the source places it: beyond the start of the
 // track before it, or before the session's lead-in for a session's first track. Every copy
 // plan is held to it, whatever its route and destination.
 int16_t RefuseUnfitPreGaps(const SessionList& sessions);
-// The same refusal with its own reason, -1142: the source was read, and no copy can place it.
-int16_t RefusePreGapsNoCopyPlaces(const SessionList& sessions);
 
 // Session-at-once lengths: a data track followed by another ends where that track's two
 // seconds of pre-gap begin, and the next track takes them as its pre-gap (index 0), as the

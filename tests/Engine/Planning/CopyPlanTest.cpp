@@ -697,9 +697,9 @@ TEST_F(CopyRouteTest, APreGapThatCannotFitIsRefusedOnEveryRoute) {
         int16_t rc;
     } cases[] = {
         {"up to the track before's second block", false, 375, 374, kNone},
-        {"up to the track before's start", false, 375, 375, kNothingToBurn},
-        {"65,535 blocks after a track of 375", false, 375, 65535, kNothingToBurn},
-        {"65,536 blocks after a longer track", true, 80000, 65536, kNothingToBurn},
+        {"up to the track before's start", false, 375, 375, kCopyPreGapCannotFit},
+        {"65,535 blocks after a track of 375", false, 375, 65535, kCopyPreGapCannotFit},
+        {"65,536 blocks after a longer track", true, 80000, 65536, kCopyPreGapCannotFit},
     };
     for (const auto& c : cases) {
         auto medium =
