@@ -321,9 +321,7 @@ QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
             continue;
         QString title;
         QString text;
-        ErrorManager::returnErrorStringsSenseTitleStringMessageString(
-            static_cast<int16_t>(writer.errorCode.load()), &writer.curSense, &title, &text,
-            writer.errorBlock, writer.errorTrack);
+        ErrorManager::returnErrorStringsOfWriter(writer, &title, &text);
         if (logRef != nullptr)
             VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
                                                         .arg(writer.deviceRef)
