@@ -123,7 +123,7 @@ TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
             drive.InjectCheckCondition(row.sense, 1, kSynchronizeCache);
         BurnTo(recorders[i]);
         WaitForResult();
-        EXPECT_EQ(Text("ASMsgField"), QStringLiteral("Burn Error"));
+        EXPECT_EQ(Text("ASMsgField"), QStringLiteral("The burn ended with an error."));
         const QString block = QString::number(
             row.writeErrorAt ? *row.writeErrorAt : window->runTimeSharedData->totalBlocks - 1);
         const QString sentence =
