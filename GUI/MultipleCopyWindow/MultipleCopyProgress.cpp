@@ -322,13 +322,14 @@ QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
         QString title;
         QString text;
         ErrorManager::returnErrorStringsOfWriter(writer, &title, &text);
+        // One line for each recorder, in the log as on the sheet.
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (logRef != nullptr)
             VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
                                                         .arg(writer.deviceRef)
                                                         .arg(title, text));
         shown << platform::kit::format(GuiString(GuiKey("Recorder Failed")),
-                                       RecorderTitle(drives, writer.deviceRef), title,
-                                       QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                                       RecorderTitle(drives, writer.deviceRef), title, text);
     }
     return shown;
 }
