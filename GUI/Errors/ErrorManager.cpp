@@ -65,20 +65,6 @@ QString RecorderFailureSentence(const RecorderFailure& failure) {
     return platform::kit::format(GuiString(GuiKey("Recorder Command Failed")), command);
 }
 
-}  // namespace
-
-void ErrorManager::returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QString* title,
-                                              QString* message) {
-    returnErrorStringsSenseTitleStringMessageString(static_cast<int16_t>(writer.errorCode.load()),
-                                                    &writer.curSense, title, message,
-                                                    writer.errorBlock, writer.errorTrack);
-    const QString sentence = RecorderFailureSentence(writer.recorderFailure);
-    if (message != nullptr && !sentence.isEmpty())
-        *message += (message->isEmpty() ? QString() : QStringLiteral("\n")) + sentence;
-}
-
-namespace {
-
 // The sentence of the audio blocks copied as silence; empty for none.
 QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
     if (blocks.count == 0)
@@ -92,6 +78,16 @@ QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
 }
 
 }  // namespace
+
+void ErrorManager::returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QString* title,
+                                              QString* message) {
+    returnErrorStringsSenseTitleStringMessageString(static_cast<int16_t>(writer.errorCode.load()),
+                                                    &writer.curSense, title, message,
+                                                    writer.errorBlock, writer.errorTrack);
+    const QString sentence = RecorderFailureSentence(writer.recorderFailure);
+    if (message != nullptr && !sentence.isEmpty())
+        *message += (message->isEmpty() ? QString() : QStringLiteral("\n")) + sentence;
+}
 
 bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
                                                 QString* message) {
