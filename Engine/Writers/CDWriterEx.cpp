@@ -1,6 +1,7 @@
 #include "Engine/Writers/CDWriterEx.h"
 
 #include <memory>
+#include <utility>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Writers/ImageWriter.h"
@@ -114,4 +115,18 @@ int16_t CDWriterEx_GetCurrentSense(myBurnEng_Pack* h, MMC_SenseData* out) {
     if (out != nullptr)
         *out = h->sense;
     return engine_error::kNone;
+}
+
+int16_t CDWriterEx_GetFailure(myBurnEng_Pack* h, RecorderFailure* out) {
+    if (h == nullptr)
+        return engine_error::kBadArgument;
+    if (out != nullptr)
+        *out = h->failure;
+    return engine_error::kNone;
+}
+
+std::vector<RecorderFailure> CDWriterEx_TakeFailures(myBurnEng_Pack* h) {
+    if (h == nullptr)
+        return {};
+    return std::exchange(h->failures, {});
 }

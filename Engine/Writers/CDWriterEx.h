@@ -58,3 +58,10 @@ int16_t CDWriterEx_CloseCD(myBurnEng_Pack* h, uint8_t unused);
 
 // The sense of the last failing write; -1001 without a handle.
 int16_t CDWriterEx_GetCurrentSense(myBurnEng_Pack* h, MMC_SenseData* out);
+
+// The recorder command whose failure the last -1191 tells, with the block of the disc; no
+// command when none failed. -1001 without a handle.
+int16_t CDWriterEx_GetFailure(myBurnEng_Pack* h, RecorderFailure* out);
+
+// Every failure of a recorder command since the last call, in order (retried ones too).
+std::vector<RecorderFailure> CDWriterEx_TakeFailures(myBurnEng_Pack* h);
