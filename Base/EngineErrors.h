@@ -32,6 +32,8 @@ inline constexpr int16_t kIsoTooManyFolders = -1139;  // a path table lists at m
 // Track at once, a recorder writes a pre-gap as silence and no index points after the first.
 inline constexpr int16_t kCopyNeedsSessionAtOnce = -1140;
 inline constexpr int16_t kPrepareStopped = -1141;  // the plan was given up at BP_Abort
+// A copy source track says its pre-gap is longer than the blocks before it: no copy places it.
+inline constexpr int16_t kCopyPreGapCannotFit = -1142;
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

@@ -14,6 +14,7 @@
 
 #include "Base/EventCount.h"
 #include "Base/SenseData.h"
+#include "Engine/Burn/RecorderFailure.h"
 #include "Engine/DPMs/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
 
@@ -79,6 +80,9 @@ struct BP_WriterRTInfo {
     // curSense, the reader's sense. Final once bWriteThreadDone is set.
     uint32_t errorBlock = kNoErrorBlock;
     uint16_t errorTrack = 0;  // the source track that holds it; 0 unknown
+    // The recorder command that failed the writer, with curSense its own sense and the block
+    // of the disc it names; final once bWriteThreadDone is set.
+    RecorderFailure recorderFailure;
     std::atomic<bool> bWriteThreadDone{false};
     std::atomic<uint32_t> verifyResult{0};
     std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "Engine/Device/MediaProfiles.h"
+#include "Engine/Sense/SenseText.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 
 namespace {
@@ -101,6 +102,23 @@ void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRT
                        "\n   Speed     : " + std::to_string(writer.actualBurnSpeed.load()) +
                        "x\n   BUP Status: " + (pack.bBurnProof ? "ON" : "OFF") + "\n";
     Write(pack.shared.logFile, line);
+}
+
+std::string recorderFailureText(const RecorderFailure& f) {
+    std::string text = std::string(f.command != nullptr ? f.command : "?") + " failed";
+    if (f.where != FailedBlock::kNone)
+        text += std::string(f.where == FailedBlock::kAt ? " at block " : " after block ") +
+                std::to_string(f.block);
+    return text + ": " + engine::sense::SenseLine(f.sense);
+}
+
+void logRecorderFailures(std::FILE* log, const std::vector<RecorderFailure>& failures) {
+    for (const RecorderFailure& f : failures) {
+        std::string line = "\n?? Recorder: " + recorderFailureText(f);
+        if (f.repeats > 1)
+            line += " (" + std::to_string(f.repeats) + " times in a row)";
+        Write(log, line + "\n");
+    }
 }
 
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Engine/Burn/BurnHandle.h"
 
@@ -16,6 +17,10 @@ void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks);
 // The source block whose failed read ended the burn; track 0 is not known.
 void logUnreadableBlock(std::FILE* log, uint32_t block, uint16_t track);
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer);
+// "WRITE(10) failed at block 1500: " and the sense line.
+std::string recorderFailureText(const RecorderFailure& failure);
+// A line for each failure of a recorder command: the command, the block and the sense.
+void logRecorderFailures(std::FILE* log, const std::vector<RecorderFailure>& failures);
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText);
 
 // The error text of a failed writer call, for the finish line.

@@ -74,8 +74,11 @@ class WriteThread {
     }
 
     void Fail(int32_t code, const char* call, bool stop = false) {
-        if (!writerFailed_)
-            CDWriterEx_GetCurrentSense(h_, &w_.curSense);  // before a close can replace it
+        if (!writerFailed_) {  // before a close can replace them
+            CDWriterEx_GetCurrentSense(h_, &w_.curSense);
+            CDWriterEx_GetFailure(h_, &w_.recorderFailure);
+        }
+        LogRecorderFailures();
         error_ = code;
         writerFailed_ = true;
         if (call != nullptr)
@@ -375,8 +378,13 @@ class WriteThread {
         return !pack_.shared.sourceProblems.empty();
     }
 
+    void LogRecorderFailures() {
+        logRecorderFailures(pack_.shared.logFile, CDWriterEx_TakeFailures(h_));
+    }
+
     int Close() {
         pack_.cache->DeleteDrive(dev_);
+        LogRecorderFailures();
         if (h_ != nullptr) {
             if (IsRecorder(dev_))
                 MMC_WaitTestUnitReady(dev_, kReadySeconds);

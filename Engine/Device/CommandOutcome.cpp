@@ -22,7 +22,9 @@ int16_t EngineCodeOf(const CommandResult& result, MMC_SenseData* sense) {
         case ResultKind::CheckCondition:
         case ResultKind::OtherStatus:
             if (sense != nullptr)
-                *sense = MMC_SenseData{result.senseKey, result.asc, result.ascq};
+                *sense = MMC_SenseData{result.senseKey, result.asc, result.ascq,
+                                       result.information.has_value(),
+                                       result.information.value_or(0)};
             return engine_error::kCommandFailedWithSense;
         case ResultKind::Timeout:
             DiagLine("device: a command timed out");

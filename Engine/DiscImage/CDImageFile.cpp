@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +271,16 @@ int CDImageFile::SetTrackIndexes(const std::vector<uint32_t>& starts) {
     if (header_.trackCount == 0)
         return kBadArgument;
     SetQRZLaterIndexes(header_.tracks[header_.trackCount - 1], starts);
+    return kNone;
+}
+
+int CDImageFile::SetCatalogueNumber(std::string_view mcn) {
+    if (!Writable())
+        return kImageWrongMode;
+    if (mcn.size() != kQRZCatalogueBytes - 1)
+        return kBadArgument;
+    std::fill(std::begin(header_.catalogueNumber), std::end(header_.catalogueNumber), 0);
+    std::memcpy(header_.catalogueNumber, mcn.data(), mcn.size());
     return kNone;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Base/ReplacingFile.h"
@@ -38,6 +39,9 @@ class CDImageFile {
     // The current track's index points 2, 3, ... in blocks from its start (the entry keeps 98).
     // 0; -1375 not opened for writing; -1001 before the first track.
     int SetTrackIndexes(const std::vector<uint32_t>& starts);
+    // The disc's catalogue number, kept in the header for a copy of the image. 0; -1375 not
+    // opened for writing; -1001 unless it has 13 characters.
+    int SetCatalogueNumber(std::string_view mcn);
     virtual int WriteCDTextRawData(const void* data, unsigned long size);
 
     // Always 0; either pointer may be null.

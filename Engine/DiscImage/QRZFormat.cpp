@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr size_t kCatalogueNumberAt = 14;
 constexpr size_t kSessionCountAt = 1196;
 constexpr size_t kSessionsAt = 1198;
 constexpr size_t kSessionBytes = 90;
@@ -83,6 +84,7 @@ template <typename Io, typename Header>
 void HeaderFields(const Io& io, Header& h) {
     io(0, h.magic);
     io(10, h.createdTime);
+    io(kCatalogueNumberAt, h.catalogueNumber);
     for (size_t i = 0; i < h.sessionCount; ++i)
         SessionFields(io.At(kSessionsAt + i * kSessionBytes), h.sessions[i]);
     for (size_t i = 0; i < h.trackCount; ++i)

@@ -10,6 +10,8 @@ inline constexpr size_t kQRZHeaderBytes = 93774;
 inline constexpr uint16_t kQRZMaxEntries = 99;  // sessions, and tracks of the whole image
 inline constexpr uint32_t kQRZMagic = 0xCD77CD88;
 inline constexpr size_t kQRZIndexes = 98;  // index points 2 to 99 of a track
+// A catalogue number's 13 digits, NUL-padded.
+inline constexpr size_t kQRZCatalogueBytes = 14;
 
 struct QRZSESSION {
     uint16_t firstTrack = 0;  // track numbers run from 1 over the whole image
@@ -44,6 +46,9 @@ struct QRZTRACK {
 struct QRZHeader {
     uint32_t magic = 0;
     uint32_t createdTime = 0;  // seconds since 1970 UTC
+    // The disc's media catalogue number as the burn carried it, NUL-padded; all 0 for none
+    // (images written before it was kept have 0 there too).
+    uint8_t catalogueNumber[kQRZCatalogueBytes] = {};
     uint16_t sessionCount = 0;
     QRZSESSION sessions[kQRZMaxEntries];
     uint16_t trackCount = 0;

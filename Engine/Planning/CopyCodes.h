@@ -1,7 +1,7 @@
 #pragma once
 // What a copy carries from one job to the next: a copy through a temporary image reads its
-// source in a read pass, and the image has no room for the catalogue number or for the
-// blocks that did not read.
+// source in a read pass, and the image has no room for the blocks that did not read. The
+// codes travel with it too, so a copy keeps them whatever the image held.
 
 #include <cstdint>
 

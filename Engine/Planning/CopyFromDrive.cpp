@@ -111,8 +111,10 @@ class DrivePlanner {
             SettleRunOutsBeforePreGaps();
             SortUnsureIndexes();
         }
-        if (longPreGap_ != 0)
-            return Refuse("has a pre-gap longer than any copy can hold", longPreGap_);
+        if (longPreGap_ != 0) {
+            Refuse("has a pre-gap longer than any copy can hold", longPreGap_);
+            return kCopyPreGapCannotFit;
+        }
         MarkRunOuts();
         PlanLog(pack_, "\n");
         if (pack_.bSAO && !dvd_)

@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
@@ -11,6 +12,7 @@
 #include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
+#include "Engine/Queries/QueryHelpers.h"
 
 using namespace engine_error;
 using namespace copyplan;
@@ -97,6 +99,16 @@ std::string IsrcOf(const QRZTRACK& entry) {
             isrc += c;
     }
     return isrc;
+}
+
+// The disc's catalogue number the image writer kept in the header: 13 digits, NUL-padded;
+// empty for anything else (an image written before it was kept has zeros there).
+std::string CatalogueNumberOf(const QRZHeader& header) {
+    const auto& field = header.catalogueNumber;
+    const std::string_view code(reinterpret_cast<const char*>(field), sizeof field - 1);
+    if (field[sizeof field - 1] != 0 || !engine::queries::IsCatalogueNumber(code))
+        return {};
+    return std::string(code);
 }
 
 int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
@@ -238,7 +250,16 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
     if (int16_t rc = SetSessionEnds(pack->sessions))
         return rc;
     SetRunOuts(pack->sessions);
+    const std::string mcn = CatalogueNumberOf(*pack->srcImage->QRZHeader());
+    if (!mcn.empty()) {
+        PlanLog(*pack, "\n  Catalogue number : %s", mcn.c_str());
+        for (mySession& session : pack->sessions)
+            session.mcn = mcn;
+    }
     PlanLog(*pack, "\n");
+    // Before either mode lays the tracks out, which would find the image no plan at all.
+    if (int16_t rc = RefuseUnfitPreGaps(pack->sessions))
+        return rc;
     if (pack->bSAO)
         return adjustToSAOCDCopy(pack);
     if (!TrackAtOnceToCd(*pack))

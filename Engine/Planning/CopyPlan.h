@@ -83,7 +83,7 @@ bool CopyRunOutCanFollow(const mySession& session, size_t i);
 
 // The most blocks a track's pre-gap can hold in a plan.
 inline constexpr uint32_t kCopyMostPreGapBlocks = 0xFFFF;
-// -1123 when a track's pre-gap does not fit where the source places it: beyond the start of the
+// -1142 when a track's pre-gap does not fit where the source places it: beyond the start of the
 // track before it, or before the session's lead-in for a session's first track. Every copy
 // plan is held to it, whatever its route and destination.
 int16_t RefuseUnfitPreGaps(const SessionList& sessions);

@@ -121,7 +121,7 @@ int16_t RefuseUnfitPreGaps(const SessionList& sessions) {
                 "copy planning: the pre-gap of track %u (%u blocks) does not fit "
                 "before its start %u",
                 track.number, track.preGap, track.startLBA);
-            return engine_error::kNothingToBurn;
+            return engine_error::kCopyPreGapCannotFit;
         }
     }
     return engine_error::kNone;

@@ -555,7 +555,8 @@ int16_t prepareDPMs(BPRef ref) {
                            rc == engine_error::kIsoTooManyFolders ||
                            rc == engine_error::kHfsTooManyItems;
         if (rc == kPrepareStopped || (copy && (rc == engine_error::kCopyWouldMoveSession ||
-                                               rc == engine_error::kCopyNeedsSessionAtOnce)))
+                                               rc == engine_error::kCopyNeedsSessionAtOnce ||
+                                               rc == engine_error::kCopyPreGapCannotFit)))
             return rc;
         return named && !copy ? rc : kNothingToBurn;
     }

@@ -74,6 +74,11 @@ int16_t GDT_Eject(deviceRef ref, MMC_SenseData* sense, bool immediate);
 int16_t GDT_Load(deviceRef ref, MMC_SenseData* sense);
 int16_t GDT_ReserveDrive(deviceRef ref, bool reserve);
 bool GDT_IsPureReader(deviceRef ref);
+// Whether a drive writes any medium: false for a pure reader and for one that takes commands
+// but tells no write feature (GET CONFIGURATION); true for one that tells no features at all.
+bool GDT_DriveWrites(deviceRef ref);
+// Whether a GET CONFIGURATION answer of `length` bytes tells a write feature.
+bool GDT_FeaturesTellWriting(const uint8_t* answer, size_t length);
 
 // The codes a CD carries in its Q sub-channel. The media catalogue number: 13 digits; a
 // track's ISRC: 12 letters and digits; each written with its terminating NUL, or an empty

@@ -1,6 +1,7 @@
 #include "Engine/Writers/CDWriterEx.h"
 
 #include <memory>
+#include <utility>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Writers/ImageWriter.h"
@@ -50,7 +51,8 @@ int16_t CDWriterEx_CreateSession(myBurnEng_Pack* h, uint8_t format, uint8_t firs
     if (!Valid(h))
         return engine_error::kBadArgument;
     if (WritesImage(h))
-        return imagewriter::OpenSession(*h, format, firstTrackMode, start, cdText, cdTextBytes);
+        return imagewriter::OpenSession(*h, format, firstTrackMode, start, cdText, cdTextBytes,
+                                        mcn);
     return recorder::OpenSession(*h, format, firstTrackMode, start, cueSheet, cueSheetBytes, mcn);
 }
 
@@ -113,4 +115,18 @@ int16_t CDWriterEx_GetCurrentSense(myBurnEng_Pack* h, MMC_SenseData* out) {
     if (out != nullptr)
         *out = h->sense;
     return engine_error::kNone;
+}
+
+int16_t CDWriterEx_GetFailure(myBurnEng_Pack* h, RecorderFailure* out) {
+    if (h == nullptr)
+        return engine_error::kBadArgument;
+    if (out != nullptr)
+        *out = h->failure;
+    return engine_error::kNone;
+}
+
+std::vector<RecorderFailure> CDWriterEx_TakeFailures(myBurnEng_Pack* h) {
+    if (h == nullptr)
+        return {};
+    return std::exchange(h->failures, {});
 }

@@ -19,7 +19,8 @@ myBurnEng_Pack* CDWriterEx_CreateCD(deviceRef ref, const char* imagePath, uint16
                                     uint16_t* speedOut, uint32_t unused2, uint32_t burnProofType);
 
 // `text1`: the disc's media catalogue number (13 digits) or null; a recorder writes it on the
-// session's tracks written at once (a session written at once has it in its cue sheet).
+// session's tracks written at once (a session written at once has it in its cue sheet), an
+// image file keeps it in its header.
 // 0; -1001 (no handle, no page 05h, no cue sheet for a CD written at once), -1191 (the cue
 // sheet was refused) or the failing mode command's code.
 int16_t CDWriterEx_CreateSession(myBurnEng_Pack* h, uint8_t format, uint8_t firstTrackMode,
@@ -57,3 +58,10 @@ int16_t CDWriterEx_CloseCD(myBurnEng_Pack* h, uint8_t unused);
 
 // The sense of the last failing write; -1001 without a handle.
 int16_t CDWriterEx_GetCurrentSense(myBurnEng_Pack* h, MMC_SenseData* out);
+
+// The recorder command whose failure the last -1191 tells, with the block of the disc; no
+// command when none failed. -1001 without a handle.
+int16_t CDWriterEx_GetFailure(myBurnEng_Pack* h, RecorderFailure* out);
+
+// Every failure of a recorder command since the last call, in order (retried ones too).
+std::vector<RecorderFailure> CDWriterEx_TakeFailures(myBurnEng_Pack* h);

@@ -61,9 +61,12 @@ myBurnEng_Pack* Open(deviceRef ref, const char* path, bool plainIso, bool trackA
 }
 
 int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, uint32_t start,
-                    const void* cdText, uint32_t cdTextBytes) {
+                    const void* cdText, uint32_t cdTextBytes, const char* mcn) {
     if (cdText != nullptr && cdTextBytes != 0)
         h.image->WriteCDTextRawData(cdText, cdTextBytes);
+    // A code of another length is left out, as a recorder leaves it out.
+    if (mcn != nullptr)
+        h.image->SetCatalogueNumber(mcn);
     QRZSESSION session;
     session.discAtOnce = h.bDiscAtOnce;
     session.reserved8 = 1;

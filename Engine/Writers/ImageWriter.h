@@ -12,8 +12,9 @@ namespace imagewriter {
 // Null without a path or when the file cannot be created.
 myBurnEng_Pack* Open(deviceRef ref, const char* path, bool plainIso, bool trackAtOnce,
                      bool finalize);
+// `mcn`: the disc's catalogue number (13 digits) or null; the image keeps it for the disc.
 int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, uint32_t start,
-                    const void* cdText, uint32_t cdTextBytes);
+                    const void* cdText, uint32_t cdTextBytes, const char* mcn);
 int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t blockSize,
                   uint16_t preGap, const char* isrc, uint32_t start);
 // The open track's index points 2, 3, ... in blocks from its start.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Base/ByteOrder.h"
@@ -138,11 +139,43 @@ void SetSpeeds(myBurnEng_Pack& h, uint16_t speed, uint16_t* speedOut) {
     h.currentSpeed = *speedOut;
 }
 
-int16_t Failed(myBurnEng_Pack& h, const MMC_SenseData& sense, const char* what) {
-    h.sense = sense;
-    engine::DiagLine("writer: %s failed (sense %02X/%02X/%02X)", what, sense.key, sense.code,
-                     sense.qualifier);
+// Kept for the write thread's log, a failure met again at once counted with the one before.
+const RecorderFailure& Note(myBurnEng_Pack& h, const RecorderFailure& f) {
+    const MMC_SenseData& s = f.sense;
+    engine::DiagLine("writer: %s failed (sense %02X/%02X/%02X) %s block %d", f.command, s.key,
+                     s.code, s.qualifier, f.where == FailedBlock::kAfter ? "after" : "at",
+                     f.block);
+    if (!h.failures.empty()) {
+        RecorderFailure& last = h.failures.back();
+        if (std::strcmp(last.command, f.command) == 0 && last.sense == f.sense &&
+            last.where == f.where && last.block == f.block) {
+            ++last.repeats;
+            return last;
+        }
+    }
+    h.failures.push_back(f);
+    return h.failures.back();
+}
+
+int16_t Tell(myBurnEng_Pack& h, const RecorderFailure& f) {
+    h.failure = f;
+    h.failure.repeats = 1;
+    h.sense = f.sense;
     return engine_error::kRecorderWriteFailed;
+}
+
+// A command that failed outside the blocks written: the block its sense names, else the last
+// block written before it.
+RecorderFailure CommandFailure(const myBurnEng_Pack& h, const char* command,
+                               const MMC_SenseData& sense, FailedBlock where) {
+    if (sense.informationValid)
+        return {command, sense, FailedBlock::kAt, static_cast<int32_t>(sense.information)};
+    return {command, sense, where, where == FailedBlock::kAfter ? h.nextWriteAddr - 1 : 0};
+}
+
+int16_t Failed(myBurnEng_Pack& h, const MMC_SenseData& sense, const char* command,
+               FailedBlock where = FailedBlock::kAfter) {
+    return Tell(h, Note(h, CommandFailure(h, command, sense, where)));
 }
 
 uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
@@ -151,10 +184,38 @@ uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
     return static_cast<uint16_t>(std::max<uint32_t>(kChunkBytes / blockSize, 1));
 }
 
-// After a loss of streaming the drive has stopped recording: the same WRITE again only meets
-// an address it no longer expects.
+constexpr uint8_t kMediumError = 3;
+constexpr uint8_t kHardwareError = 4;
+constexpr uint8_t kInvalidAddress = 0x21;
+
+// A medium or hardware error is no passing state, and after a loss of streaming (a medium
+// error too) the drive has stopped recording: the same WRITE again only meets an address the
+// drive no longer expects.
 bool NoRetryCures(const MMC_SenseData& sense) {
-    return sense.key == kIllegalRequest || sense.key == kDataProtect || IsLossOfStreaming(sense);
+    return sense.key == kMediumError || sense.key == kHardwareError ||
+           sense.key == kIllegalRequest || sense.key == kDataProtect;
+}
+
+// How much a failure says of why the write failed: an address refused on a retry only
+// follows from what failed before it; no sense at all, or a passing state (not ready, unit
+// attention), says less than a failure no retry cures.
+int Telling(const MMC_SenseData& sense) {
+    if (sense.key == kIllegalRequest && sense.code == kInvalidAddress)
+        return 0;
+    if (sense == MMC_SenseData{})
+        return 1;
+    return NoRetryCures(sense) ? 3 : 2;
+}
+
+const char* WriteCommandName(const myBurnEng_Pack& h) {
+    return h.bDiscAtOnce && h.bWriteContinue ? "WRITE CONTINUE" : "WRITE(10)";
+}
+
+// A WRITE of the blocks from nextWriteAddr: the block its sense names, else its first.
+RecorderFailure WriteFailure(const myBurnEng_Pack& h, const MMC_SenseData& sense) {
+    const int32_t block =
+        sense.informationValid ? static_cast<int32_t>(sense.information) : h.nextWriteAddr;
+    return {WriteCommandName(h), sense, FailedBlock::kAt, block};
 }
 
 int16_t SendChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint16_t blockSize,
@@ -166,29 +227,82 @@ int16_t SendChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint1
     return MMC_WriteSectors(h.deviceRef, lba, bytes, blockSize, blocks, sense);
 }
 
-// 0 written, 1 stopped by the flag, else -1191 with the sense kept.
+bool IsRandomAccess(uint16_t p) {
+    return p == kDvdMinusRwOverwrite || p == kDvdPlusRw || p == kDvdRam;
+}
+
+// A failed WRITE may have left some of its blocks recorded when no sense came back, or when
+// the sense names a block past its first; a disc written at random takes them again.
+bool MayHaveRecorded(const myBurnEng_Pack& h, const MMC_SenseData& sense, uint16_t blocks) {
+    if (IsRandomAccess(h.dvdProfile))
+        return false;
+    if (sense == MMC_SenseData{})
+        return true;
+    const auto at = static_cast<int64_t>(static_cast<int32_t>(sense.information));
+    return sense.informationValid && at > h.nextWriteAddr && at < h.nextWriteAddr + blocks;
+}
+
+// The recorder's next writable address of its open track (READ TRACK INFORMATION of the
+// invisible track); none when it does not say.
+std::optional<int32_t> NextWritableAddress(const myBurnEng_Pack& h) {
+    constexpr uint8_t kInvisibleTrack = 0xFF;
+    constexpr uint8_t kNwaValid = 0x01;
+    uint8_t info[28] = {};
+    MMC_SenseData sense;
+    if (MMC_GetTrackInfo(h.deviceRef, kInvisibleTrack, info, sizeof info, &sense) != 0 ||
+        (info[7] & kNwaValid) == 0)
+        return std::nullopt;
+    return static_cast<int32_t>(byteorder::LoadBE32(info + 12));
+}
+
+// Moves nextWriteAddr to where the recorder expects the rest of the chunk ending before
+// `end`; false when it does not say, or names an address outside the chunk (a blind resend
+// would only be refused as an invalid address).
+bool ResumeWhereExpected(myBurnEng_Pack& h, int32_t end) {
+    const std::optional<int32_t> next = NextWritableAddress(h);
+    if (!next || *next < h.nextWriteAddr || *next > end) {
+        engine::DiagLine("writer: no next writable address within %d..%d to retry from",
+                         h.nextWriteAddr, end);
+        return false;
+    }
+    engine::DiagLine("writer: retrying from the next writable address %d", *next);
+    h.nextWriteAddr = *next;
+    return true;
+}
+
+// Writes the chunk and moves nextWriteAddr past it: 0 written, 1 stopped by the flag, else
+// -1191 with its first failure told (a later one only when it says more).
 int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint16_t blockSize,
                    const std::atomic<bool>& forceQuit) {
     engine::Clock& clock = engine::CurrentClock();
+    const int32_t end = h.nextWriteAddr + blocks;
+    std::optional<RecorderFailure> first;
     uint64_t firstFailure = 0;
-    bool failing = false;
     for (;;) {
         if (forceQuit.load())
             return 1;
         // The time is read before the try: a thread held up past the window still gets one
         // more try, made after the hold.
         const uint64_t now = clock.NowMs();
+        const auto left = static_cast<uint16_t>(end - h.nextWriteAddr);
+        const uint8_t* from = data + size_t{static_cast<uint16_t>(blocks - left)} * blockSize;
         MMC_SenseData sense;
-        if (SendChunk(h, data, blocks, blockSize, &sense) == 0)
+        if (SendChunk(h, from, left, blockSize, &sense) == 0) {
+            h.nextWriteAddr = end;
             return 0;
-        if (NoRetryCures(sense))
-            return Failed(h, sense, "WRITE");
-        if (!failing) {
-            failing = true;
-            firstFailure = now;
-        } else if (now - firstFailure >= kRetryWindowMs) {
-            return Failed(h, sense, "WRITE after retrying");
         }
+        const RecorderFailure failure = Note(h, WriteFailure(h, sense));
+        if (!first) {
+            first = failure;
+            firstFailure = now;
+        }
+        const RecorderFailure& told = Telling(sense) > Telling(first->sense) ? failure : *first;
+        if (NoRetryCures(sense) || now - firstFailure >= kRetryWindowMs)
+            return Tell(h, told);
+        if (MayHaveRecorded(h, sense, left) && !ResumeWhereExpected(h, end))
+            return Tell(h, told);
+        if (h.nextWriteAddr == end)
+            return 0;
         clock.SleepMs(kRetryPauseMs);
     }
 }
@@ -222,7 +336,7 @@ bool HasTracksToClose(uint16_t p) {
 int16_t SendCueSheet(myBurnEng_Pack& h, const void* cueSheet, uint32_t bytes) {
     MMC_SenseData sense;
     if (MMC_SendCueSheet(h.deviceRef, const_cast<void*>(cueSheet), bytes, &sense) != 0)
-        return Failed(h, sense, "SEND CUE SHEET");
+        return Failed(h, sense, "SEND CUE SHEET", FailedBlock::kNone);
     return engine_error::kNone;
 }
 
@@ -380,7 +494,6 @@ int16_t Write(myBurnEng_Pack& h, const uint8_t* buffer, uint16_t blocks, uint16_
             return engine_error::kNone;
         if (rc != 0)
             return rc;
-        h.nextWriteAddr += count;
         done += count;
     }
     return engine_error::kNone;

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Base/SenseData.h"
+#include "Engine/Burn/RecorderFailure.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/Device/DriveHold.h"
 #include "Engine/DiscImage/CDImageFile.h"
@@ -29,7 +31,11 @@ struct myBurnEng_Pack {
     bool bWriteContinue = false;
     // The catalogue number of the session being written, for its tracks written at once.
     std::string mcn;
-    MMC_SenseData sense;
+    MMC_SenseData sense;  // of the failure told
+    RecorderFailure failure;  // the failure told: the first, unless a later one says more
+    // Every failure of a recorder command, in order, until the write thread takes them for
+    // its log.
+    std::vector<RecorderFailure> failures;
     // Recorder writer: the exclusive hold taken at open, given back when the handle goes (a
     // burn that ends, fails or is cancelled leaves the recorder free for the tray and media
     // queries that follow).

@@ -224,7 +224,9 @@ DeviceItem DeviceListManager::NewEntry(const DC_Device& device) const {
     if (DC_GetDrivePlace(device.ref, place, sizeof place) == 0)
         entry.place = QString::fromUtf8(place);
     entry.cacheSizeInKB = device.cacheSizeInKB;
-    entry.supported = device.RWCapability != kReadOnlyDrive;
+    // A writer: a drive that takes commands may still be a reader, which a copy reads from but
+    // no window may write to.
+    entry.supported = device.RWCapability != kReadOnlyDrive && GDT_DriveWrites(device.ref);
     entry.deviceCap = defaultDeviceCap_;
     return entry;
 }
@@ -927,6 +929,15 @@ int DeviceListManager::numberOfDrivesSelected() const {
     int count = 0;
     ForEachInUse([&](const DeviceItem&) { ++count; });
     return count;
+}
+
+uint32_t DeviceListManager::firstSelectedNonWriter() const {
+    uint32_t found = 0;
+    ForEachInUse([&](const DeviceItem& entry) {
+        if (found == 0 && !entry.supported)
+            found = entry.ref;
+    });
+    return found;
 }
 
 namespace {

@@ -214,6 +214,8 @@ class DeviceListManager {
     bool isSONYWriteContinueDrive(uint32_t ref) const;
 
     int numberOfDrivesSelected() const;
+    // The first ticked, not disabled drive that cannot write (a reader); 0 when there is none.
+    uint32_t firstSelectedNonWriter() const;
     bool multipleDevicesReady() const;
     bool multipleDevicesContainMedia() const;
     bool multipleDeviceMediaCheck(uint32_t mediaType) const;

@@ -26,22 +26,44 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                            QString::fromLatin1(kEngineErrorMsgsTable));
     }
     if (message != nullptr) {
-        std::string englishTitle;  // the bundle's table names the title
-        std::string line;
-        returnErrorStrings(code, sense, &englishTitle, &line);
-        *message = QString::fromStdString(line);
+        QStringList lines;
+        if (sense != nullptr && *sense != MMC_SenseData{}) {
+            std::string englishTitle;  // the bundle's table names the title
+            std::string line;
+            returnErrorStrings(code, sense, &englishTitle, &line);
+            lines << QString::fromStdString(line);
+        }
         if (block != kNoSourceBlock && track != 0)
-            *message += QLatin1Char('\n') +
-                        platform::kit::format(GuiString(GuiKey("Source Block Of Track Unreadable")),
-                                              QString::number(block), QString::number(track));
+            lines << platform::kit::format(GuiString(GuiKey("Source Block Of Track Unreadable")),
+                                           QString::number(block), QString::number(track));
         else if (block != kNoSourceBlock)
-            *message += QLatin1Char('\n') +
-                        platform::kit::format(GuiString(GuiKey("Source Block Unreadable")),
-                                              QString::number(block));
+            lines << platform::kit::format(GuiString(GuiKey("Source Block Unreadable")),
+                                           QString::number(block));
+        *message = lines.join(QLatin1Char('\n'));
     }
 }
 
 namespace {
+
+// The sentence naming the recorder command that failed and the block of the disc; empty when
+// no recorder command failed.
+QString RecorderFailureSentence(const RecorderFailure& failure) {
+    if (failure.command == nullptr)
+        return {};
+    const QString command = QString::fromLatin1(failure.command);
+    const QString block = QString::number(failure.block);
+    switch (failure.where) {
+        case FailedBlock::kAt:
+            return platform::kit::format(GuiString(GuiKey("Recorder Failed At Block")), block,
+                                         command);
+        case FailedBlock::kAfter:
+            return platform::kit::format(GuiString(GuiKey("Recorder Failed After Block")),
+                                         block, command);
+        case FailedBlock::kNone:
+            break;
+    }
+    return platform::kit::format(GuiString(GuiKey("Recorder Command Failed")), command);
+}
 
 // The sentence of the audio blocks copied as silence; empty for none.
 QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
@@ -56,6 +78,16 @@ QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
 }
 
 }  // namespace
+
+void ErrorManager::returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QString* title,
+                                              QString* message) {
+    returnErrorStringsSenseTitleStringMessageString(static_cast<int16_t>(writer.errorCode.load()),
+                                                    &writer.curSense, title, message,
+                                                    writer.errorBlock, writer.errorTrack);
+    const QString sentence = RecorderFailureSentence(writer.recorderFailure);
+    if (message != nullptr && !sentence.isEmpty())
+        *message += (message->isEmpty() ? QString() : QStringLiteral("\n")) + sentence;
+}
 
 bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
                                                 QString* message) {

@@ -9,6 +9,7 @@
 #include "Base/SenseData.h"
 
 struct BP_UnreadableBlocks;
+struct BP_WriterRTInfo;
 
 namespace platform::kit {
 class Window;
@@ -27,12 +28,18 @@ class ErrorManager {
     static void displayErrorWindowSense(int16_t code, platform::kit::Window* window,
                                         const MMC_SenseData* sense, uint32_t block = kNoSourceBlock,
                                         uint16_t track = 0);
-    // Sets nothing through a null pointer.
+    // Sets nothing through a null pointer. The sense line is there only when a command failed
+    // with sense data: a refusal made before any command sends none.
     static void returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                 const MMC_SenseData* sense,
                                                                 QString* title, QString* message,
                                                                 uint32_t block = kNoSourceBlock,
                                                                 uint16_t track = 0);
+    // The same for a destination that ended with an error: its code and sense, the source
+    // block a failed read stopped at, and the recorder command that failed with the block of
+    // the disc it names.
+    static void returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QString* title,
+                                           QString* message);
     // The title and sentences that name a copy's source blocks copied as silence (how many,
     // the first and its track) and each track whose unread last blocks were taken as its
     // run-out. False, and nothing set, when there were none.

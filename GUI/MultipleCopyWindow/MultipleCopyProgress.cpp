@@ -321,16 +321,15 @@ QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
             continue;
         QString title;
         QString text;
-        ErrorManager::returnErrorStringsSenseTitleStringMessageString(
-            static_cast<int16_t>(writer.errorCode.load()), &writer.curSense, &title, &text,
-            writer.errorBlock, writer.errorTrack);
+        ErrorManager::returnErrorStringsOfWriter(writer, &title, &text);
+        // One line for each recorder, in the log as on the sheet.
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (logRef != nullptr)
             VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
                                                         .arg(writer.deviceRef)
                                                         .arg(title, text));
         shown << platform::kit::format(GuiString(GuiKey("Recorder Failed")),
-                                       RecorderTitle(drives, writer.deviceRef), title,
-                                       QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                                       RecorderTitle(drives, writer.deviceRef), title, text);
     }
     return shown;
 }

@@ -29,6 +29,7 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Striped/StripedRows.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -61,6 +62,13 @@ bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
     DeviceListManager* drives = updatedDeviceList();
     if (drives == nullptr)
         return false;
+    // A drive that cannot write is no recorder, whatever its disc: said as what it is.
+    if (const uint32_t reader = drives->firstSelectedNonWriter(); reader != 0) {
+        showBurnAlert(GuiString(GuiKey("Ticked Reader Title")),
+                      platform::kit::format(GuiString(GuiKey("Ticked Reader")),
+                                            drives->titleOfDriveInterface(reader, true)));
+        return false;
+    }
     const bool sourceIsDrive = srcDriveRef != kImageFileDeviceRef;
     if (sourceIsDrive)
         src_discInfo = drives->DDI_getDiscInfo(srcDriveRef);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::drive {
@@ -27,6 +28,7 @@ struct CommandResult {
     uint8_t senseKey = 0;
     uint8_t asc = 0;
     uint8_t ascq = 0;
+    std::optional<uint32_t> information;  // the sense's information field, when valid
     uint32_t transferred = 0;  // bytes actually moved, never more than the byte count
 };
 

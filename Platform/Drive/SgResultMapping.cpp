@@ -25,6 +25,7 @@ void FillSense(CommandResult& result, const SgOutcome& outcome) {
         result.senseKey = sense->key;
         result.asc = sense->asc;
         result.ascq = sense->ascq;
+        result.information = sense->information;
     }
 }
 
@@ -55,6 +56,7 @@ CommandResult MapSgOutcome(const SgOutcome& outcome, uint32_t byteCount) {
     } else {
         result.kind = ResultKind::Good;
         result.senseKey = result.asc = result.ascq = 0;
+        result.information.reset();
     }
     return result;
 }

@@ -44,6 +44,7 @@ CommandResult CheckCondition(const Sense& s, uint32_t transferred = 0) {
     r.senseKey = s.key;
     r.asc = s.asc;
     r.ascq = s.ascq;
+    r.information = s.information;
     r.transferred = transferred;
     return r;
 }

@@ -551,10 +551,22 @@ def multiple_copy_codes(options):
         run.press(run.wait_for_control("push button", run.text("OK")))
         keep_temporary_image(run, os.path.join(folder, "kept.qrz"))
         run.end_by_quit()
+    expect_image_catalogue(os.path.join(folder, "kept.qrz"))
     source_toc = read_toc(options, folder, "coded source", source_state)
     for recorder in (1, 2, 3):
         expect_copy(options, folder, "multiple copy %d" % recorder, targets[recorder - 1],
                     source, (source_state, source_toc))
+
+
+def expect_image_catalogue(path):
+    """The own image at `path` keeps the disc's catalogue number for a later copy: 13 digits,
+    NUL-padded, at offset 14 of its header."""
+    with open(path, "rb") as image:
+        image.seek(14)
+        field = image.read(14)
+    if field != CATALOGUE.encode("ascii") + b"\0":
+        raise StepFailed("the kept image holds no catalogue number: %r" % field)
+    print("kept image: catalogue number %s" % CATALOGUE)
 
 
 # Blocks a second the source drive of the cancel case reads: slow enough (in drive time) for

@@ -29,21 +29,28 @@ def drives_text(source_state, target_states, source_faults=""):
     return text
 
 
-class MultipleCopySession(Session):
-    """A run of the program over the source disc and three blank CD-Rs."""
+# A DVD-ROM reader, last: it takes commands but writes nothing.
+READER = "DVD READER"
+READER_DRIVE = "drive dvd-reader\nproduct %s\n" % READER
 
-    def __init__(self, options, source_state, target_states, source_faults="", arguments=()):
+
+class MultipleCopySession(Session):
+    """A run of the program over the source disc and three blank CD-Rs (and `more_drives`)."""
+
+    def __init__(self, options, source_state, target_states, source_faults="", arguments=(),
+                 more_drives=""):
         Session.__init__(self, options["--app"], options["--artifacts"], options["--case"],
                          arguments, defaults={"Verify Data Switch": "NO"})
         self.source_state = source_state
         self.target_states = target_states
         self.source_faults = source_faults
+        self.more_drives = more_drives
 
     def _write_drives(self):
         path = os.path.join(self.home, "drives.txt")
         with open(path, "w", encoding="utf-8") as drives:
             drives.write(drives_text(self.source_state, self.target_states,
-                                     self.source_faults))
+                                     self.source_faults) + self.more_drives)
         return path
 
 
@@ -149,6 +156,17 @@ def press_burn_until_discs_read(run, burn, ended=finished_message):
         run.wait_for(lambda: not_read() is None, "the alert closed")
 
 
+def reader_is_no_recorder(run, window, source):
+    """The DVD reader is offered as a source, and is no row among the recorders to tick."""
+    run.wait_for(lambda: any(READER in (item.name or "").upper() for item in run._walk(source)),
+                 "the reader among the sources")
+    cells = recorder_cells(run, window)
+    blank_rows(run, cells, RECORDERS)
+    listed = [text_of(cell) for cell in cells() if READER in text_of(cell).upper()]
+    if listed:
+        raise StepFailed("the reader is listed among the recorders: %r" % listed)
+
+
 def data_disc_and_blanks(options, name, recorders):
     """A fresh folder `name` with a data ISO, the state file of a disc holding it and the state
     files of `recorders` blank CD-Rs."""
@@ -174,12 +192,14 @@ def window_from_chooser(run):
     return window, source
 
 
-def copy_to_three(options, name, choose_source, project=None):
-    """A session over the disc and three blank CD-Rs: the source chosen by `choose_source`
-    (run, window, pop-up), the three recorders ticked (and, given a `project` name, saved
-    there) and burnt; then every CD-R is compared with the disc's ISO. The folder."""
+def copy_to_three(options, name, choose_source, project=None, more_drives=""):
+    """A session over the disc and three blank CD-Rs (and `more_drives`): the source chosen by
+    `choose_source` (run, window, pop-up), the three recorders ticked (and, given a `project`
+    name, saved there) and burnt; then every CD-R is compared with the disc's ISO. The
+    folder."""
     folder, iso, source_state, target_states = data_disc_and_blanks(options, name, RECORDERS)
-    with MultipleCopySession(options, source_state, target_states) as run:
+    with MultipleCopySession(options, source_state, target_states,
+                             more_drives=more_drives) as run:
         window, source = window_from_chooser(run)
         choose_source(run, window, source, iso)
         tick_blank_recorders(run, window)
@@ -214,10 +234,11 @@ PROJECT = "Three Copies.qmmulticopy"
 
 def multiple_copy(options):
     def source_drive(run, window, source, iso):
+        reader_is_no_recorder(run, window, source)
         choose(run, source, lambda name: "SOURCE" in name.upper())
         source_row_unavailable(run, window)
 
-    folder = copy_to_three(options, "multiple-copy", source_drive, PROJECT)
+    folder = copy_to_three(options, "multiple-copy", source_drive, PROJECT, READER_DRIVE)
     project = os.path.join(folder, PROJECT)
     with open(project, "rb") as saved:
         stored = plistlib.load(saved).get("Destination Recorders", [])

@@ -32,7 +32,8 @@ constexpr uint32_t kReadmeTypeM = 22;
 constexpr uint32_t kReadmeRoot = 23;
 constexpr uint32_t kReadmeText = 24;
 constexpr uint32_t kReadmeVolumeSectors = 28;
-constexpr char kReadmeName[] = "README.TXT";
+// Its ISO 9660 file identifier, with the version every ISO file identifier carries.
+constexpr char kReadmeName[] = "README.TXT;1";
 constexpr size_t kReadmeVolumeIdAt = 40;
 constexpr size_t kReadmeVolumeIdBytes = 32;
 constexpr size_t kReadmeUnsetDatesAt = 847;  // expiration and effective dates

@@ -436,9 +436,7 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
             : nullptr;
     const bool failed = writer != nullptr && writer->errorCode.load() != 0;
     if (failed) {
-        ErrorManager::returnErrorStringsSenseTitleStringMessageString(
-            static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
-            &errorMessage, writer->errorBlock, writer->errorTrack);
+        ErrorManager::returnErrorStringsOfWriter(*writer, &errorTitle, &errorMessage);
         if (writer->errorCode.load() == engine_error::kSourceFileNotFound) {
             errorTitle = sourceProblemsTitle(runTimeSharedData->sourceProblems, errorTitle);
             errorMessage = sourceProblemsText(runTimeSharedData->sourceProblems, errorMessage);

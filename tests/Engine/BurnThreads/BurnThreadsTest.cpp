@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Base/ByteOrder.h"
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Planning/CopyCodes.h"
@@ -395,7 +397,7 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     std::vector<deviceRef> refs;
     for (int i = 0; i < 3; ++i)
         refs.push_back(CdDrive(MakeBlankMedium(BlankKind::CdR)));
-    // Retried until the writer's window closes.
+    // No retry cures a medium error: the last recorder fails at its first WRITE.
     Recorder()->InjectCheckCondition(sense::kWriteError, 100000, 0x2A);
     SetRecorders(burn, {refs[0], refs[1], refs[2]});
     burn.shared->logFile = std::tmpfile();
@@ -660,6 +662,7 @@ TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {
 // as it is, one with data on the disc is closed.
 TEST_F(BurnThreadsTest, CancelWhileAChunkIsRetriedEndsWithoutError) {
     const Sense kLongWriteInProgress{sense::kNotReady, 0x04, 0x08, {}, {}};
+    const Sense kAbortedCommand{0x0B, 0x00, 0x00, {}, {}};  // a medium error is not retried
     constexpr uint32_t kThirdCacheBlock = 2 * 256;
     const struct {
         const char* what;
@@ -667,9 +670,9 @@ TEST_F(BurnThreadsTest, CancelWhileAChunkIsRetriedEndsWithoutError) {
         uint32_t retriedAt;  // a block of the retried WRITE
         uint32_t written;    // the cache blocks before it
     } cases[] = {
-        {"first chunk, write error", sense::kWriteError, 0, 0},
+        {"first chunk, aborted command", kAbortedCommand, 0, 0},
         {"first chunk, long write in progress", kLongWriteInProgress, 0, 0},
-        {"mid-track, write error", sense::kWriteError, kThirdCacheBlock + 64, kThirdCacheBlock},
+        {"mid-track, aborted command", kAbortedCommand, kThirdCacheBlock + 64, kThirdCacheBlock},
         {"mid-track, long write in progress", kLongWriteInProgress, kThirdCacheBlock + 64,
          kThirdCacheBlock},
     };
@@ -796,6 +799,95 @@ TEST_F(BurnThreadsTest, FailingTrackCloseIsAFailedWrite) {
         EXPECT_NE(LogOf(burn).find("\n?? CDWriterEx_WriteCD() error! Abort write thread!!!\n"),
                   std::string::npos)
             << c.what;
+    }
+}
+
+// A burn that fails at a write is told by the failure the recorder reported and the block:
+// the first failure on the run-time record and in the burn log, with the block the sense names
+// (the WRITE covering it not sent again to be refused as an invalid address), or the closing
+// command and the last block before it. Medium and hardware errors at the first block, midway
+// and in the closing commands, written track at once and at once.
+TEST_F(BurnThreadsTest, AFailedWriteIsToldByTheRecordersSenseAndItsBlock) {
+    auto* big = new FS_Node("big.bin", tree->GetRootNode(), false);
+    big->SetFolder(false);
+    big->SetDataSize(4 << 20);  // block 1500 lies midway
+    const Sense kErrors[] = {sense::kWriteError, {0x04, 0x44, 0x00, {}, {}}};
+    enum class Place { kFirstBlock, kMidway, kSynchronizeCache, kClose };
+    const struct {
+        const char* what;
+        Place place;
+    } places[] = {{"first block", Place::kFirstBlock},
+                  {"midway", Place::kMidway},
+                  {"lead-out: SYNCHRONIZE CACHE", Place::kSynchronizeCache},
+                  {"lead-out: CLOSE TRACK/SESSION", Place::kClose}};
+    for (const bool sao : {false, true}) {
+        for (const Sense& error : kErrors) {
+            for (const auto& p : places) {
+                SCOPED_TRACE(std::string(sao ? "at once, " : "track at once, ") + p.what + ", key " +
+                             std::to_string(error.key));
+                Burn burn(kRouteToRecorders, kLayoutData);
+                burn.shared->logFile = std::tmpfile();
+                BP_SetSAO(burn.ref, sao);
+                SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+                const int32_t firstBlock = sao ? -150 : 0;  // at once the host writes the pre-gap
+                switch (p.place) {
+                    case Place::kFirstBlock:
+                        Recorder()->InjectWriteError(static_cast<uint32_t>(firstBlock), error);
+                        break;
+                    case Place::kMidway:
+                        Recorder()->InjectWriteError(1500, error);
+                        break;
+                    case Place::kSynchronizeCache:
+                        Recorder()->InjectCheckCondition(error, 1, kSynchronizeCache);
+                        break;
+                    case Place::kClose:
+                        Recorder()->InjectCheckCondition(error, 1, kCloseTrackSession);
+                        break;
+                }
+                BurnToEnd(burn);
+                const BP_WriterRTInfo& w = burn.shared->writers[0];
+                EXPECT_EQ(w.phase, kPhaseEndedWithError);
+                EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
+                ExpectSense(w.curSense, error);
+                const RecorderFailure& f = w.recorderFailure;
+                const uint32_t total = burn.shared->totalBlocks;
+                std::string command = "WRITE(10)";
+                FailedBlock where = FailedBlock::kAt;
+                int32_t block = firstBlock;
+                if (p.place == Place::kMidway)
+                    block = 1500;
+                if (p.place == Place::kSynchronizeCache || p.place == Place::kClose) {
+                    command = p.place == Place::kClose ? (sao ? "CLOSE SESSION" : "CLOSE TRACK")
+                                                       : "SYNCHRONIZE CACHE";
+                    where = FailedBlock::kAfter;
+                    // Every block was written: the last one, from the first on.
+                    EXPECT_GE(w.sectorsWritten, total);
+                    block = firstBlock + static_cast<int32_t>(w.sectorsWritten) - 1;
+                }
+                ASSERT_NE(f.command, nullptr);
+                EXPECT_EQ(f.command, command);
+                EXPECT_EQ(f.sense, w.curSense);
+                EXPECT_EQ(f.where, where);
+                EXPECT_EQ(f.block, block);
+                if (where == FailedBlock::kAt) {
+                    // One WRITE covered the block, and it was not sent again.
+                    const auto writes = WithOpcode(Log(), kWrite10);
+                    const auto covering = std::count_if(
+                        writes.begin(), writes.end(), [&](const LoggedCommand& c) {
+                            const auto lba = static_cast<int32_t>(byteorder::LoadBE32(&c.cdb[2]));
+                            return lba <= block && block < lba + byteorder::LoadBE16(&c.cdb[7]);
+                        });
+                    EXPECT_EQ(covering, 1);
+                }
+                const std::string log = LogOf(burn);
+                const std::string line = "?? Recorder: " + command + " failed " +
+                                         (where == FailedBlock::kAt ? "at" : "after") +
+                                         " block " + std::to_string(block) + ": ((0" +
+                                         std::to_string(error.key) + "h, ";
+                EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+                EXPECT_EQ(log.find("21h, 02h"), std::string::npos) << log;
+            }
+        }
     }
 }
 

@@ -35,6 +35,7 @@ const WrittenTrack kTracks[] = {
 };
 const uint32_t kSessionStarts[] = {0, 11408};
 const char kISRC[14] = "QMABC2600001";
+const std::string kCatalogue = "0123456789012";
 const std::string kCDText(150, '\x8F');
 
 QRZSESSION SessionRecord(uint32_t start, bool finalize) {
@@ -77,6 +78,7 @@ void WriteTrack(CDImageFile& image, uint16_t number) {
 void WriteTwoSessions(const std::filesystem::path& path) {
     CDImageFile image(false);
     ASSERT_EQ(image.Open(path.c_str(), true), 0);
+    ASSERT_EQ(image.SetCatalogueNumber(kCatalogue), 0);
     const QRZSESSION first = SessionRecord(kSessionStarts[0], false);
     ASSERT_EQ(image.NewSession(&first), 0);
     for (uint16_t n = 1; n <= 3; ++n)
@@ -97,6 +99,7 @@ std::string ExpectedFile(uint32_t createdTime) {
     auto* h = reinterpret_cast<uint8_t*>(file.data());
     StoreLE32(h + 0, 0xCD77CD88);
     StoreLE32(h + 10, createdTime);
+    std::memcpy(h + 14, kCatalogue.data(), kCatalogue.size());  // NUL-padded to offset 398
     StoreLE16(h + 1196, 2);
     const uint16_t firsts[] = {1, 4};
     const uint16_t counts[] = {3, 2};
@@ -173,6 +176,9 @@ TEST_F(TwoSessionImage, ReadsBackSessionsTracksDataAndCDText) {
     EXPECT_EQ(sessions, 2);
     EXPECT_EQ(tracks, 5);
     EXPECT_EQ(image.CDImageInfo(nullptr, nullptr), 0);
+    const auto& catalogue = image.QRZHeader()->catalogueNumber;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(catalogue), sizeof catalogue),
+              kCatalogue + '\0');
 
     QRZSESSION s;
     ASSERT_EQ(image.GetSessionInfo(1, &s), 0);
@@ -208,6 +214,29 @@ TEST_F(TwoSessionImage, ReadsBackSessionsTracksDataAndCDText) {
     ASSERT_EQ(size, kCDText.size());
     EXPECT_EQ(std::string(static_cast<const char*>(text), size), kCDText);
     std::free(text);
+}
+
+// Only a writer takes the disc's catalogue number, and only one of 13 characters; an image
+// without one (as every image before it was kept) has zeros there.
+TEST(CDImageFile, CatalogueNumberIsKeptOnlyByAWriter) {
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "plain.qrz";
+    {
+        CDImageFile image(false);
+        ASSERT_EQ(image.Open(path.c_str(), true), 0);
+        EXPECT_EQ(image.SetCatalogueNumber("012345678901"), engine_error::kBadArgument);
+        EXPECT_EQ(image.SetCatalogueNumber("01234567890123"), engine_error::kBadArgument);
+        ASSERT_EQ(image.Close(), 0);
+    }
+    const std::string file = testsupport::ReadFile(path);
+    ASSERT_EQ(file.size(), kHeaderBytes);
+    EXPECT_EQ(file.substr(14, 384), std::string(384, '\0'));
+    CDImageFile image(false);
+    ASSERT_EQ(image.Open(path.c_str(), false), 0);
+    EXPECT_EQ(image.SetCatalogueNumber(kCatalogue), engine_error::kImageWrongMode);
+    const auto& catalogue = image.QRZHeader()->catalogueNumber;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(catalogue), sizeof catalogue),
+              std::string(sizeof catalogue, '\0'));
 }
 
 TEST(CDImageFile, SecondCDTextReplacesTheFirstInTheHeader) {

@@ -189,6 +189,37 @@ TEST_F(CopyPlanTest, OwnImageAudioTracksKeepTheirIsrcs) {
     EXPECT_EQ(burn.Track(0, 2).isrc, "");
 }
 
+// An own image keeps the disc's catalogue number in its header (14 bytes at offset 14); the
+// copy takes it, written at once or not. Anything but 13 digits and a NUL there, zeros of an
+// older image among them, gives none.
+TEST_F(CopyPlanTest, OwnImageKeepsTheDiscsCatalogueNumber) {
+    const struct {
+        const char* field;  // the 14 header bytes
+        const char* mcn;
+    } cases[] = {
+        {"0123456789012\0", "0123456789012"},
+        {"\0\0\0\0\0\0\0\0\0\0\0\0\0\0", ""},
+        {"01234567890A2\0", ""},
+        {"012345678901\0\0", ""},
+        {"01234567890123", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path("mcn.qrz");
+        WriteImage(path, {{0, {{0, 2352, 300, 0, 150}, {0, 2352, 300, 300, 0}}}});
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, c.field, 14, 14), 14);
+        ::close(fd);
+        for (const bool sao : {false, true}) {
+            Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+            FromImage(burn, path, kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+            BP_SetSAO(burn.ref, sao);
+            ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.mcn << sao;
+            EXPECT_EQ(burn.Session().mcn, c.mcn) << sao;
+        }
+    }
+}
+
 // Track-at-once copies of own images to a blank CD-R: a track keeps every block the image
 // holds of it; run-out comes off only where the image leaves blocks out before what follows.
 TEST_F(CopyPlanTest, ImageTracksKeepEveryBlockTheImageHolds) {
@@ -666,9 +697,9 @@ TEST_F(CopyRouteTest, APreGapThatCannotFitIsRefusedOnEveryRoute) {
         int16_t rc;
     } cases[] = {
         {"up to the track before's second block", false, 375, 374, kNone},
-        {"up to the track before's start", false, 375, 375, kNothingToBurn},
-        {"65,535 blocks after a track of 375", false, 375, 65535, kNothingToBurn},
-        {"65,536 blocks after a longer track", true, 80000, 65536, kNothingToBurn},
+        {"up to the track before's start", false, 375, 375, kCopyPreGapCannotFit},
+        {"65,535 blocks after a track of 375", false, 375, 65535, kCopyPreGapCannotFit},
+        {"65,536 blocks after a longer track", true, 80000, 65536, kCopyPreGapCannotFit},
     };
     for (const auto& c : cases) {
         auto medium =

@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
@@ -222,6 +225,71 @@ TEST_F(PureReaderTest, AnswersWithoutCommands) {
     uint16_t blockSize = 0;
     uint32_t blocks = 0;
     EXPECT_EQ(GDT_ExtractTrack_Start(ref, 1, &blockSize, &blocks), nullptr);
+}
+
+}  // namespace
+}  // namespace queriestest
+
+namespace queriestest {
+namespace {
+
+// A drive writes when its feature list tells a write feature: a DVD-ROM reader takes commands
+// but writes nothing, a recorder of DVD+R alone tells it through the feature's write bit.
+TEST_F(DriveControlTest, ADriveWritesWhenItsFeaturesTellWriting) {
+    RecorderModel plusROnly = DvdRecorderModel();
+    plusROnly.product = "PLUS R ONLY";
+    plusROnly.profiles = {profile::kDvdPlusR, profile::kDvdRom};
+    RecorderModel reader = DvdReaderModel();
+    reader.product = "READER";
+    const struct {
+        RecorderModel model;
+        bool writes;
+    } cases[] = {
+        {CdRecorderModel(), true}, {DvdRecorderModel(), true}, {plusROnly, true}, {reader, false}};
+    for (const auto& c : cases) {
+        const deviceRef ref = AddDrive(c.model, Pressed(std::string(2048 * 16, '\0'), true));
+        EXPECT_EQ(GDT_DriveWrites(ref), c.writes) << c.model.product;
+    }
+    EXPECT_FALSE(GDT_DriveWrites(kNoDeviceRef));
+    EXPECT_FALSE(GDT_DriveWrites(kImageFileDeviceRef));
+}
+
+TEST(FeatureListTest, OnlyAWriteFeatureOrAWriteBitTellsWriting) {
+    // The 8-byte header, then features of 4 bytes of header and `data` bytes.
+    const auto list = [](std::initializer_list<std::pair<uint16_t, std::vector<uint8_t>>> fs) {
+        std::vector<uint8_t> v(8, 0);
+        for (const auto& [code, data] : fs) {
+            v.insert(v.end(), {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code), 0,
+                               static_cast<uint8_t>(data.size())});
+            v.insert(v.end(), data.begin(), data.end());
+        }
+        const uint32_t told = static_cast<uint32_t>(v.size() - 4);
+        v[0] = static_cast<uint8_t>(told >> 24);
+        v[1] = static_cast<uint8_t>(told >> 16);
+        v[2] = static_cast<uint8_t>(told >> 8);
+        v[3] = static_cast<uint8_t>(told);
+        return v;
+    };
+    std::vector<uint8_t> cutShort = list({{0x0100, {}}, {0x002D, {0, 0, 0, 0}}});
+    cutShort.resize(cutShort.size() - 6);  // the answer ends inside the write feature
+    const struct {
+        const char* name;
+        std::vector<uint8_t> answer;
+        bool writes;
+    } cases[] = {
+        {"header only", list({}), false},
+        {"read features only",
+         list({{0x0000, {0, 0x10, 1, 0}}, {0x001F, {}}, {0x0107, {3, 0, 0, 0}}}), false},
+        {"DVD+R read, not written", list({{0x002B, {0, 0, 0, 0}}}), false},
+        {"DVD+R written", list({{0x002B, {1, 0, 0, 0}}}), true},
+        {"DVD+RW without data", list({{0x002A, {}}}), false},
+        {"CD track at once", list({{0x0100, {}}, {0x002D, {0, 0, 0, 0}}}), true},
+        {"BD written", list({{0x0041, {}}}), true},
+        {"cut short", cutShort, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GDT_FeaturesTellWriting(c.answer.data(), c.answer.size()), c.writes) << c.name;
+    EXPECT_FALSE(GDT_FeaturesTellWriting(nullptr, 0));
 }
 
 }  // namespace

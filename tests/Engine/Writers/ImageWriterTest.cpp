@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "Engine/DiscImage/CDImageFile.h"
@@ -64,7 +65,10 @@ TEST_F(ImageWriterTest, OwnImageReadsBackWithTheMappedRecords) {
     uint32_t start = 0;
     for (const auto& s : sessions) {
         const bool first = number == 1;
-        ASSERT_EQ(CDWriterEx_CreateSession(h, s.format, s.mode, 0, 1, 0, 0, 0, 0, nullptr, nullptr,
+        // The disc's catalogue number comes with the first session; a later one without it
+        // leaves it, one of another length is left out.
+        const char* mcn = first ? "0123456789012" : number == 2 ? "012345678901" : nullptr;
+        ASSERT_EQ(CDWriterEx_CreateSession(h, s.format, s.mode, 0, 1, 0, 0, 0, 0, mcn, nullptr,
                                            nullptr, start, 0, nullptr, 0,
                                            first ? cdText.data() : nullptr, first ? 96u : 0u, 1),
                   0);
@@ -88,6 +92,9 @@ TEST_F(ImageWriterTest, OwnImageReadsBackWithTheMappedRecords) {
     image.CDImageInfo(&sessionCount, &trackCount);
     ASSERT_EQ(sessionCount, 6);
     ASSERT_EQ(trackCount, 6);
+    const auto& catalogue = image.QRZHeader()->catalogueNumber;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(catalogue), sizeof catalogue),
+              std::string("0123456789012", 14));
     for (uint16_t i = 0; i < 6; ++i) {
         QRZSESSION session;
         ASSERT_EQ(image.GetSessionInfo(i + 1, &session), 0);

@@ -22,6 +22,16 @@ namespace copyrun {
 namespace fs = std::filesystem;
 using namespace platform::emulator;
 
+constexpr const char* kCatalogue = "0123456789012";
+
+// The exported disc `folder` names the catalogue number in its cue sheet and its toc.
+void ExpectCatalogue(const fs::path& folder) {
+    const std::string cue = Bytes(folder / "disc.cue");
+    EXPECT_NE(cue.find(std::string("CATALOG ") + kCatalogue), std::string::npos) << cue;
+    const std::string toc = Bytes(folder / "disc.toc");
+    EXPECT_NE(toc.find(std::string("CATALOG \"") + kCatalogue + "\""), std::string::npos) << toc;
+}
+
 class CopyRunTest : public CopyWindowFixture {
   protected:
     // The exported disc.iso of `drive` begins with the ISO's bytes.
@@ -115,11 +125,13 @@ TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
     ExpectIsoCopied(target, iso, "copied");
 }
 
+// The image keeps the disc's catalogue number: the CD-R burnt from it carries it.
 TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
     const fs::path cue = MixedModeCue(MakeIso("mixed"));
     std::string error;
     std::shared_ptr<Medium> mixed = MakeCueSheetMedium(cue.string(), &error);
     ASSERT_TRUE(mixed) << error;
+    mixed->mcn = kCatalogue;
     const uint32_t source = Plug(CdRecorderModel(), mixed);
     const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
@@ -156,6 +168,7 @@ TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
     ASSERT_TRUE(ExportMedium(*mixed, original.string(), &error)) << error;
     // Tracks, modes, starts and the lead-out as the source's.
     ExpectSameTracks(copied, original);
+    ExpectCatalogue(copied);
     // Each track's data is the source's: the data track through its file system, the audio
     // tracks sector for sector between their starts.
     EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
@@ -309,12 +322,14 @@ TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
 
 // Two copies of a mixed-mode CD through the hard disk in one window, the first track at once:
 // the second, whose options sheet offers session at once, is written at once and is the
-// source again, the data track's following pre-gap and the lead-out included.
+// source again, the data track's following pre-gap and the lead-out included. Both keep the
+// disc's catalogue number.
 TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
     std::string error;
     std::shared_ptr<Medium> mixed =
         MakeCueSheetMedium(MixedModeCue(MakeIso("twice")).string(), &error);
     ASSERT_TRUE(mixed) << error;
+    mixed->mcn = kCatalogue;
     const uint32_t source = Plug(CdRecorderModel(), mixed);
     const uint32_t first = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const uint32_t second = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
@@ -344,9 +359,12 @@ TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
     const fs::path original = dir.Path() / "original";
     fs::create_directories(original);
     ASSERT_TRUE(ExportMedium(*mixed, original.string(), &error)) << error;
-    ExpectSameTracks(Export(second, "at once"), original);
+    const fs::path atOnce = Export(second, "at once");
+    ExpectSameTracks(atOnce, original);
+    ExpectCatalogue(atOnce);
     // The copy written track at once keeps every block of each track.
     const fs::path tao = Export(first, "track at once");
+    ExpectCatalogue(tao);
     EXPECT_TRUE(Bytes(tao / "disc.iso", fs::file_size(dir.Path() / "twice.iso")) ==
                 Bytes(dir.Path() / "twice.iso"));
 }
@@ -694,6 +712,28 @@ TEST_F(CopyRunTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectly) {
         EXPECT_EQ(LoggedBurnType(targets[i]), c.sao ? "SAO/DAO" : "TAO");
         ExpectSameDisc(Export(targets[i], "copy " + row),
                        BurntDirectly(project, c.sao, "direct " + row));
+    }
+}
+
+// An own image whose track 2 says its pre-gap is longer than the blocks before it, chosen as
+// the source: track at once and at once the copy is refused before writing, with that reason.
+TEST_F(CopyRunTest, AnOwnImageWhosePreGapCannotFitIsRefusedWithItsReason) {
+    const fs::path image = OwnImageWithUnfitPreGap(AudioProject("project", 0), "unfit.qrz");
+    const std::vector<uint32_t> targets = BlankRecorders(2);
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    for (const bool sao : {false, true}) {
+        SCOPED_TRACE(sao ? "at once" : "track at once");
+        const uint32_t target = targets[sao ? 1 : 0];
+        ChooseDestination(target);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(image));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        ASSERT_EQ(window->cdImageReaderPath, QPath(image));
+        const size_t before = alerts.shown().size();
+        BurnWithOptions(sao);
+        ExpectRefusedBeforeWriting(before, "-1142", target);
     }
 }
 

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "Engine/DiscImage/QRZFormat.h"
 #include "GUI/BurnLog/BurnLogPath.h"
@@ -328,6 +330,24 @@ fs::path CopyWindowFixture::OwnImageOf(const std::vector<std::string>& project,
     std::vector<std::string> options = project;
     options.insert(options.end(), {"--sao", "--to", "image:" + image.string()});
     ImagetoolBurn(options);
+    return image;
+}
+
+fs::path CopyWindowFixture::OwnImageWithUnfitPreGap(const std::vector<std::string>& project,
+                                                    const std::string& name) {
+    const fs::path image = OwnImageOf(project, name);
+    std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+    std::vector<uint8_t> bytes(kQRZHeaderBytes);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto header = std::make_unique<QRZHeader>();
+    EXPECT_EQ(DecodeQRZHeader(bytes.data(), header.get()), 0) << image;
+    EXPECT_GE(header->trackCount, 2) << image;
+    header->tracks[1].preGap = 0xFFFF;
+    EncodeQRZHeader(*header, bytes.data());
+    file.seekp(0);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.good()) << image;
     return image;
 }
 

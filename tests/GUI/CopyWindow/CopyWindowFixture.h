@@ -76,6 +76,10 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // `project` burnt by the program at once into its own image file `name`; its path.
     std::filesystem::path OwnImageOf(const std::vector<std::string>& project,
                                      const std::string& name);
+    // The same image, its track 2 then saying its pre-gap is 65,535 blocks long: more than lie
+    // before it, so no copy can place it.
+    std::filesystem::path OwnImageWithUnfitPreGap(const std::vector<std::string>& project,
+                                                  const std::string& name);
     // `project` burnt by the program directly to a blank CD-R, at once or track at once, and
     // exported into a new `folder`; the export's path.
     std::filesystem::path BurntDirectly(const std::vector<std::string>& project, bool sao,

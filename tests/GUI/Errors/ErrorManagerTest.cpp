@@ -39,7 +39,11 @@ const bool g_resourcesSet = [] {
         "blocks that could not be read: the copy does not have it.\";\n"
         "\"Source Block Unreadable\" = \"The source could not be read at block %@.\";\n"
         "\"Source Block Of Track Unreadable\" = \"The source could not be read at block %@ "
-        "(track %@).\";\n");
+        "(track %@).\";\n"
+        "\"Recorder Failed At Block\" = \"The recorder failed at block %@ of the disc (%@).\";\n"
+        "\"Recorder Failed After Block\" = \"The recorder failed after block %@ of the disc, "
+        "the last one written (%@).\";\n"
+        "\"Recorder Command Failed\" = \"The recorder failed at %@.\";\n");
     return ::setenv("QUILLMAR_RESOURCES", Resources().Path().c_str(), 1) == 0;
 }();
 
@@ -117,6 +121,66 @@ TEST(ErrorManager, AnUnreadableSourceBlockFollowsTheSenseLineWithItsTrack) {
                                ? SenseLine()
                                : SenseLine() + QLatin1Char('\n') + QString::fromUtf8(c.line));
     }
+}
+
+// A refusal made before any command has no sense line: neither alone nor before the block.
+TEST(ErrorManager, ARefusalThatSentNoCommandHasNoSenseLine) {
+    const MMC_SenseData none{};
+    Window window;
+    AlertResponder responder;
+    gui::ErrorManager::displayErrorWindowSense(-1140, &window, &none);
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("-1140"));
+    EXPECT_EQ(responder.shown()[0].message, QString());
+    QString message = QStringLiteral("before");
+    gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(-1123, nullptr, nullptr,
+                                                                       &message);
+    EXPECT_EQ(message, QString());
+    gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(-1129, &none, nullptr,
+                                                                       &message, 12);
+    EXPECT_EQ(message, QStringLiteral("The source could not be read at block 12."));
+}
+
+// A destination's failure: the recorder's sense line, then the command that failed and the
+// block of the disc; a failed source read keeps its own block.
+TEST(ErrorManager, AWriterTellsTheRecorderCommandThatFailedAndItsBlock) {
+    const MMC_SenseData kWriteError{0x03, 0x0C, 0x00};
+    const QString kLine = QStringLiteral("((03h, 0ch, 00h), Medium Error, Write error)");
+    const struct {
+        RecorderFailure failure;
+        const char* sentence;  // null: none
+    } cases[] = {
+        {{"WRITE(10)", kWriteError, FailedBlock::kAt, 1500},
+         "The recorder failed at block 1500 of the disc (WRITE(10))."},
+        {{"WRITE(10)", kWriteError, FailedBlock::kAt, -150},
+         "The recorder failed at block -150 of the disc (WRITE(10))."},
+        {{"SYNCHRONIZE CACHE", kWriteError, FailedBlock::kAfter, 2999},
+         "The recorder failed after block 2999 of the disc, the last one written (SYNCHRONIZE "
+         "CACHE)."},
+        {{"SEND CUE SHEET", kWriteError, FailedBlock::kNone, 0},
+         "The recorder failed at SEND CUE SHEET."},
+        {{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        BP_WriterRTInfo writer;
+        writer.errorCode = -1191;
+        writer.curSense = kWriteError;
+        writer.recorderFailure = c.failure;
+        QString title;
+        QString message;
+        gui::ErrorManager::returnErrorStringsOfWriter(writer, &title, &message);
+        EXPECT_EQ(title, QStringLiteral("-1191"));
+        EXPECT_EQ(message, c.sentence == nullptr
+                               ? kLine
+                               : kLine + QLatin1Char('\n') + QString::fromUtf8(c.sentence));
+    }
+    BP_WriterRTInfo reader;
+    reader.errorCode = -1129;
+    reader.errorBlock = 700;
+    reader.errorTrack = 2;
+    QString message;
+    gui::ErrorManager::returnErrorStringsOfWriter(reader, nullptr, &message);
+    EXPECT_EQ(message, QStringLiteral("The source could not be read at block 700 (track 2)."));
 }
 
 // A copy's source blocks copied as silence: how many, the first and its track; each run-out

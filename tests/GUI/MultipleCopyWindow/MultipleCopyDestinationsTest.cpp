@@ -336,3 +336,137 @@ TEST_F(MultipleCopyDestinationsTest, TheChoosersKindOpensAMultipleCopyWindow) {
 }
 
 }  // namespace multiplecopydestinationstest
+
+namespace multiplecopydestinationstest {
+
+// A DVD-ROM reader takes commands (a copy reads its source through them) but writes nothing: on
+// every route that fills the table of recorders it is no row, never the highlighted recorder
+// whose status the panel shows (and which a read pass into the hard disk marks busy), never
+// ticked, and it stays a source. Each route lists the recorders it brings, so the reader's
+// absence is the table's choice.
+class AReaderOnEveryRoute : public MultipleCopyDestinationsTest,
+                            public testing::WithParamInterface<size_t> {
+  public:
+    struct Scene {
+        deviceRef reader = 0;
+        std::vector<deviceRef> recorders;
+    };
+    deviceRef Reader(const std::string& name) {
+        RecorderModel model = DvdReaderModel();
+        model.product = name;
+        return PlugAsIs(model, DataCd(MakeIso(name)));
+    }
+    deviceRef Blank() { return Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)); }
+    void Open() {
+        Launch();
+        WaitForDiscs();
+        NewMultipleWindow();
+    }
+    static bool Known(deviceRef drive) {
+        return gui::updatedDeviceList()->DDI_getDiscInfo(drive) != nullptr;
+    }
+    // The routes, each to the window it leaves open.
+    Scene OpenedBesideRecorders() {
+        const deviceRef reader = Reader("DVD READER");
+        Scene s{reader, {Blank(), Blank()}};
+        Open();
+        return s;
+    }
+    Scene OpenedWithReadersOnly() {
+        Scene s{Reader("DVD READER"), {}};
+        Reader("SECOND READER");
+        Open();
+        return s;
+    }
+    Scene PluggedWhileOpen() {
+        Scene s{0, {Blank()}};
+        Open();
+        s.reader = Reader("DVD READER");
+        s.recorders.push_back(Blank());
+        Until([&] { return Known(s.reader) && RowOf(s.recorders.back()) >= 0; }, "rebuilt");
+        return s;
+    }
+    Scene RecordersUnpluggedWhileOpen() {
+        const deviceRef reader = Reader("DVD READER");
+        const deviceRef recorder = Blank();
+        Open();
+        Tick(recorder);
+        Unplug(recorder);
+        Until([&] { return RowOf(recorder) < 0; }, "rebuilt");
+        return Scene{reader, {}};
+    }
+    Scene SavedRecorderNowAReaderOfItsNames() {
+        const std::filesystem::path project = dir.Path() / "reader.qmmulticopy";
+        const std::vector<deviceRef> saved = SaveTicked(2, {0}, project);
+        Unplug(saved[0]);
+        RecorderModel model = DvdReaderModel();
+        model.vendor = CdRecorderModel().vendor;
+        model.product = CdRecorderModel().product;
+        model.revision = CdRecorderModel().revision;
+        Scene s{PlugAsIs(model, DataCd(MakeIso("renamed"))), {}};
+        Until([&] { return Known(s.reader); }, "reader read");
+        EXPECT_NE(Reopen(project), nullptr);
+        return s;
+    }
+};
+
+using SceneOf = AReaderOnEveryRoute::Scene (AReaderOnEveryRoute::*)();
+const struct {
+    const char* name;
+    SceneOf scene;
+} kReaderRoutes[] = {
+    {"opened_beside_recorders", &AReaderOnEveryRoute::OpenedBesideRecorders},
+    {"opened_with_readers_only", &AReaderOnEveryRoute::OpenedWithReadersOnly},
+    {"plugged_while_open", &AReaderOnEveryRoute::PluggedWhileOpen},
+    {"recorders_unplugged_while_open", &AReaderOnEveryRoute::RecordersUnpluggedWhileOpen},
+    {"saved_recorder_now_a_reader", &AReaderOnEveryRoute::SavedRecorderNowAReaderOfItsNames},
+};
+
+TEST_P(AReaderOnEveryRoute, IsNoRecorderAndStaysASource) {
+    const Scene s = (this->*kReaderRoutes[GetParam()].scene)();
+    ASSERT_NE(multiple, nullptr);
+    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
+    EXPECT_EQ(RowOf(s.reader), -1);
+    EXPECT_FALSE(drives.isSupportedDrive(drives.getIndexOfDeviceByRef(s.reader)));
+    EXPECT_FALSE(Ticked(s.reader));
+    EXPECT_NE(multiple->dstDriveRef, s.reader);
+    for (const deviceRef recorder : s.recorders)
+        EXPECT_GE(RowOf(recorder), 0) << recorder;
+    EXPECT_EQ(Text("dstNumDrivesField"), "0");
+    ChooseSource(s.reader);
+    multiple->toggleSource(nullptr);
+    EXPECT_EQ(multiple->srcDriveRef, s.reader);
+    EXPECT_NE(multiple->dstDriveRef, s.reader);
+    const size_t before = alerts.shown().size();
+    EXPECT_FALSE(multiple->BSburnDisc(nullptr));
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(alerts.shown().back().title, "No Drives Selected");
+    EXPECT_EQ(DriveStatus(s.reader), gui::kDriveReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, AReaderOnEveryRoute,
+                         testing::Range(size_t{0}, std::size(kReaderRoutes)),
+                         [](const auto& info) { return kReaderRoutes[info.param].name; });
+
+// A tick that reaches a reader by any way is refused as what it is, naming the drive, before
+// the disc in it is looked at and before any drive is marked.
+TEST_F(MultipleCopyDestinationsTest, ATickedReaderIsRefusedAsAReader) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Ticked Reader" = "%@ cannot write";)");
+    RecorderModel model = DvdReaderModel();
+    model.product = "DVD READER";
+    const deviceRef reader = PlugAsIs(model, DataCd(MakeIso("ticked")));
+    const auto recorders = NewWindowOver(DataCd(MakeIso("source")), 1);
+    Tick(recorders[0]);
+    gui::updatedDeviceList()->updateSelectedDriveSelect(reader, true);
+    EXPECT_FALSE(multiple->BSburnDisc(nullptr));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().front().title, "Ticked Reader Title");
+    const QString title = gui::updatedDeviceList()->titleOfDriveInterface(reader, true);
+    EXPECT_TRUE(title.contains(QStringLiteral("DVD READER"))) << title.toStdString();
+    EXPECT_EQ(alerts.shown().front().message, title + QStringLiteral(" cannot write"));
+    for (const deviceRef drive : {reader, recorders[0], sourceDrive})
+        EXPECT_EQ(DriveStatus(drive), gui::kDriveReady) << drive;
+}
+
+}  // namespace multiplecopydestinationstest

@@ -322,6 +322,10 @@ TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Device %1: Error = ").arg(recorders[1])))
         << text.toStdString();
+    // It names the recorder's sense and the command that failed at the block.
+    EXPECT_TRUE(text.contains(QStringLiteral("((03h, 0ch, 00h), Medium Error, Write error) "
+                                             "Recorder Failed At Block")))
+        << text.toStdString();
     // Each recorder's line ends with its line end.
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: Error = [^\n]*\n"))), 1)
         << text.toStdString();

@@ -289,6 +289,30 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
     }
 }
 
+// An own image whose track 2 says its pre-gap is longer than the blocks before it, copied to
+// two recorders at once and track at once: refused before writing, with that reason.
+TEST_F(MultipleCopyToHardDiskTest, AnOwnImageWhosePreGapCannotFitIsRefusedWithItsReason) {
+    Recorders recorders;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("unfit")), 1, 1, &recorders));
+    const fs::path image = OwnImageWithUnfitPreGap(AudioProject("project", 0), "unfit.qrz");
+    for (const bool trackAtOnce : {false, true}) {
+        SCOPED_TRACE(trackAtOnce ? "track at once" : "at once");
+        ChooseImage(image);
+        ASSERT_EQ(multiple->fileImageType, 1u);
+        const std::vector<deviceRef> job = recorders.Take(trackAtOnce);
+        TickAlone(recorders, job);
+        const size_t before = alerts.shown().size();
+        Burn();
+        Until([&] { return alerts.shown().size() > before; }, "refusal");
+        EXPECT_EQ(alerts.shown().back().title, "-1142");
+        Until([&] { return !multiple->isBusy(); }, "window idle");
+        for (deviceRef r : job) {
+            EXPECT_EQ(DriveStatus(r), gui::kDriveReady);
+            EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
+        }
+    }
+}
+
 // A CD Extra the program burnt track at once (each audio track ends in its run-out), copied to
 // two recorders directly and through the hard disk, at once and, with a recorder that takes
 // WRITE CONTINUE, track at once: track at once every copy is the source again, run-outs and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,6 +52,42 @@ TEST(SenseDecodingTest, FixedAndDescriptorFormats) {
         EXPECT_EQ(sense->ascq, c.ascq) << c.name;
     }
     EXPECT_FALSE(DecodeSense(nullptr, 18));
+}
+
+// The information field (the block a read or write failed at) only when the drive marked it
+// valid and its bytes arrived.
+TEST(SenseDecodingTest, TheInformationFieldWhenValid) {
+    std::vector<uint8_t> fixed = Fixed(0xF0, 0x03, 0x0C, 0x00);
+    fixed[3] = 0x00, fixed[4] = 0x00, fixed[5] = 0x05, fixed[6] = 0xDC;  // 1500
+    std::vector<uint8_t> notValid = fixed;
+    notValid[0] = 0x70;
+    std::vector<uint8_t> descriptor = {0x72, 0x03, 0x0C, 0x00, 0, 0, 0, 12,
+                                       0x00, 0x0A, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x6A};
+    std::vector<uint8_t> wide = descriptor;
+    wide[15] = 0x01;  // beyond 32 bits
+    std::vector<uint8_t> descriptorNotValid = descriptor;
+    descriptorNotValid[10] = 0x00;
+    std::vector<uint8_t> afterAnother = {0x72, 0x03, 0x0C, 0x00, 0, 0, 0, 16, 0x02, 0x02, 0, 0,
+                                         0x00, 0x0A, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x05, 0xDC};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::optional<uint32_t> information;
+    } cases[] = {
+        {"fixed, valid", fixed, 1500},
+        {"fixed, not valid", notValid, std::nullopt},
+        {"fixed, cut before the field ends", {0xF0, 0x00, 0x03, 0x00, 0x00, 0x05}, std::nullopt},
+        {"descriptor, valid (the pre-gap's -150)", descriptor, 0xFFFFFF6A},
+        {"descriptor, wider than a block address", wide, std::nullopt},
+        {"descriptor, not valid", descriptorNotValid, std::nullopt},
+        {"descriptor, after another descriptor", afterAnother, 1500},
+        {"descriptor, cut short", {descriptor.begin(), descriptor.begin() + 16}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto sense = DecodeSense(c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(sense.has_value()) << c.name;
+        EXPECT_EQ(sense->information, c.information) << c.name;
+    }
 }
 
 }  // namespace

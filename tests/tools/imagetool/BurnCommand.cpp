@@ -16,6 +16,7 @@
 #include "Base/DateSource.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
+#include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Export/DiscExport.h"
@@ -319,6 +320,14 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
     return ok && shared->sourceProblems.empty();
 }
 
+// ": " and the first writer's failed recorder command; empty for none.
+std::string FirstRecorderFailure(const BP_RuntimeSharedData& shared) {
+    for (uint16_t i = 0; i < shared.numWriters; ++i)
+        if (const RecorderFailure& f = shared.writers[i].recorderFailure; f.command != nullptr)
+            return ": " + recorderFailureText(f);
+    return {};
+}
+
 }  // namespace
 
 int RunBurnCommand(std::span<char*> args) {
@@ -384,6 +393,7 @@ int RunBurnCommand(std::span<char*> args) {
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
     const bool ok = Poll(shared, recorders);
+    const std::string failure = FirstRecorderFailure(*shared);
     o.changes.Finish();
     for (deviceRef d : drives)
         DC_LockDevice(d, 0);  // the writer leaves its hold to the windows
@@ -391,7 +401,8 @@ int RunBurnCommand(std::span<char*> args) {
     while (TC_RunningThreadCount() != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool saved = recorders.Finish(o.exportDir);
-    std::printf("result %s\n", ok ? "completed" : "failed");
+    // A failed recorder command ends the last line with what the recorder reported.
+    std::printf("result %s%s\n", ok ? "completed" : "failed", failure.c_str());
     if (read.problems != 0)
         std::fprintf(stderr, "imagetool burn: %zu item(s) of the folder are not on the disc\n",
                      read.problems);

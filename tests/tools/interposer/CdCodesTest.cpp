@@ -114,10 +114,12 @@ TEST(CdCodes, CopiesKeepTheCatalogueAndIsrcs) {
     }
 }
 
-// A copy through an own image (as a copy to the hard disk first makes) keeps the ISRCs the
-// image holds with its tracks.
-TEST(CdCodes, ACopyThroughAnOwnImageKeepsTheIsrcs) {
+// A copy through an own image (as a copy to the hard disk first makes, or a copy to an image
+// file) keeps the catalogue number the image holds in its header and the ISRCs it holds with
+// its tracks: burnt back track at once and session at once, cdrdao and cd-info read them.
+TEST(CdCodes, ACopyThroughAnOwnImageKeepsTheCatalogueAndIsrcs) {
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"},
                           {"cd-recorder", "medium blank cd-r"}};
     WriteCodedDisc(drives);
     if (::testing::Test::HasFatalFailure())
@@ -126,14 +128,24 @@ TEST(CdCodes, ACopyThroughAnOwnImageKeepsTheIsrcs) {
     const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
                                   "--to", "image:" + image.string()});
     ASSERT_EQ(read.exitCode, 0) << Output(read);
-    const auto write = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
-                                   "qrz:" + image.string(), "--to", "emulated:1"});
-    ASSERT_EQ(write.exitCode, 0) << Output(write);
-    const std::string back = ReadToc(drives, 1);
-    for (const char* isrc : kIsrcs)
-        EXPECT_NE(back.find(std::string("ISRC \"") + isrc + "\""), std::string::npos)
-            << isrc << "\n"
-            << back;
+    for (const bool sao : {false, true}) {
+        const size_t to = sao ? 2 : 1;
+        std::vector<std::string> args = {isotest::ImagetoolPath().string(), "burn", "--copy",
+                                         "qrz:" + image.string()};
+        if (sao)
+            args.push_back("--sao");
+        args.insert(args.end(), {"--to", "emulated:" + std::to_string(to)});
+        const auto write = drives.Run(args);
+        ASSERT_EQ(write.exitCode, 0) << Output(write);
+        const char* what = sao ? "session at once from the image" : "track at once from the image";
+        ExpectCodes(ReadToc(drives, to), what);
+        const auto info = drives.Run(
+            {"cd-info", "--no-header", "--no-device-info", EmulatedDrives::DevicePath(to)});
+        EXPECT_NE(info.output.find(std::string("Media Catalog Number (MCN): ") + kCatalogue),
+                  std::string::npos)
+            << what << "\n"
+            << Output(info);
+    }
 }
 
 // A disc without codes gives copies without them.

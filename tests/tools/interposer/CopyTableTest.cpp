@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "Base/EngineErrors.h"
+#include "Engine/Errors/ErrorStrings.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/tools/interposer/ToolRun.h"
 
@@ -129,8 +131,8 @@ std::filesystem::path IndexPoints(const EmulatedDrives& drives) {
     const auto wavs = ThreeWavs(drives);
     CdrdaoWritesSource(drives, "CD_DA\nTRACK AUDIO\nFILE \"" + wavs[0].string() +
                                    "\" 0\nTRACK AUDIO\nFILE \"" + wavs[1].string() +
-                                   "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nFILE \"" +
-                                   wavs[2].string() + "\" 0\nINDEX 00:01:00\nINDEX 00:03:00\n");
+                                   "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nFILE \"" + wavs[2].string() +
+                                   "\" 0\nINDEX 00:01:00\nINDEX 00:03:00\n");
     return {};
 }
 
@@ -363,7 +365,8 @@ void IndexedSource(const EmulatedDrives& drives) {
     const auto four = MakeWav(drives.Dir(), "four", 4, 740, &samples);
     CdrdaoWritesSource(
         drives, "CD_DA\nCATALOG \"0123456789012\"\nTRACK AUDIO\nISRC \"DEABC2600001\"\nFILE \"" +
-                    one.string() + "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nISRC \"DEABC2600002\"\nFILE \"" +
+                    one.string() +
+                    "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nISRC \"DEABC2600002\"\nFILE \"" +
                     two.string() +
                     "\" 0\nSTART 00:01:10\nINDEX 00:02:00\nINDEX 00:03:00\nTRACK AUDIO\nFILE \"" +
                     three.string() + "\" 0\nTRACK AUDIO\nPREGAP 00:01:10\nFILE \"" + four.string() +
@@ -396,10 +399,9 @@ std::vector<std::vector<std::string>> PointsOfToc(const std::string& toc) {
 }
 
 // The index points (track, index; 0 for START) in which two tables of contents differ, and
-// whether their codes do (the catalogue number only `withCatalogue`).
+// whether their codes do.
 std::vector<std::pair<size_t, size_t>> DifferingPoints(const std::string& source,
-                                                       const std::string& copy, bool withCatalogue,
-                                                       bool* codes) {
+                                                       const std::string& copy, bool* codes) {
     const auto a = PointsOfToc(source), b = PointsOfToc(copy);
     std::vector<std::pair<size_t, size_t>> differ;
     *codes = a.size() != b.size();
@@ -411,7 +413,7 @@ std::vector<std::pair<size_t, size_t>> DifferingPoints(const std::string& source
                     out.push_back(l);
             return out;
         };
-        if ((withCatalogue && pick(a[t], "CATALOG") != pick(b[t], "CATALOG")) ||
+        if (pick(a[t], "CATALOG") != pick(b[t], "CATALOG") ||
             pick(a[t], "ISRC") != pick(b[t], "ISRC"))
             *codes = true;
         if (pick(a[t], "START") != pick(b[t], "START"))
@@ -436,7 +438,8 @@ std::vector<std::string> IndexLines(const std::string& output) {
 // Every block of two exported discs but those at `left`.
 bool SameBlocksBut(const std::filesystem::path& a, const std::filesystem::path& b,
                    const std::vector<uint32_t>& left) {
-    std::string x = testsupport::ReadFile(a / "disc.bin"), y = testsupport::ReadFile(b / "disc.bin");
+    std::string x = testsupport::ReadFile(a / "disc.bin"),
+                y = testsupport::ReadFile(b / "disc.bin");
     if (x.size() != y.size())
         return false;
     for (const uint32_t block : left) {
@@ -483,12 +486,14 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
     DescribeUnreadable(drives, blocks);
     const auto image = drives.Dir() / "source.qrz";
     const std::string tool = isotest::ImagetoolPath().string();
-    const auto read = drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "image:" + image.string()});
+    const auto read =
+        drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "image:" + image.string()});
     ASSERT_EQ(read.exitCode, 0) << Output(read);
-    const auto direct = drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "emulated:1", "--sao"});
+    const auto direct =
+        drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "emulated:1", "--sao"});
     ASSERT_EQ(direct.exitCode, 0) << Output(direct);
-    const auto throughImage =
-        drives.Run({tool, "burn", "--copy", "qrz:" + image.string(), "--to", "emulated:2", "--sao"});
+    const auto throughImage = drives.Run(
+        {tool, "burn", "--copy", "qrz:" + image.string(), "--to", "emulated:2", "--sao"});
     ASSERT_EQ(throughImage.exitCode, 0) << Output(throughImage);
     for (const auto& [to, run] : {std::pair{size_t{1}, direct}, std::pair{size_t{2}, read}}) {
         SCOPED_TRACE(to == 1 ? "direct" : "through the own image");
@@ -496,17 +501,16 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
         EXPECT_NE(run.output.find(GetParam().countLine), std::string::npos) << Output(run);
         bool codes = false;
         const std::string copyToc = CopyReadToc(drives, to);
-        // The own image's room for the catalogue number is another matter.
-        for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, to == 1, &codes)) {
-            const std::string named = " index " + std::to_string(index) + " track " +
-                                      std::to_string(track);
+        for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, &codes)) {
+            const std::string named =
+                " index " + std::to_string(index) + " track " + std::to_string(track);
             EXPECT_NE(run.output.find(named), std::string::npos)
                 << "index " << index << " of track " << track << " moved unnamed\n"
-                << sourceToc << "\n----\n" << copyToc;
+                << sourceToc << "\n----\n"
+                << copyToc;
         }
         EXPECT_FALSE(codes) << sourceToc << "\n----\n" << copyToc;
-        EXPECT_TRUE(SameBlocksBut(drives.Export(to), sourceBlocks, blocks))
-            << "blocks differ";
+        EXPECT_TRUE(SameBlocksBut(drives.Export(to), sourceBlocks, blocks)) << "blocks differ";
     }
 }
 
@@ -514,35 +518,59 @@ INSTANTIATE_TEST_SUITE_P(
     IndexPoints, IndexCopyTable,
     ::testing::Values(
         // The block before each point: the point may begin there, the earliest it can.
-        IndexRow{"before_each_point", IndexedSource, {159, 299, 384, 534, 609, 1049},
+        IndexRow{"before_each_point",
+                 IndexedSource,
+                 {159, 299, 384, 534, 609, 1049},
                  {"unsure index 2 track 1", "unsure index 0 track 2", "unsure index 2 track 2",
                   "unsure index 3 track 2", "unsure index 0 track 4"},
                  "unreadable audio blocks 6 first 159 track 1"},
-        IndexRow{"at_each_point", IndexedSource, {160, 300, 385, 535, 610, 1050},
+        IndexRow{"at_each_point",
+                 IndexedSource,
+                 {160, 300, 385, 535, 610, 1050},
                  {"unsure index 2 track 1", "unsure index 0 track 2", "unsure index 2 track 2",
                   "unsure index 3 track 2", "unsure index 0 track 4"},
                  "unreadable audio blocks 6 first 160 track 1"},
         // The block after each point: the blocks before it pin it.
-        IndexRow{"after_each_point", IndexedSource, {161, 301, 386, 536, 611, 1051}, {},
+        IndexRow{"after_each_point",
+                 IndexedSource,
+                 {161, 301, 386, 536, 611, 1051},
+                 {},
                  "unreadable audio blocks 6 first 161 track 1"},
-        IndexRow{"first_of_disc_and_of_a_track", IndexedSource, {0, 750}, {},
+        IndexRow{"first_of_disc_and_of_a_track",
+                 IndexedSource,
+                 {0, 750},
+                 {},
                  "unreadable audio blocks 2 first 0 track 1"},
         // A pre-gap's blocks are its track's, though the track before reads them.
-        IndexRow{"inside_pre_gaps", IndexedSource, {340, 1100, 1134}, {},
+        IndexRow{"inside_pre_gaps",
+                 IndexedSource,
+                 {340, 1100, 1134},
+                 {},
                  "unreadable audio blocks 3 first 340 track 2"},
-        IndexRow{"a_run_over_index_02", IndexedSource, {533, 534, 535, 536},
-                 {"unsure index 2 track 2"}, "unreadable audio blocks 4 first 533 track 2"},
-        IndexRow{"session_end_at_once", IndexedSource, {}, {},
-                 "unreadable audio blocks 2 first 1433 track 4", true},
+        IndexRow{"a_run_over_index_02",
+                 IndexedSource,
+                 {533, 534, 535, 536},
+                 {"unsure index 2 track 2"},
+                 "unreadable audio blocks 4 first 533 track 2"},
+        IndexRow{"session_end_at_once",
+                 IndexedSource,
+                 {},
+                 {},
+                 "unreadable audio blocks 2 first 1433 track 4",
+                 true},
         // Only a disc written track at once ends in run-out.
-        IndexRow{"session_end_track_at_once", TrackAtOnceSource, {}, {},
-                 "unreadable run-out track 3 blocks 2", true}),
+        IndexRow{"session_end_track_at_once",
+                 TrackAtOnceSource,
+                 {},
+                 {},
+                 "unreadable run-out track 3 blocks 2",
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- an image whose pre-gap cannot fit ----
 // An own image whose track 2 says it has 65,535 blocks of pre-gap, more than lie between it
 // and track 1's start: no copy can place it, so every destination refuses the image before
-// writing, as track at once always did.
+// writing with that reason.
 TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
     constexpr uint64_t kPreGapField = 324;  // in a track entry of the image's header
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
@@ -558,6 +586,8 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
         header.write("\xFF\xFF", 2);  // little-endian 65,535
         ASSERT_TRUE(header.good());
     }
+    std::string reason, sense;
+    returnErrorStrings(engine_error::kCopyPreGapCannotFit, nullptr, &reason, &sense);
     const std::vector<std::vector<std::string>> routes = {
         {"--to", "emulated:1"},
         {"--to", "emulated:1", "--sao"},
@@ -569,24 +599,25 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
         const auto copy = drives.Run(burn);
         SCOPED_TRACE(route.back());
         EXPECT_NE(copy.exitCode, 0) << Output(copy);
-        EXPECT_NE(Output(copy).find("engine code -1123"), std::string::npos) << Output(copy);
+        EXPECT_NE(Output(copy).find("engine code -1142"), std::string::npos) << Output(copy);
+        // The reason is the driver's last word, as the windows tell it.
+        EXPECT_TRUE(copy.errors.ends_with("imagetool: " + reason + "\n")) << Output(copy);
         EXPECT_EQ(copy.output.find("writer 1 phase"), std::string::npos) << Output(copy);
     }
     EXPECT_FALSE(std::filesystem::exists(drives.Dir() / "copy.qrz"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
-                         ::testing::Values(Source{"gapless", Gapless, false},
-                                           // Track at once its pre-gaps would go silent.
-                                           Source{"pre_gaps_with_sound", SoundInPreGaps, false,
-                                                  -1140},
-                                           Source{"mixed_mode", MixedMode, false},
-                                           Source{"cd_extra_track_at_once", CdExtra, true},
-                                           // Index points and an XA data session.
-                                           Source{"index_points", IndexPoints, false, -1140,
-                                                  "INDEX 00:02:10"},
-                                           Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CopyTable,
+    ::testing::Values(Source{"gapless", Gapless, false},
+                      // Track at once its pre-gaps would go silent.
+                      Source{"pre_gaps_with_sound", SoundInPreGaps, false, -1140},
+                      Source{"mixed_mode", MixedMode, false},
+                      Source{"cd_extra_track_at_once", CdExtra, true},
+                      // Index points and an XA data session.
+                      Source{"index_points", IndexPoints, false, -1140, "INDEX 00:02:10"},
+                      Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- cue sheets ----
 // Bin/cue pairs copied directly and through an image on the hard disk, track at once and
@@ -601,8 +632,8 @@ struct CueSource {
     const char* name;
     // Writes the sheet and its data into the folder; the sheet's path.
     std::filesystem::path (*write)(const std::filesystem::path& dir);
-    Want want[4];          // per route of kRoutes
-    const char* refusal;   // what a refusal says
+    Want want[4];         // per route of kRoutes
+    const char* refusal;  // what a refusal says
     const char* bin = "tones.bin";
 };
 void PrintTo(const CueSource& s, std::ostream* os) {
@@ -615,8 +646,8 @@ std::filesystem::path ToneSheet(const std::filesystem::path& dir, const std::str
                                 const std::string& second, const std::string& third,
                                 const std::string& firstTrack = "01") {
     std::string samples;
-    for (const auto& [name, seconds, hertz] : {std::tuple{"t1", 4, 440}, {"t2", 5, 554},
-                                               {"t3", 6, 659}}) {
+    for (const auto& [name, seconds, hertz] :
+         {std::tuple{"t1", 4, 440}, {"t2", 5, 554}, {"t3", 6, 659}}) {
         std::string tone;
         MakeWav(dir, name, seconds, hertz, &tone);
         samples += tone;
@@ -660,16 +691,18 @@ TEST_P(CueSheetCopyTable, EveryRouteIsTheSheetOrRefusedBeforeWriting) {
     const auto cue = GetParam().write(drives.Dir());
     const bool refusedAlways = GetParam().want[1] == Want::Refused;
     // The reference disc: the sheet as the emulator lays it out (none for a sheet refused).
-    drives.Describe({{"cd-recorder", refusedAlways ? "medium blank cd-r" : "medium cue " + cue.string()},
-                     {"cd-recorder", "medium blank cd-r"},
-                     {"cd-recorder", "medium blank cd-r"},
-                     {"cd-recorder", "medium blank cd-r"},
-                     {"cd-recorder", "medium blank cd-r"}});
+    drives.Describe(
+        {{"cd-recorder", refusedAlways ? "medium blank cd-r" : "medium cue " + cue.string()},
+         {"cd-recorder", "medium blank cd-r"},
+         {"cd-recorder", "medium blank cd-r"},
+         {"cd-recorder", "medium blank cd-r"},
+         {"cd-recorder", "medium blank cd-r"}});
     const std::string sourceToc = refusedAlways ? "" : CopyReadToc(drives, 0);
     const auto sourceBlocks = refusedAlways ? std::filesystem::path() : drives.Export(0);
     // The sound every route keeps: the data file's blocks that are not silence.
     std::string sourceSound;
-    const std::string data = refusedAlways ? "" : testsupport::ReadFile(drives.Dir() / GetParam().bin);
+    const std::string data =
+        refusedAlways ? "" : testsupport::ReadFile(drives.Dir() / GetParam().bin);
     for (size_t at = 0; at + kAudioBlockBytes <= data.size(); at += kAudioBlockBytes)
         if (data.find_first_not_of('\0', at) < at + kAudioBlockBytes)
             sourceSound.append(data, at, kAudioBlockBytes);
@@ -681,9 +714,9 @@ TEST_P(CueSheetCopyTable, EveryRouteIsTheSheetOrRefusedBeforeWriting) {
         const size_t to = r + 1;
         SCOPED_TRACE(RouteName(route));
         const Want want = GetParam().want[r];
-        std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy",
-                                         route.throughImage ? "qrz:" + image.string()
-                                                            : "cue:" + cue.string()};
+        std::vector<std::string> burn = {
+            isotest::ImagetoolPath().string(), "burn", "--copy",
+            route.throughImage ? "qrz:" + image.string() : "cue:" + cue.string()};
         if (route.sao)
             burn.push_back("--sao");
         burn.insert(burn.end(), {"--to", "emulated:" + std::to_string(to)});

@@ -90,6 +90,27 @@ TEST(ImagetoolPaths, EraseLeavesEachRewritableKindBlank) {
     EXPECT_NE(refused.errors.find("not rewritable"), std::string::npos) << Output(refused);
 }
 
+// A burn onto a recorder whose block 1500 fails with a medium error ends with a last line that
+// names the failure as the recorder reported it and the block, at once and track at once.
+TEST(ImagetoolPaths, AFailedWriteIsNamedOnTheLastLine) {
+    for (const bool sao : {false, true}) {
+        EmulatedDrives drives{{"cd-recorder", "medium blank cd-r\nwrite-error 1500 3/0C/00"}};
+        const auto tree = drives.Dir() / "tree";
+        std::filesystem::create_directories(tree);
+        std::ofstream(tree / "big.bin") << std::string(4'000'000, 'b');
+        std::vector<std::string> args = {"burn", "--format", "512", tree.string(), "--to",
+                                         "emulated:0"};
+        if (sao)
+            args.emplace_back("--sao");
+        const auto run = Imagetool(drives, args);
+        EXPECT_NE(run.exitCode, 0) << Output(run);
+        const std::string last = "result failed: WRITE(10) failed at block 1500: ((03h, 0ch, 00h), "
+                                 "Medium Error, Write error)\n";
+        ASSERT_GE(run.output.size(), last.size()) << Output(run);
+        EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << Output(run);
+    }
+}
+
 // Files that change while the burn streams: the writer held at block 0 while the reader is
 // still in a leading file larger than the cache.
 TEST(ImagetoolPaths, SourcesChangedWhileStreamingAreNamedAndTheDiscFinished) {

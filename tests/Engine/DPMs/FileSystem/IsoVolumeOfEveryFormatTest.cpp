@@ -32,7 +32,7 @@ const std::vector<std::string> kIsoNames = {"NOTES.TXT;1", "PLAN.TXT;1"};
 const std::vector<std::string> kIsoPaths = {"'/NOTES.TXT'", "'/DOCS/PLAN.TXT'"};
 const std::vector<std::string> kJolietPaths = {"'/NOTES.TXT'", "'/DOCS/PLAN.TXT'",
                                                "'/Read me first.txt'"};
-const std::vector<std::string> kReadme = {"README.TXT"};
+const std::vector<std::string> kReadme = {"README.TXT;1"};
 const std::vector<std::string> kReadmePath = {"'/README.TXT'"};
 
 const Format kFormats[] = {

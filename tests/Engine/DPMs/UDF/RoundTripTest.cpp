@@ -133,13 +133,27 @@ TEST_F(UdfRoundTrip, SevenZipExtractsTheSameTree) {
     }
 }
 
-TEST_F(UdfRoundTrip, IsoinfoReadsTheReadme) {
+// The README's ISO 9660 identifier carries its version, as every ISO file identifier does: the
+// readers that take a name as it stands find it under "README.TXT;1", those that drop the
+// version under "README.TXT".
+TEST_F(UdfRoundTrip, IsoReadersReadTheReadme) {
+    constexpr char kText[] = "Please read this CD in a system with UDF reader driver.";
     auto list = RunTool({"isoinfo", "-l", "-i", Image("udf150").string()});
     ASSERT_EQ(list.exitCode, 0) << list.errors;
     EXPECT_NE(list.output.find("55 "), std::string::npos) << list.output;
-    EXPECT_NE(list.output.find("[     24 00]  README.TXT"), std::string::npos) << list.output;
-    auto text = RunTool({"isoinfo", "-i", Image("udf150").string(), "-x", "/README.TXT"});
-    EXPECT_EQ(text.output, "Please read this CD in a system with UDF reader driver.");
+    EXPECT_NE(list.output.find("[     24 00]  README.TXT;1"), std::string::npos) << list.output;
+    auto text = RunTool({"isoinfo", "-i", Image("udf150").string(), "-x", "/README.TXT;1"});
+    EXPECT_EQ(text.output, kText);
+    const fs::path xorrisoOut = dir_->Path() / "readme-xorriso.txt";
+    auto extracted = RunTool({"xorriso", "-osirrox", "on", "-indev", Image("udf150").string(),
+                              "-extract", "/README.TXT", xorrisoOut.string()});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output << extracted.errors;
+    EXPECT_EQ(testsupport::ReadFile(xorrisoOut), kText);
+    const fs::path sevenOut = dir_->Path() / "readme-7z";
+    auto seven = RunTool({"7z", "x", "-tIso", "-y", "-o" + sevenOut.string(),
+                          Image("udf150").string(), "README.TXT"});
+    ASSERT_EQ(seven.exitCode, 0) << seven.output;
+    EXPECT_EQ(testsupport::ReadFile(sevenOut / "README.TXT"), kText);
 }
 
 // The README volume: a title of 32 d-characters is kept whole, the expiration and effective

@@ -81,6 +81,73 @@ TEST_F(BurnRunTest, AWriteErrorEndsWithItsTitleSenseAndLog) {
     EXPECT_TRUE(log.contains(message));
 }
 
+// A write that fails is told by what the recorder reported and the block of the disc, on the
+// result sheet and in the burn log; an address refused on a retry never stands in for it.
+// Medium and hardware errors at the first block, midway and in the lead-out, burnt one after
+// the other from the same window, each onto its own recorder.
+TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    dir.WriteFile("source/big.bin", std::string(4'000'000, 'b'));  // block 1500 lies midway
+    const QString kMediumError = QStringLiteral("((03h, 0ch, 00h), Medium Error, Write error)");
+    const QString kHardwareError =
+        QStringLiteral("((04h, 44h, 00h), Hardware Error, Internal target failure)");
+    constexpr uint8_t kSynchronizeCache = 0x35;
+    const struct {
+        const char* what;
+        Sense sense;
+        std::optional<uint32_t> writeErrorAt;  // else SYNCHRONIZE CACHE fails
+        QString senseLine;
+    } rows[] = {
+        {"medium error, first block", {0x03, 0x0C, 0x00, {}, {}}, 0, kMediumError},
+        {"medium error, midway", {0x03, 0x0C, 0x00, {}, {}}, 1500, kMediumError},
+        {"medium error, lead-out", {0x03, 0x0C, 0x00, {}, {}}, {}, kMediumError},
+        {"hardware error, first block", {0x04, 0x44, 0x00, {}, {}}, 0, kHardwareError},
+        {"hardware error, midway", {0x04, 0x44, 0x00, {}, {}}, 1500, kHardwareError},
+        {"hardware error, lead-out", {0x04, 0x44, 0x00, {}, {}}, {}, kHardwareError},
+    };
+    std::vector<uint32_t> recorders;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        recorders.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    OpenDataWindow();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.what);
+        EmulatedRecorder& drive = *registry->Recorder(IdOf(recorders[i]));
+        if (row.writeErrorAt)
+            drive.InjectWriteError(*row.writeErrorAt, row.sense);
+        else
+            drive.InjectCheckCondition(row.sense, 1, kSynchronizeCache);
+        BurnTo(recorders[i]);
+        WaitForResult();
+        EXPECT_EQ(Text("ASMsgField"), QStringLiteral("The burn ended with an error."));
+        const QString block = QString::number(
+            row.writeErrorAt ? *row.writeErrorAt : window->runTimeSharedData->totalBlocks - 1);
+        const QString sentence =
+            row.writeErrorAt
+                ? QStringLiteral("The recorder failed at block %1 of the disc (WRITE(10)).")
+                      .arg(block)
+                : QStringLiteral("The recorder failed after block %1 of the disc, the last one "
+                                 "written (SYNCHRONIZE CACHE).")
+                      .arg(block);
+        const QString message = Text("ASErrorMsgField");
+        EXPECT_EQ(message, row.senseLine + QLatin1Char('\n') + sentence);
+        Press("ASOkButton");
+        const QString log = BurnLog();
+        EXPECT_TRUE(log.contains(message)) << log.toStdString();
+        const QString engineLine =
+            QStringLiteral("?? Recorder: %1 failed %2 block %3: %4")
+                .arg(QLatin1String(row.writeErrorAt ? "WRITE(10)" : "SYNCHRONIZE CACHE"),
+                     QLatin1String(row.writeErrorAt ? "at" : "after"), block, row.senseLine);
+        EXPECT_TRUE(log.contains(engineLine)) << engineLine.toStdString() << "\n"
+                                              << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Invalid address for write")));
+    }
+}
+
 // A file that changes after the checks (here while the options sheet waits) is found by the
 // burn itself: the result says a file changed, names it and what changed, in the window and
 // in the burn log.
