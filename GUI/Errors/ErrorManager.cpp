@@ -20,10 +20,10 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
     if (title != nullptr) {
         // What the drive says happened outranks the code of the command that met it.
         const std::string senseTitle = TitleOfSense(sense);
-        *title = !senseTitle.empty() ? QString::fromStdString(senseTitle)
-                                     : platform::kit::Bundle::main().localizedString(
-                                           QString::number(code),
-                                           QString::fromLatin1(kEngineErrorMsgsTable));
+        *title = !senseTitle.empty()
+                     ? QString::fromStdString(senseTitle)
+                     : platform::kit::Bundle::main().localizedString(
+                           QString::number(code), QString::fromLatin1(kEngineErrorMsgsTable));
     }
     if (message != nullptr) {
         QStringList lines;
@@ -45,6 +45,9 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
 
 namespace {
 
+constexpr uint8_t kMediumErrorKey = 0x03;
+constexpr uint8_t kHardwareErrorKey = 0x04;
+
 // The sentence naming the recorder command that failed and the block of the disc; empty when
 // no recorder command failed.
 QString RecorderFailureSentence(const RecorderFailure& failure) {
@@ -57,8 +60,8 @@ QString RecorderFailureSentence(const RecorderFailure& failure) {
             return platform::kit::format(GuiString(GuiKey("Recorder Failed At Block")), block,
                                          command);
         case FailedBlock::kAfter:
-            return platform::kit::format(GuiString(GuiKey("Recorder Failed After Block")),
-                                         block, command);
+            return platform::kit::format(GuiString(GuiKey("Recorder Failed After Block")), block,
+                                         command);
         case FailedBlock::kNone:
             break;
     }
@@ -84,7 +87,13 @@ void ErrorManager::returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QSt
     returnErrorStringsSenseTitleStringMessageString(static_cast<int16_t>(writer.errorCode.load()),
                                                     &writer.curSense, title, message,
                                                     writer.errorBlock, writer.errorTrack);
-    const QString sentence = RecorderFailureSentence(writer.recorderFailure);
+    const RecorderFailure& failure = writer.recorderFailure;
+    // The code's own title says the recorder refused what it was sent; a damaged disc or a
+    // failing drive refused nothing.
+    if (title != nullptr && failure.command != nullptr &&
+        (failure.sense.key == kMediumErrorKey || failure.sense.key == kHardwareErrorKey))
+        *title = GuiString(GuiKey("Recorder Could Not Write Title"));
+    const QString sentence = RecorderFailureSentence(failure);
     if (message != nullptr && !sentence.isEmpty())
         *message += (message->isEmpty() ? QString() : QStringLiteral("\n")) + sentence;
 }

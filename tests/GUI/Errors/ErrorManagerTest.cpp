@@ -145,7 +145,8 @@ TEST(ErrorManager, ARefusalThatSentNoCommandHasNoSenseLine) {
 // block of the disc; a failed source read keeps its own block.
 TEST(ErrorManager, AWriterTellsTheRecorderCommandThatFailedAndItsBlock) {
     const MMC_SenseData kWriteError{0x03, 0x0C, 0x00};
-    const QString kLine = QStringLiteral("((03h, 0ch, 00h), Medium Error, Write error)");
+    const MMC_SenseData kHardwareError{0x04, 0x08, 0x00};
+    const MMC_SenseData kRefused{0x05, 0x24, 0x00};
     const struct {
         RecorderFailure failure;
         const char* sentence;  // null: none
@@ -159,21 +160,35 @@ TEST(ErrorManager, AWriterTellsTheRecorderCommandThatFailedAndItsBlock) {
          "CACHE)."},
         {{"SEND CUE SHEET", kWriteError, FailedBlock::kNone, 0},
          "The recorder failed at SEND CUE SHEET."},
+        // A refusal keeps the code's title.
+        {{"SEND CUE SHEET", kRefused, FailedBlock::kNone, 0},
+         "The recorder failed at SEND CUE SHEET."},
+        {{"WRITE(10)", kHardwareError, FailedBlock::kAt, 0},
+         "The recorder failed at block 0 of the disc (WRITE(10))."},
         {{}, nullptr},
     };
     for (const auto& c : cases) {
         BP_WriterRTInfo writer;
         writer.errorCode = -1191;
-        writer.curSense = kWriteError;
+        writer.curSense = c.failure.command != nullptr ? c.failure.sense : kWriteError;
         writer.recorderFailure = c.failure;
         QString title;
         QString message;
         gui::ErrorManager::returnErrorStringsOfWriter(writer, &title, &message);
-        EXPECT_EQ(title, QStringLiteral("-1191"));
+        const bool failed = c.failure.command != nullptr && c.failure.sense.key != kRefused.key;
+        EXPECT_EQ(title, failed ? QStringLiteral("Recorder Could Not Write Title")
+                                : QStringLiteral("-1191"));
+        QString line;
+        gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(-1191, &writer.curSense,
+                                                                           nullptr, &line);
         EXPECT_EQ(message, c.sentence == nullptr
-                               ? kLine
-                               : kLine + QLatin1Char('\n') + QString::fromUtf8(c.sentence));
+                               ? line
+                               : line + QLatin1Char('\n') + QString::fromUtf8(c.sentence));
     }
+    QString line;
+    gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(-1191, &kWriteError, nullptr,
+                                                                       &line);
+    EXPECT_EQ(line, QStringLiteral("((03h, 0ch, 00h), Medium Error, Write error)"));
     BP_WriterRTInfo reader;
     reader.errorCode = -1129;
     reader.errorBlock = 700;

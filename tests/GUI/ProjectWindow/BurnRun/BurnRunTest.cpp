@@ -70,7 +70,8 @@ TEST_F(BurnRunTest, AWriteErrorEndsWithItsTitleSenseAndLog) {
     EXPECT_EQ(Text("ASMsgField"), QStringLiteral("Burn Error"));
     const int32_t code = window->runTimeSharedData->writers[0].errorCode.load();
     EXPECT_NE(code, 0);
-    EXPECT_EQ(Text("ASErrorTitleField"), QString::number(code));
+    // A medium error refused nothing: the title says the disc could not be written.
+    EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("Recorder Could Not Write Title"));
     EXPECT_FALSE(Text("ASErrorMsgField").isEmpty());
     const QString title = Text("ASErrorTitleField");
     const QString message = Text("ASErrorMsgField");
@@ -130,9 +131,12 @@ TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
             row.writeErrorAt
                 ? QStringLiteral("The recorder failed at block %1 of the disc (WRITE(10)).")
                       .arg(block)
-                : QStringLiteral("The recorder failed after block %1 of the disc, the last one "
-                                 "written (SYNCHRONIZE CACHE).")
+                : QStringLiteral(
+                      "The recorder failed after block %1 of the disc, the last one "
+                      "written (SYNCHRONIZE CACHE).")
                       .arg(block);
+        EXPECT_EQ(Text("ASErrorTitleField"),
+                  QStringLiteral("The recorder could not write the disc"));
         const QString message = Text("ASErrorMsgField");
         EXPECT_EQ(message, row.senseLine + QLatin1Char('\n') + sentence);
         Press("ASOkButton");
