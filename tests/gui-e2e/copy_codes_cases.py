@@ -9,9 +9,10 @@ ISRCs, and cd-paranoia reads every track of every copy equal, block for block, t
 source's; a copy written at once is the source again from track 1 to the lead-out (the same
 cdrdao table of contents, every block exported equal). A source whose drive cannot read one
 audio block is copied in both windows: the disc is written and the result and the burn log
-name the block. A disc whose INDEX 00 pre-gaps hold sound is refused track at once before
-writing, with the reason, and keeps its pre-gaps at once; a CD Extra wodim wrote track at once
-keeps every block and the data session's place."""
+name the block; when that block is an INDEX 02's first, they name the index point too, and
+the copy has it where the source has it. A disc whose INDEX 00 pre-gaps hold sound is refused
+track at once before writing, with the reason, and keeps its pre-gaps at once; a CD Extra
+wodim wrote track at once keeps every block and the data session's place."""
 
 import filecmp
 import os
@@ -42,9 +43,9 @@ TRACKS = ((300, 440, "DEABC2600001"), (301, 554, "DEABC2600002"), (302, 659, "DE
 TIME_SCALE = "8"
 
 
-def coded_disc(options, folder):
+def coded_disc(options, folder, index=None):
     """The state file of a CD-R cdrdao wrote the coded disc into at once, and its tracks'
-    samples."""
+    samples; with `index` (track, time in it) an INDEX 02 there."""
     toc = 'CD_DA\nCATALOG "%s"\n' % CATALOGUE
     pcms = []
     for number, (blocks, tone, isrc) in enumerate(TRACKS, 1):
@@ -52,6 +53,8 @@ def coded_disc(options, folder):
         with open(wav, "rb") as sound:
             pcms.append(sound.read()[44:])
         toc += 'TRACK AUDIO\nISRC "%s"\nFILE "%s" 0\n' % (isrc, wav)
+        if index is not None and index[0] == number:
+            toc += "INDEX %s\n" % index[1]
     return written_by_cdrdao(options, folder, "source", "coded.toc", toc), pcms
 
 
@@ -198,12 +201,12 @@ def source_tracks(options, folder, source_state, pcms):
     return tracks
 
 
-def coded_fixture(options, name, copies):
-    """A fresh folder `name` with the coded source, its tracks read back and `copies` blank
-    CD-Rs' state files; emulated time runs faster from here on."""
+def coded_fixture(options, name, copies, index=None):
+    """A fresh folder `name` with the coded source (with `index`, as coded_disc), its tracks
+    read back and `copies` blank CD-Rs' state files; emulated time runs faster from here on."""
     os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
     folder = fresh_folder(options, name)
-    source_state, pcms = coded_disc(options, folder)
+    source_state, pcms = coded_disc(options, folder, index)
     source = source_tracks(options, folder, source_state, pcms)
     targets = [blank_state(options, folder, "copy%d" % n) for n in range(1, copies + 1)]
     return folder, source_state, source, targets
@@ -609,17 +612,20 @@ def multiple_copy_cancel(options):
 UNREADABLE = 700
 
 
-def unreadable_fixture(options, name):
-    """The coded source in a drive that cannot read block UNREADABLE, and a blank CD-R: the
-    folder, the drives' description and the blank disc's state file."""
-    folder, source_state, _, targets = coded_fixture(options, name, 1)
+def unreadable_fixture(options, name, block=UNREADABLE, index=None):
+    """The coded source (with `index`, as coded_disc) in a drive that cannot read `block`, and
+    a blank CD-R: the folder, the drives' description and the blank disc's state file."""
+    folder, source_state, _, targets = coded_fixture(options, name, 1, index)
     drives = coded_source_drives(source_state, targets).replace(
-        "state %s\n" % source_state, "state %s\nread-error %d\n" % (source_state, UNREADABLE),
-        1)
+        "state %s\n" % source_state, "state %s\nread-error %d\n" % (source_state, block), 1)
     return folder, drives, targets[0]
 
 
 UNREAD_NAMED = "%d (track 3)" % UNREADABLE
+# An INDEX 02 two seconds into track 2, and its first block, which the drive of the index case
+# cannot read: where the point begins cannot be told exactly from the blocks around it.
+INDEXED = (2, "00:02:00")
+INDEX_UNREADABLE = TRACKS[0][0] + 150
 
 
 def expect_written(options, folder, target):
@@ -634,18 +640,43 @@ def copy_unreadable(options):
     as silence."""
     folder, drives, target = unreadable_fixture(options, "copy-unreadable-discs")
     with DescribedDrivesSession(options, "copy-unreadable", drives) as run:
-        window = copy_window_over_source(run, "Audio Disc")
-        choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
-        set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
-                                             window), False)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled")
-        run.press(burn)
-        take_underrun_protection(run)
-        run.press(run.wait_for_control("push button", run.text("Burn Disc")))
+        copy_directly(run)
         expect_unreadable_result(run, "copy-unreadable-result", UNREAD_NAMED)
         run.end_by_quit()
     expect_written(options, folder, target)
+
+
+def copy_unreadable_index(options):
+    """The coded source with an INDEX 02 in track 2 whose first block its drive cannot read,
+    copied directly in the copy window: the result names the block and the index point as
+    unsure, the burn log the point; cdrdao finds the point on the copy where the source has
+    it (the earliest block it can begin at)."""
+    folder, drives, target = unreadable_fixture(options, "copy-unreadable-index-discs",
+                                                INDEX_UNREADABLE, INDEXED)
+    with DescribedDrivesSession(options, "copy-unreadable-index", drives) as run:
+        copy_directly(run)
+        unsure = run.text("Source Index Unsure").replace("%@", "2", 2)
+        expect_unreadable_result(run, "copy-unreadable-index-result",
+                                 "%d (track 2)" % INDEX_UNREADABLE, unsure, "Index 2 of track 2 ")
+        run.end_by_quit()
+    expect_written(options, folder, target)
+    described = read_toc(options, folder, "unreadable copy", target)
+    if "INDEX %s" % INDEXED[1] not in described:
+        raise StepFailed("the copy lacks INDEX 02 at %s:\n%s" % (INDEXED[1], described))
+
+
+def copy_directly(run):
+    """Burn Disc pressed in a new copy window over the source drive, copying directly to the
+    blank recorder."""
+    window = copy_window_over_source(run, "Audio Disc")
+    choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
+    set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
+                                         window), False)
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
+    run.press(burn)
+    take_underrun_protection(run)
+    run.press(run.wait_for_control("push button", run.text("Burn Disc")))
 
 
 def multiple_copy_unreadable(options):
@@ -662,9 +693,9 @@ def multiple_copy_unreadable(options):
     expect_written(options, folder, target)
 
 
-def expect_unreadable_result(run, shot, named):
-    """The result sheet of a completed copy names the unread block in place of "No Errors",
-    and, after OK, so does the burn log."""
+def expect_unreadable_result(run, shot, named, shown=None, logged=None):
+    """The result sheet of a completed copy names the unread block in place of "No Errors"
+    (and says `shown`), and, after OK, so does the burn log (which says `logged`)."""
     title = run.text("Source Blocks Unreadable Title")
     run.wait_for(lambda: next((label for label in run.find_all("label")
                                if text_of(label) == title), None), "the result's warning")
@@ -674,6 +705,8 @@ def expect_unreadable_result(run, shot, named):
         raise StepFailed("the copy did not complete: %r" % texts)
     if not any(named in text for text in texts) or run.text("No Errors") in texts:
         raise StepFailed("the result does not name the unread block: %r" % texts)
+    if shown is not None and not any(shown in text for text in texts):
+        raise StepFailed("the result does not say %r: %r" % (shown, texts))
     run.press(run.wait_for_control("push button", run.text("OK")))
     run.wait_for(lambda: not [label for label in run.find_all("label")
                               if text_of(label) == title], "the result sheet closed")
@@ -681,6 +714,8 @@ def expect_unreadable_result(run, shot, named):
                        "the burn log")
     if title not in log or named not in log:
         raise StepFailed("the burn log does not name the unread block:\n%s" % log)
+    if logged is not None and logged not in log:
+        raise StepFailed("the burn log does not say %r:\n%s" % (logged, log))
 
 
 def cancel_third_recorder(run):
@@ -701,4 +736,5 @@ if __name__ == "__main__":
                    "copy-mixed-mode": copy_mixed_mode,
                    "copy-pre-gaps-and-cd-extra": copy_pre_gaps_and_cd_extra,
                    "copy-unreadable": copy_unreadable,
+                   "copy-unreadable-index": copy_unreadable_index,
                    "multiple-copy-unreadable": multiple_copy_unreadable}))

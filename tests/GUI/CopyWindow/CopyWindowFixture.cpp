@@ -43,6 +43,16 @@ void PutLE(std::string& out, uint32_t value, int bytes) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// `bytes` of 16-bit stereo PCM whose samples follow `seed`: no block of it is silence.
+std::string PatternPcm(uint32_t bytes, int seed) {
+    std::string pcm;
+    pcm.reserve(bytes);
+    for (uint32_t i = 0; i < bytes; ++i)
+        pcm.push_back(
+            static_cast<char>((i * 13 + static_cast<uint32_t>(seed) * 7 + i / 512) & 0xFF));
+    return pcm;
+}
+
 // Five seconds (above a CD track's least length) of 16-bit stereo PCM at 44.1 kHz whose
 // samples follow `seed`.
 std::string PatternWav(int seed) {
@@ -59,10 +69,7 @@ std::string PatternWav(int seed) {
     PutLE(wav, 16, 2);
     wav += "data";
     PutLE(wav, pcm, 4);
-    for (uint32_t i = 0; i < pcm; ++i)
-        wav.push_back(
-            static_cast<char>((i * 13 + static_cast<uint32_t>(seed) * 7 + i / 512) & 0xFF));
-    return wav;
+    return wav + PatternPcm(pcm, seed);
 }
 
 // An ISO's 2048-byte blocks as raw Mode 2 Form 1 sectors from `start` on, as a CD-ROM XA
@@ -357,19 +364,58 @@ fs::path CopyWindowFixture::BurntDirectly(const std::vector<std::string>& projec
 
 std::shared_ptr<Medium> CopyWindowFixture::CdExtraTrackAtOnce() {
     dir.WriteFile("tao-extra-files/numbers.txt", kCdExtraFileBytes);
-    const std::string state = (dir.Path() / "tao-extra.state").string();
+    std::shared_ptr<Medium> extra = WrittenTrackAtOnce(
+        {"--pause", "2", "--audio", dir.WriteFile("tao-extra/one.wav", PatternWav(11)).string(),
+         dir.WriteFile("tao-extra/two.wav", PatternWav(12)).string(), "--format", "256",
+         (dir.Path() / "tao-extra-files").string(), "--cd-extra"},
+        "tao-extra");
+    EXPECT_TRUE(extra && extra->tracks.size() == 3);
+    return extra && extra->tracks.size() == 3 ? extra : nullptr;
+}
+
+std::shared_ptr<Medium> CopyWindowFixture::WrittenTrackAtOnce(
+    const std::vector<std::string>& project, const std::string& name) {
+    const std::string state = (dir.Path() / (name + ".state")).string();
     const isotest::ToolResult blank =
         isotest::RunTool({isotest::ImagetoolPath().string(), "medium", "new", "cd-r", state});
     EXPECT_EQ(blank.exitCode, 0) << blank.errors;
-    ImagetoolBurn({"--pause", "2", "--audio",
-                   dir.WriteFile("tao-extra/one.wav", PatternWav(11)).string(),
-                   dir.WriteFile("tao-extra/two.wav", PatternWav(12)).string(), "--format", "256",
-                   (dir.Path() / "tao-extra-files").string(), "--cd-extra", "--to",
-                   "state:" + state});
+    std::vector<std::string> options = project;
+    options.insert(options.end(), {"--to", "state:" + state});
+    ImagetoolBurn(options);
     std::string error;
-    std::shared_ptr<Medium> extra = LoadMediumState(state, &error);
-    EXPECT_TRUE(extra && extra->tracks.size() == 3) << error;
-    return extra && extra->tracks.size() == 3 ? extra : nullptr;
+    std::shared_ptr<Medium> written = LoadMediumState(state, &error);
+    EXPECT_TRUE(written) << error;
+    return written;
+}
+
+std::shared_ptr<Medium> CopyWindowFixture::IndexedAudioCd() {
+    constexpr uint32_t kBlocks = 1650;  // 22 seconds
+    dir.WriteFile("indexed/indexed.bin", PatternPcm(kBlocks * cd::kSectorBytes, 13));
+    const fs::path cue = dir.WriteFile("indexed/indexed.cue",
+                                       "FILE \"indexed.bin\" BINARY\n"
+                                       "  TRACK 01 AUDIO\n"
+                                       "    INDEX 01 00:00:00\n"
+                                       "    INDEX 02 00:03:00\n"
+                                       "  TRACK 02 AUDIO\n"
+                                       "    INDEX 00 00:06:00\n"
+                                       "    INDEX 01 00:07:00\n"
+                                       "    INDEX 02 00:10:00\n"
+                                       "    INDEX 03 00:11:00\n"
+                                       "  TRACK 03 AUDIO\n"
+                                       "    INDEX 01 00:13:00\n"
+                                       "  TRACK 04 AUDIO\n"
+                                       "    INDEX 00 00:17:00\n"
+                                       "    INDEX 01 00:18:00\n");
+    std::string error;
+    std::shared_ptr<Medium> indexed = MakeCueSheetMedium(cue.string(), &error);
+    EXPECT_TRUE(indexed && indexed->tracks.size() == 4) << error;
+    if (!indexed || indexed->tracks.size() != 4)
+        return nullptr;
+    // The emulator reads no codes from a cue sheet: the disc gets those a recorder writes.
+    indexed->mcn = "0123456789012";
+    for (TrackInfo& track : indexed->tracks)
+        track.isrc = "DEABC260000" + std::to_string(track.number);
+    return indexed;
 }
 
 fs::path CopyWindowFixture::ExportOf(const Medium& medium, const std::string& folder) {

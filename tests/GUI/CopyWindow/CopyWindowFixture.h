@@ -88,6 +88,15 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // its run-out, then a data session holding kCdExtraFile) into a recorder's state file;
     // the medium read back from it.
     std::shared_ptr<platform::emulator::Medium> CdExtraTrackAtOnce();
+    // imagetool burn's `project` written track at once onto a blank CD-R in the state file
+    // `name`.state; the medium read back from it.
+    std::shared_ptr<platform::emulator::Medium> WrittenTrackAtOnce(
+        const std::vector<std::string>& project, const std::string& name);
+    // An audio CD of 1650 blocks of sound laid out at once from a cue sheet, with a catalogue
+    // number and an ISRC on each of its four tracks: INDEX 02 at block 225 in track 1; INDEX
+    // 00, 01, 02 and 03 at 450, 525, 750 and 825 in track 2; track 3 at 975 with no pre-gap;
+    // INDEX 00 and 01 of track 4 at 1275 and 1350.
+    std::shared_ptr<platform::emulator::Medium> IndexedAudioCd();
     // The written medium of `drive` exported into a new folder; its path.
     std::filesystem::path Export(deviceRef drive, const std::string& folder);
     // `medium` exported into a new folder; its path.
