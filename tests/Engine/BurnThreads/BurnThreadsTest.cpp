@@ -44,7 +44,16 @@ using plantest::NumberedProducer;
 using plantest::ReadAll;
 using plantest::WithOpcode;
 
-class BurnThreadsTest : public plantest::BurnRunFixture {};
+class BurnThreadsTest : public plantest::BurnRunFixture {
+  protected:
+    // `burn` copies `source` at once onto a blank CD-R, its log kept.
+    void LoggedCopyAtOnce(Burn& burn, deviceRef source) {
+        burn.shared->logFile = std::tmpfile();
+        BP_SetSrcDevice(burn.ref, source);
+        BP_SetSAO(burn.ref, true);
+        BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    }
+};
 
 // The sense a writer kept is the one the drive reported.
 void ExpectSense(const MMC_SenseData& kept, const Sense& reported, const std::string& what = "") {
@@ -264,10 +273,7 @@ TEST_F(BurnThreadsTest, AnUnreadableBlockInAPreGapIsNamedWithItsTrack) {
     const deviceRef source = CdDrive(medium);
     Recorder()->AddUnreadableBlocks(400);
     Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-    burn.shared->logFile = std::tmpfile();
-    BP_SetSrcDevice(burn.ref, source);
-    BP_SetSAO(burn.ref, true);
-    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    LoggedCopyAtOnce(burn, source);
     BurnToEnd(burn);
     EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
     const BP_UnreadableBlocks& found = burn.shared->unreadable;
@@ -292,10 +298,7 @@ TEST_F(BurnThreadsTest, IndexPointsBesideUnreadableBlocksAreNamedInTheRecordAndT
     Recorder()->AddUnreadableBlocks(352);  // index 0's first block
     Recorder()->AddUnreadableBlocks(599);  // just before index 2
     Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-    burn.shared->logFile = std::tmpfile();
-    BP_SetSrcDevice(burn.ref, source);
-    BP_SetSAO(burn.ref, true);
-    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    LoggedCopyAtOnce(burn, source);
     const BP_UnreadableBlocks carried{0, kNoErrorBlock, 0, {}, {{1, 2, true}}};
     ASSERT_EQ(BP_SetSrcUnreadableBlocks(burn.ref, &carried), kNone);
     BurnToEnd(burn);
@@ -321,10 +324,7 @@ TEST_F(BurnThreadsTest, AnUnreadableDataBlockIsNamedWithItsTrack) {
     const deviceRef source = CdDrive(SourceCd({{0, 300, true}, {450, 300, false}}, 750));
     Recorder()->AddUnreadableBlocks(700);
     Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-    burn.shared->logFile = std::tmpfile();
-    BP_SetSrcDevice(burn.ref, source);
-    BP_SetSAO(burn.ref, true);
-    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    LoggedCopyAtOnce(burn, source);
     BurnToEnd(burn);
     EXPECT_EQ(burn.shared->readErrorCode, kSourceReadFailed);
     const BP_WriterRTInfo& w = burn.shared->writers[0];
