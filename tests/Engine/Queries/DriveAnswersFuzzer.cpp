@@ -1,5 +1,5 @@
-// Full TOCs, CD-Text packs, capabilities pages and sub-channel codes come from drives: reading
-// them must stay inside the bytes given and the records made for them.
+// Full TOCs, CD-Text packs, capabilities pages, sub-channel codes and feature lists come from
+// drives: reading them must stay inside the bytes given and the records made for them.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/Queries/CDTextRecords.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "Engine/Queries/QueryHelpers.h"
 #include "Engine/Speeds/SpeedRules.h"
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0: {
             GDT_DiscInfo* info = nullptr;
             if (tocToDiscInfo(bytes.data(), static_cast<uint32_t>(bytes.size()), &info) == 0)
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             engine::queries::SubChannelCode(answer, (data[0] & 4) != 0, code);
             break;
         }
+        case 3:
+            GDT_FeaturesTellWriting(bytes.data(), bytes.size());
+            break;
         default: {
             using namespace engine::speeds;
             const CapabilitiesPage page(bytes.data(), bytes.size());
