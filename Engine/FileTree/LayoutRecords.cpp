@@ -32,12 +32,13 @@ struct RecordHeader {
     int16_t pause;
 };
 
-// The header at `p` when the record is whole within [p, end); nothing moves otherwise.
+// The header at `p` when the record is whole within [p, end), of this version and with lengths
+// that agree; nothing moves otherwise.
 bool ReadHeader(const uint8_t* p, const uint8_t* end, RecordHeader& h) {
     const size_t available = static_cast<size_t>(end - p);
     if (available < sizeof kMagic || std::memcmp(p, kMagic, sizeof kMagic) != 0)
         return false;
-    if (available < kTNC_HeaderBytes)
+    if (available < kTNC_HeaderBytes || byteorder::LoadBE16(p + 4) != kTNC_Version)
         return false;
     h.length = byteorder::LoadBE16(p + 6);
     h.titleLength = byteorder::LoadBE16(p + 8);
@@ -46,8 +47,10 @@ bool ReadHeader(const uint8_t* p, const uint8_t* end, RecordHeader& h) {
     h.expanded = byteorder::LoadBE16(p + 14);
     h.parentIndex = byteorder::LoadBE32(p + 16);
     h.pause = static_cast<int16_t>(byteorder::LoadBE16(p + 20));
-    return h.length >= kTNC_HeaderBytes && h.length <= available &&
-           kTNC_HeaderBytes + h.titleLength + h.pathLength <= h.length;
+    // The writer's lengths agree exactly and every record has a path ("-" for none): a
+    // record that disagrees would run its title into its path, or its path into nothing.
+    return h.length <= available && h.pathLength != 0 &&
+           kTNC_HeaderBytes + h.titleLength + h.pathLength == h.length;
 }
 
 // A path the file system may be asked about; "-" and other relative paths are not.
@@ -191,6 +194,21 @@ std::vector<uint32_t> AttachOrder(const std::vector<ReadRecord>& records) {
     return order;
 }
 
+// "." and ".." name a folder's own entries on every disc format; no writer stores them as an
+// item's title. Such an item keeps its place under the title a disc name gives a character
+// it cannot hold, and is told.
+void RenameDotTitles(std::vector<ReadRecord>& records, TNC_ReadReport* report) {
+    for (size_t i = 1; i < records.size(); ++i) {
+        FS_Node* node = records[i].node;
+        const std::string title = node != nullptr ? node->GetTitle() : std::string();
+        if (title != "." && title != "..")
+            continue;
+        node->SetTitle(std::string(title.size(), '_').c_str(), false);
+        if (report != nullptr && report->renamed++ < TNC_ReadReport::kNamed)
+            report->renamedNamed.push_back(NameOf(title, node->GetFullPathName()));
+    }
+}
+
 // Attaches each record to its parent: an earlier folder record still in the tree, less than
 // kTNC_MaxDepth levels down. Anything else (itself, a later record, a file, a title clash,
 // too deep) is destroyed, its children with it; a clash is reported, the rest marks the
@@ -208,6 +226,7 @@ void AttachRecords(std::vector<ReadRecord>& records, TNC_ReadReport* report) {
         if (records[i].parentIndex >= i)
             lost(i);
     }
+    RenameDotTitles(records, report);
     std::vector<uint32_t> depth(records.size(), 0);
     for (const uint32_t i : AttachOrder(records)) {
         const uint32_t p = records[i].parentIndex;

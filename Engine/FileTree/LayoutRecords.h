@@ -34,10 +34,13 @@ struct TNC_ReadReport {
     std::string firstPastLimit;              // the path (or title) of the first of them
     uint32_t clashing = 0;                   // tree records whose title a sibling already held
     std::vector<std::string> clashingNamed;  // the first kNamed of them, by path or title
+    uint32_t renamed = 0;                    // tree items titled "." or "..", given "_" or "__"
+    std::vector<std::string> renamedNamed;   // the first kNamed of them, by path or old title
     // The block is damaged: a record could not be read (nor anything after it), or named a
     // parent it cannot have, or a tree's first record is no folder.
     bool damaged = false;
-    bool leftOut() const { return pastLimit != 0 || clashing != 0; }
+    // Read otherwise than stored: a save would not write the block back as it was.
+    bool leftOut() const { return pastLimit != 0 || clashing != 0 || renamed != 0; }
 };
 
 // How far a block is read: the records past `maxItems` items (a tree's root not counted) are
@@ -70,8 +73,9 @@ uint32_t TNC_RecordLength(FS_Node* node);
 // the node or the destination is null or the record would not fit.
 int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex);
 // Reads the record at *cursor, never past `end`, and moves the cursor past it. Null (the
-// cursor left alone) for a bad magic or a record that does not fit its frame; null (the
-// cursor moved) for a record marked as holding no node. A relative path lies within `folder`
-// as above; the source is read unless `readSource` is false.
+// cursor left alone) for a bad magic, a version other than kTNC_Version, a record that does
+// not fit its frame or whose lengths disagree (59 + title + path, the path never empty); null
+// (the cursor moved) for a record marked as holding no node. A relative path lies within
+// `folder` as above; the source is read unless `readSource` is false.
 FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex,
                    const char* folder = nullptr, bool readSource = true);

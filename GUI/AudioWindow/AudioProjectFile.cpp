@@ -16,6 +16,11 @@ namespace gui {
 using platform::kit::PopUpButton;
 using platform::kit::TextField;
 
+unsigned AudioWinCtlr::projectKeys() const {
+    return LayoutFileIO::kDestinationKeys | LayoutFileIO::kIsoDestinationKey |
+           LayoutFileIO::kListKey | LayoutFileIO::kDiscTitleKeys | LayoutFileIO::kFilterKey;
+}
+
 void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);

@@ -68,7 +68,7 @@ void AudioWinCtlr::awakeFromNib() {
     if (firstLayoutFile != nullptr) {
         // The tracks were measured as the file was read.
         const AudioMeasureOffer measured(DecodedMaps::listMeasures(firstLayoutFile->FSListMap()));
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
     }
     showCDTextSwitch(*this);
     if (auto* convert = outlet<QWidget>(QStringLiteral("convertButton")))

@@ -37,6 +37,7 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
                       size_t unreadTotal = 0, size_t notKept = 0);
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
     // The window is closing: the options drawer closes, the list's workers end, the preview
     // stops.
     void windowWillClose(platform::kit::Window& window) override;

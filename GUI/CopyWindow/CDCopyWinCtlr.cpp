@@ -52,7 +52,7 @@ void CDCopyWinCtlr::awakeFromNib() {
         toHD->setEnabled(false);
     toggleSource(window());
     if (firstLayoutFile != nullptr)
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
     else if (srcDriveRef == kImageFileDeviceRef &&
              imageFileKind(cdImageReaderPath) == ImageFileKind::DiskImage)
         StartDiskImage(cdImageReaderPath);
@@ -101,6 +101,10 @@ void CDCopyWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
         }
     }
     storeDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
+}
+
+unsigned CDCopyWinCtlr::projectKeys() const {
+    return LayoutFileIO::kDestinationKeys | LayoutFileIO::kSourceKeys;
 }
 
 void CDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {

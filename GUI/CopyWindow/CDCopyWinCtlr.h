@@ -45,6 +45,7 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
 
     // ==== Source side ====
     void deviceListDidChange() override;

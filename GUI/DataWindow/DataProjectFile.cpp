@@ -29,6 +29,12 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     storeDestination(*this, layoutFile);
 }
 
+unsigned DataWinCtlr::projectKeys() const {
+    return LayoutFileIO::kDestinationKeys | LayoutFileIO::kIsoDestinationKey |
+           LayoutFileIO::kTreeKey | LayoutFileIO::kFilterKey | LayoutFileIO::kDiscSpanKey |
+           LayoutFileIO::kWriteXAKey | LayoutFileIO::kVolumeKeys;
+}
+
 void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (FS_Tree* tree = treeOfProject(layoutFile, kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);

@@ -112,7 +112,7 @@ void DataWinCtlr::awakeFromNib() {
     toggleFormat(nullptr);
     ObserveSpanning();
     if (firstLayoutFile != nullptr)
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
     DLrefreshData();
     InitSpanControls();
 }

@@ -39,6 +39,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void awakeFromNib() override;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
     // "<Data CD Title> - <display name>".
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
 

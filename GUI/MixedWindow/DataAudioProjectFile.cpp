@@ -27,6 +27,12 @@ void DataAudioWinCtlr::SelectFilterIndex(const char* outletName, int index) {
         filter->selectItemAtIndex(index);
 }
 
+unsigned DataAudioWinCtlr::projectKeys() const {
+    return LayoutFileIO::kDestinationKeys | LayoutFileIO::kIsoDestinationKey |
+           LayoutFileIO::kTreeKey | LayoutFileIO::kListKey | LayoutFileIO::kDiscTitleKeys |
+           LayoutFileIO::kFilterKey | LayoutFileIO::kWriteXAKey | LayoutFileIO::kVolumeKeys;
+}
+
 void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (FS_Tree* tree = treeOfProject(layoutFile, kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);

@@ -132,7 +132,7 @@ void DataAudioWinCtlr::awakeFromNib() {
     if (firstLayoutFile != nullptr) {
         // The tracks were measured as the file was read.
         const AudioMeasureOffer measured(DecodedMaps::listMeasures(firstLayoutFile->FSListMap()));
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
     }
     if (kind_.dataTabFirst) {
         DLrefreshData();

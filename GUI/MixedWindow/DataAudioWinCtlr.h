@@ -49,6 +49,7 @@ class DataAudioWinCtlr : public BaseLayoutWinCtlr {
     void awakeFromNib() override;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
     // The audio list's workers end and the preview stops.
     void windowWillClose(platform::kit::Window& window) override;
     // "<title> - <display name>".

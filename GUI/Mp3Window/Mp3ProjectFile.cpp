@@ -12,7 +12,9 @@
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 
 namespace gui {
 namespace {
@@ -89,13 +91,27 @@ void Mp3WinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     storeDestination(*this, layoutFile);
 }
 
+unsigned Mp3WinCtlr::projectKeys() const {
+    return LayoutFileIO::kDestinationKeys | LayoutFileIO::kIsoDestinationKey |
+           LayoutFileIO::kTreeKey | LayoutFileIO::kListKey;
+}
+
 void Mp3WinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     const auto [tree, list] = treeAndListOfProject(layoutFile, kLayoutRecordItems);
     if (tree != nullptr)
         DLloadNewDataTree(tree);
-    // An entry past the tree's items finds no file to stand for.
-    if (list != nullptr)
+    // An entry past the tree's items, or naming none of its files, finds no file to stand
+    // for: it is told, and a save would not write it back.
+    if (list != nullptr) {
+        const uint32_t stored = SizeOfList(list);
         DLloadNewDataList(list);
+        FS_List* bound = DLgetDataListRef();
+        if (bound != nullptr && SizeOfList(bound) < stored)
+            NoteProjectOpenedShort(GuiKey("Project Damaged Title"),
+                                   platform::kit::format(
+                                       GuiString(GuiKey("Play List Entries Left Out")),
+                                       qlonglong{stored - SizeOfList(bound)}));
+    }
     selectStoredDestination(*this, layoutFile);
     LayoutUpdateDrive(nullptr);
     updateItemsInfo({});

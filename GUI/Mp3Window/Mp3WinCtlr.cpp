@@ -142,7 +142,7 @@ void Mp3WinCtlr::awakeFromNib() {
     if (auto* autorun = outlet<QCheckBox>(QStringLiteral("createAutorunMP3CD")))
         autorun->setChecked(platform::kit::UserDefaults::standard().boolForKey(PYQAutoRunMP3Key));
     if (firstLayoutFile != nullptr)
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
     DLrefreshData();
 }
 

@@ -35,6 +35,7 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     void awakeFromNib() override;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
     // The node comparisons saves made while finding their play lists' files; tests reset it.
     static std::size_t& comparisonsOfSaveForTesting();
     // "<MP3 CD Title> - <display name>".

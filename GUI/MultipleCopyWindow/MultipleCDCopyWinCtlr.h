@@ -42,6 +42,7 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     void updateNumberDrivesSelected();
     // The copy window's source and destination, and the recorders ticked in the table.
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
     // A file that names ticked recorders ticks those present, and no other; an older file
     // leaves the ticks as they are.
     void loadLayout(LayoutFileIO& layoutFile) override;

@@ -1,7 +1,8 @@
 // The multiple copy window's project file: the copy window's source and destination, and
 // the recorders ticked in the destination table by the names and places of their drives.
 // Stored recorders that are not present are passed over without a word, as the copy window's
-// destination is; a list longer than a record keeps is named, since its tail was never read.
+// destination is; a list longer than a record keeps is named, since its tail was never read,
+// and so is a list that holds anything but recorders (BaseLayoutWinCtlr::loadProjectFile).
 
 #include <algorithm>
 #include <optional>
@@ -14,22 +15,9 @@
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Format.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
-namespace {
-
-void TellRecordersLeftOut(platform::kit::Window* window, qsizetype leftOut) {
-    const QString message = platform::kit::format(GuiString(GuiKey("Recorders Left Out")),
-                                                  LayoutFileIO::kMaxStoredRecorders, leftOut);
-    if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                         GuiString(GuiKey("Recorders Left Out Title")), message, {},
-                                         [](int) {}))
-        platform::kit::beep();
-}
-
-}  // namespace
 
 void MultipleCDCopyWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     CDCopyWinCtlr::saveLayout(layoutFile);
@@ -45,10 +33,19 @@ void MultipleCDCopyWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     layoutFile.SetDstRecorders(ticked);
 }
 
+unsigned MultipleCDCopyWinCtlr::projectKeys() const {
+    return CDCopyWinCtlr::projectKeys() | LayoutFileIO::kRecordersKey;
+}
+
 void MultipleCDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     CDCopyWinCtlr::loadLayout(layoutFile);
+    // The tail was never read: a save must not write the short list over it.
     if (layoutFile.DstRecordersLeftOut() > 0)
-        TellRecordersLeftOut(window(), layoutFile.DstRecordersLeftOut());
+        NoteProjectOpenedShort(
+            GuiKey("Recorders Left Out Title"),
+            platform::kit::format(GuiString(GuiKey("Recorders Left Out")),
+                                  LayoutFileIO::kMaxStoredRecorders,
+                                  layoutFile.DstRecordersLeftOut()));
     const std::optional<std::vector<StoredDrive>> stored = layoutFile.DstRecorders();
     DeviceListManager* drives = updatedDeviceList();
     if (!stored || drives == nullptr)

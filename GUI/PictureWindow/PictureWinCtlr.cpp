@@ -1,3 +1,4 @@
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
 
 #include <QCheckBox>
@@ -61,7 +62,11 @@ void PictureWinCtlr::awakeFromNib() {
         if (auto* option = outlet<QCheckBox>(QString::fromLatin1(name)))
             option->setChecked(false);
     if (firstLayoutFile != nullptr)
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
+}
+
+unsigned PictureWinCtlr::projectKeys() const {
+    return DataWinCtlr::projectKeys() & ~LayoutFileIO::kDiscSpanKey;
 }
 
 QString PictureWinCtlr::windowTitleForDocumentDisplayName(const QString& displayName) const {

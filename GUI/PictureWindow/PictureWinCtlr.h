@@ -21,6 +21,8 @@ class PictureWinCtlr : public DataWinCtlr {
     // The format is the picture disc's own: the pop-up changes nothing.
     void toggleFormat(QObject* sender) override;
     bool BSburnDisc(QObject* sender) override;
+    // A data disc's keys but the spanning switch, which the window lacks.
+    unsigned projectKeys() const override;
 
   protected:
     std::unique_ptr<DataLayoutCtlr> makeOutline() override;

@@ -43,13 +43,43 @@ constexpr char kDriveModel[] = "Model";
 constexpr char kDriveVersion[] = "Version";
 constexpr char kDrivePlace[] = "Place";
 
-constexpr const char* kKeys[] = {
-    kSignature,    kDstVendor,      kDstModel,      kDstVersion, kDstPath,
-    kDstISOPath,   kSrcVendor,      kSrcModel,      kSrcVersion, kSrcPath,
-    kTitle,        kFSTreeMap,      kFSListMap,     kDataFilter, kDiscSpan,
-    kWriteXA,      kAppleExtension, kVolumeSetName, kSystemName, kPublisherName,
-    kPreparerName, kFileFormat,     kCDText,        kDstPlace,   kSrcPlace,
-    kDstRecorders};
+// What a key's value is stored as; kNumber is an integer or a boolean, read by its value.
+enum class Kind { kString, kData, kNumber, kDictionary, kDrives };
+
+struct KeyRule {
+    const char* key;
+    Kind kind;
+    LayoutFileIO::ProjectKeys group;  // 0: every kind's, never read
+};
+
+constexpr KeyRule kKeys[] = {
+    {kSignature, Kind::kString, 0},
+    {kDstVendor, Kind::kString, LayoutFileIO::kDestinationKeys},
+    {kDstModel, Kind::kString, LayoutFileIO::kDestinationKeys},
+    {kDstVersion, Kind::kString, LayoutFileIO::kDestinationKeys},
+    {kDstPath, Kind::kString, LayoutFileIO::kDestinationKeys},
+    {kDstPlace, Kind::kString, LayoutFileIO::kDestinationKeys},
+    {kDstISOPath, Kind::kString, LayoutFileIO::kIsoDestinationKey},
+    {kSrcVendor, Kind::kString, LayoutFileIO::kSourceKeys},
+    {kSrcModel, Kind::kString, LayoutFileIO::kSourceKeys},
+    {kSrcVersion, Kind::kString, LayoutFileIO::kSourceKeys},
+    {kSrcPath, Kind::kString, LayoutFileIO::kSourceKeys},
+    {kSrcPlace, Kind::kString, LayoutFileIO::kSourceKeys},
+    {kTitle, Kind::kString, LayoutFileIO::kDiscTitleKeys},
+    {kCDText, Kind::kDictionary, LayoutFileIO::kDiscTitleKeys},
+    {kFSTreeMap, Kind::kData, LayoutFileIO::kTreeKey},
+    {kFSListMap, Kind::kData, LayoutFileIO::kListKey},
+    {kDataFilter, Kind::kNumber, LayoutFileIO::kFilterKey},
+    {kDiscSpan, Kind::kNumber, LayoutFileIO::kDiscSpanKey},
+    {kWriteXA, Kind::kNumber, LayoutFileIO::kWriteXAKey},
+    {kAppleExtension, Kind::kNumber, LayoutFileIO::kVolumeKeys},
+    {kVolumeSetName, Kind::kString, LayoutFileIO::kVolumeKeys},
+    {kSystemName, Kind::kString, LayoutFileIO::kVolumeKeys},
+    {kPublisherName, Kind::kString, LayoutFileIO::kVolumeKeys},
+    {kPreparerName, Kind::kString, LayoutFileIO::kVolumeKeys},
+    {kFileFormat, Kind::kNumber, LayoutFileIO::kVolumeKeys},
+    {kDstRecorders, Kind::kDrives, LayoutFileIO::kRecordersKey},
+};
 
 // Beyond the file's own size, what the values kept of a record may take in memory.
 constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
@@ -57,11 +87,10 @@ constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
 constexpr char kSignatureValue[] = "VYR PYQ 9988";
 constexpr int kDefaultFileFormat = 2;
 
-std::optional<int> ToInt(const std::optional<qlonglong>& value) {
-    if (!value || *value < std::numeric_limits<int>::min() ||
-        *value > std::numeric_limits<int>::max())
+std::optional<int> ToInt(qlonglong value) {
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         return std::nullopt;
-    return static_cast<int>(*value);
+    return static_cast<int>(value);
 }
 
 // A stored recorder's field; a value of another kind reads as absent.
@@ -81,6 +110,47 @@ std::optional<StoredDrive> ToStoredDrive(const QVariant& entry) {
         return std::nullopt;
     return StoredDrive{*vendor, *model, *version,
                        DriveField(drive, kDrivePlace).value_or(QString())};
+}
+
+std::optional<int> IntegerOf(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            return ToInt(value.toLongLong());
+        case QMetaType::Double: {
+            const double real = std::trunc(value.toDouble());
+            // Beyond this range (or NaN) a conversion would be undefined.
+            if (!(real >= -9.2e18 && real <= 9.2e18))
+                return std::nullopt;
+            return ToInt(static_cast<qlonglong>(real));
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// Whether `value` reads as the kind its key holds: a list of recorders only when every entry
+// is one.
+bool ReadsAs(const QVariant& value, Kind kind) {
+    switch (kind) {
+        case Kind::kString:
+            return value.typeId() == QMetaType::QString;
+        case Kind::kData:
+            return value.typeId() == QMetaType::QByteArray;
+        case Kind::kNumber:
+            return IntegerOf(value).has_value();
+        case Kind::kDictionary:
+            return value.typeId() == QMetaType::QVariantMap;
+        case Kind::kDrives: {
+            if (value.typeId() != QMetaType::QVariantList)
+                return false;
+            const QVariantList entries = value.toList();
+            return std::all_of(entries.begin(), entries.end(), [](const QVariant& entry) {
+                return ToStoredDrive(entry).has_value();
+            });
+        }
+    }
+    return false;
 }
 
 LayoutFileIO::Refusal RefusalOf(PropertyList::Refusal refusal) {
@@ -107,7 +177,7 @@ LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     PropertyList::Keep keep;
     keep.topLevelKey = [](QStringView key) {
         return std::any_of(std::begin(kKeys), std::end(kKeys),
-                           [key](const char* known) { return key == QLatin1String(known); });
+                           [key](const KeyRule& known) { return key == QLatin1String(known.key); });
     };
     keep.maxBytes = data.size() + kRecordBytesOverFile;
     keep.maxStringChars = kMaxStringChars;
@@ -126,6 +196,34 @@ LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     }
     m_dict = value->toMap();
     m_recordersLeftOut = report.itemsLeftOut.value(QLatin1String(kDstRecorders));
+}
+
+// Keys of other kinds alone are let go: hand-made files carry a stray title or format, and
+// the window shows what it reads. A file whose blocks the kind reads none of is another kind
+// of project, which the window would show empty.
+LayoutFileIO::UnreadKeys LayoutFileIO::unreadKeys(ProjectKeys kept) const {
+    UnreadKeys unread;
+    if (!m_dict)
+        return unread;
+    bool readsABlock = false;
+    QStringList blocksOfOtherKinds;
+    for (const KeyRule& rule : kKeys) {
+        const auto it = m_dict->constFind(QLatin1String(rule.key));
+        if (rule.group == 0 || it == m_dict->constEnd())
+            continue;
+        const bool block = rule.kind == Kind::kData;
+        if ((rule.group & kept) == 0) {
+            if (block)
+                blocksOfOtherKinds << QLatin1String(rule.key);
+        } else if (block) {
+            readsABlock = true;  // its reader tells a block of a wrong kind
+        } else if (!ReadsAs(*it, rule.kind)) {
+            unread.ofWrongKind << QLatin1String(rule.key);
+        }
+    }
+    if (!readsABlock)
+        unread.ofOtherKinds = blocksOfOtherKinds;
+    return unread;
 }
 
 std::optional<QByteArray> LayoutFileIO::XMLData() const {
@@ -163,25 +261,10 @@ std::optional<QByteArray> LayoutFileIO::Data(const char* key) const {
     return value.isValid() ? std::optional(value.toByteArray()) : std::nullopt;
 }
 
-// A number of any kind gives its integer value, as a number object would.
-std::optional<qlonglong> LayoutFileIO::Integer(const char* key) const {
-    if (!m_dict)
-        return std::nullopt;
-    const QVariant value = m_dict->value(key);
-    switch (value.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            return value.toLongLong();
-        case QMetaType::Double: {
-            const double real = std::trunc(value.toDouble());
-            // Beyond this range (or NaN) a conversion would be undefined.
-            if (!(real >= -9.2e18 && real <= 9.2e18))
-                return std::nullopt;
-            return static_cast<qlonglong>(real);
-        }
-        default:
-            return std::nullopt;
-    }
+// A number of any kind gives its integer value, as a number object would; one past an int
+// reads as absent.
+std::optional<int> LayoutFileIO::Integer(const char* key) const {
+    return m_dict ? IntegerOf(m_dict->value(key)) : std::nullopt;
 }
 
 bool LayoutFileIO::Boolean(const char* key) const {
@@ -249,7 +332,7 @@ bool LayoutFileIO::FSListMapOfOtherKind() const {
     return OfOtherKind(kFSListMap, QMetaType::QByteArray);
 }
 int LayoutFileIO::dataFilterIndex() const {
-    return ToInt(Integer(kDataFilter)).value_or(0);
+    return Integer(kDataFilter).value_or(0);
 }
 bool LayoutFileIO::discSpan() const {
     return Boolean(kDiscSpan);
@@ -274,7 +357,7 @@ std::optional<QString> LayoutFileIO::PreparerName() const {
 }
 
 int LayoutFileIO::FileFormat() const {
-    return ToInt(Integer(kFileFormat)).value_or(kDefaultFileFormat);
+    return Integer(kFileFormat).value_or(kDefaultFileFormat);
 }
 
 std::optional<QVariantMap> LayoutFileIO::CdTextEntries() const {

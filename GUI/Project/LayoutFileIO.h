@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -36,6 +37,31 @@ class LayoutFileIO {
     };
     // Far beyond any name, path or text a project holds.
     static constexpr qint64 kMaxStringChars = qint64(1) << 20;
+
+    // The groups of keys a project kind holds, as its window reads and writes them.
+    using ProjectKeys = unsigned;
+    static constexpr ProjectKeys kDestinationKeys = 1u << 0;    // the destination drive or path
+    static constexpr ProjectKeys kIsoDestinationKey = 1u << 1;  // the ISO image writer's file
+    static constexpr ProjectKeys kSourceKeys = 1u << 2;         // a copy's source
+    static constexpr ProjectKeys kDiscTitleKeys = 1u << 3;      // disc title and CD-Text
+    static constexpr ProjectKeys kTreeKey = 1u << 4;
+    static constexpr ProjectKeys kListKey = 1u << 5;
+    static constexpr ProjectKeys kFilterKey = 1u << 6;
+    static constexpr ProjectKeys kDiscSpanKey = 1u << 7;
+    static constexpr ProjectKeys kWriteXAKey = 1u << 8;
+    static constexpr ProjectKeys kVolumeKeys = 1u << 9;  // format, Apple extension, ISO names
+    static constexpr ProjectKeys kRecordersKey = 1u << 10;
+
+    // What a kind does not take of the file as stored: keys it holds whose value is of
+    // another kind than theirs (a list of recorders holding anything but recorders too; the
+    // blocks aside, whose readers tell them), and the blocks only other kinds read when it
+    // reads none of the file's.
+    struct UnreadKeys {
+        QStringList ofWrongKind;
+        QStringList ofOtherKinds;
+        bool empty() const { return ofWrongKind.isEmpty() && ofOtherKinds.isEmpty(); }
+    };
+    UnreadKeys unreadKeys(ProjectKeys kept) const;
 
     // A new record holding only the signature.
     LayoutFileIO();
@@ -126,7 +152,7 @@ class LayoutFileIO {
     std::optional<QString> String(const char* key) const;
     std::optional<QByteArray> Data(const char* key) const;
     bool OfOtherKind(const char* key, QMetaType::Type kind) const;
-    std::optional<qlonglong> Integer(const char* key) const;
+    std::optional<int> Integer(const char* key) const;
     bool Boolean(const char* key) const;
     void Set(const char* key, const QVariant& value);
     void SetIfGiven(const char* key, const std::optional<QString>& value, bool emptyToo);

@@ -98,7 +98,7 @@ void MovieDiscWinCtlr::awakeFromNib() {
         outlet<TableView>(QStringLiteral("vcdLayoutView")),
         [this](const platform::kit::Notification& n) { VLtableViewSelectionDidChange(&n); });
     if (firstLayoutFile != nullptr)
-        loadLayout(*firstLayoutFile);
+        loadProjectFile();
     VLtableViewSelectionDidChange(nullptr);
     VLrefreshVideo();
     if (table_ != nullptr)

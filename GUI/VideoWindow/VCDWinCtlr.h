@@ -44,6 +44,7 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     void awakeFromNib() override;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    unsigned projectKeys() const override;
     // "<kind's title> - <display name>".
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
     // Closes the preview drawer and lets the movie go, then the document hears of it.

@@ -14,6 +14,10 @@ void MovieDiscWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     storeDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
 }
 
+unsigned MovieDiscWinCtlr::projectKeys() const {
+    return LayoutFileIO::kDestinationKeys | LayoutFileIO::kListKey;
+}
+
 void MovieDiscWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     // Null for a missing, empty or unreadable map: the window keeps its empty list.
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kVideo))

@@ -210,6 +210,8 @@ MOVIES_TOLD = Told("Too Many Tracks Title", "Too Many Video Tracks")
 REFUSED = Told(None, words=("larger than 500 MB",))
 DAMAGE_TOLD = {"tree": Told("Project Damaged Title", "Project Tree Damaged"),
                "list": Told("Project Damaged Title", "Project List Damaged")}
+# Blocks in a file of a kind that reads none of them: another kind of project.
+OTHER_KIND_TOLD = Told("Project Damaged Title", "Project Of Another Kind")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -340,12 +342,17 @@ def kind_cases(name, kind):
         counts = dict(at_cap, **{block: count for block in filled})
         label = filled[0] if len(filled) == 1 else "both"
         cases["past-" + label] = case(**project_of(kind, counts))
+    # A kind that reads no block holds none of its own: blocks there are another kind's,
+    # told, and the file is not saved over unasked.
+    other_kind = {} if read else dict(alerts=(OTHER_KIND_TOLD,), short=True)
     if unread:
-        # Blocks the kind never reads: the window opens as if they were not there.
+        # Blocks the kind never reads beside its own: the window opens as if they were not
+        # there.
         count = PAST_RECORDS if read else tiny_count(2, TINY_RECORD)
         cases["past-unread" if read else "past-both"] = case(**dict(
             project_of(kind, small),
-            blocks=blocks_of(kind, dict(small, **{block: count for block in unread}))))
+            blocks=blocks_of(kind, dict(small, **{block: count for block in unread})),
+            **other_kind))
     if read:
         cases["at-cap"] = case(reopened=True, **project_of(kind, at_cap))
     damages = {"type": {block: AS_TEXT for block in read or unread},
@@ -359,7 +366,7 @@ def kind_cases(name, kind):
                         "later-title": {read[0]: (TITLE_LENGTH_FIELD, later(read[0]))}})
     for label, damage in damages.items():
         cases["damaged-" + label] = case(**damaged_project(kind, small, damage)) if read else \
-            case(blocks_of(kind, {}, damage))
+            case(blocks_of(kind, {}, damage), **other_kind)
     cases["past-limit"] = case(blocks_of(kind, small), opens=False, alerts=(REFUSED,),
                                padding=DOCUMENT_LIMIT)
     return {"%s-%s" % (name, row): case for row, case in cases.items()}

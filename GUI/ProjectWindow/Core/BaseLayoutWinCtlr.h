@@ -104,6 +104,12 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void setLayoutFile(std::shared_ptr<LayoutFileIO> layoutFile);
     // hook: fills the layout from the record; empty here.
     virtual void loadLayout(LayoutFileIO& layoutFile);
+    // The keys of a project file (LayoutFileIO::ProjectKeys) this kind reads and writes; every
+    // key here.
+    virtual unsigned projectKeys() const;
+    // loadLayout(*firstLayoutFile), then tells what of the file the window did not take: keys
+    // of a wrong kind or of another kind of project. After that a save asks for a file.
+    void loadProjectFile();
     // hook: writes the layout into the fresh record; empty here. Its tree and list go in
     // through storeTreeMap and storeListMap (ProjectMapsOnWorker.h): a save encodes them and
     // writes the file on a worker.
@@ -126,6 +132,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The project opened without all its file held: says so with the "GUIMsgs" text
     // `damagedKey`, when given, and keeps a save from writing over the file unasked.
     void NoteProjectOpenedShort(const char* damagedKey);
+    // The same with a message of its own under `titleKey`.
+    void NoteProjectOpenedShort(const char* titleKey, const QString& message);
 
     // Observer of PYQ_LayoutChangedNotification: marks the window and its document edited
     // when the object is one of this window's layout views.

@@ -15,6 +15,7 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
@@ -56,6 +57,17 @@ void TellLeftOut(platform::kit::Window* window, std::initializer_list<TNC_ReadRe
          GuiString(message) + u'\n' + firstLinesNamed(lines, total));
 }
 
+// Items whose titles a disc cannot hold, renamed as they were read.
+void TellRenamed(platform::kit::Window* window, const TNC_ReadReport& report) {
+    if (report.renamed == 0)
+        return;
+    QStringList lines;
+    for (const std::string& name : report.renamedNamed)
+        lines << Named(name);
+    Warn(window, GuiKey("Items Renamed Title"),
+         GuiString(GuiKey("Items Renamed Message")) + u'\n' + firstLinesNamed(lines, report.renamed));
+}
+
 bool TreeDamaged(const LayoutFileIO& file, const TNC_ReadReport& report) {
     return report.damaged || file.FSTreeMapOfOtherKind();
 }
@@ -79,10 +91,32 @@ void BaseLayoutWinCtlr::NoteProjectOpenedShort(const char* damagedKey) {
         document()->setOpenedShort();
 }
 
+void BaseLayoutWinCtlr::NoteProjectOpenedShort(const char* titleKey, const QString& message) {
+    Warn(window(), titleKey, message);
+    NoteProjectOpenedShort(nullptr);
+}
+
+unsigned BaseLayoutWinCtlr::projectKeys() const {
+    return ~0u;
+}
+
+void BaseLayoutWinCtlr::loadProjectFile() {
+    loadLayout(*firstLayoutFile);
+    const LayoutFileIO::UnreadKeys unread = firstLayoutFile->unreadKeys(projectKeys());
+    const auto tell = [this](const char* key, const QStringList& keys) {
+        if (!keys.isEmpty())
+            NoteProjectOpenedShort(GuiKey("Project Damaged Title"),
+                                   platform::kit::format(GuiString(key), keys.join(u", ")));
+    };
+    tell(GuiKey("Project Keys Damaged"), unread.ofWrongKind);
+    tell(GuiKey("Project Of Another Kind"), unread.ofOtherKinds);
+}
+
 FS_Tree* BaseLayoutWinCtlr::treeOfProject(const LayoutFileIO& file, uint32_t maxItems) {
     TNC_ReadReport report;
     FS_Tree* tree = treeOfMap(file.FSTreeMap(), {}, {maxItems, &report});
     TellLeftOut(window(), {report});
+    TellRenamed(window(), report);
     NoteRead(*this, TreeDamaged(file, report) ? GuiKey("Project Tree Damaged") : nullptr,
              report.leftOut());
     return tree;
@@ -95,6 +129,7 @@ std::pair<FS_Tree*, FS_List*> BaseLayoutWinCtlr::treeAndListOfProject(const Layo
     FS_Tree* tree = treeOfMap(file.FSTreeMap(), {}, {items.tree, &treeReport});
     FS_List* list = listOfMap(file.FSListMap(), {}, {items.list, &listReport, items.listSources});
     TellLeftOut(window(), {treeReport, listReport});
+    TellRenamed(window(), treeReport);
     NoteRead(*this,
              TreeDamaged(file, treeReport)   ? GuiKey("Project Tree Damaged")
              : ListDamaged(file, listReport) ? GuiKey("Project List Damaged")

@@ -30,6 +30,10 @@ struct Rec {
     int16_t pause = -1;
     int lengthAdjust = 0;  // hostile: a length field that lies
     const char* magic = "TMND";
+    uint16_t version = 2;
+    int titleLengthAdjust = 0;  // hostile: title and path lengths that disagree with the text
+    int pathLengthAdjust = 0;
+    std::string spare = "";  // hostile: bytes after the path, counted in the record's length
 };
 
 void Append(Bytes& out, const Rec& r) {
@@ -37,17 +41,18 @@ void Append(Bytes& out, const Rec& r) {
     out.resize(at + 59, 0);
     uint8_t* p = out.data() + at;
     std::copy(r.magic, r.magic + 4, p);
-    byteorder::StoreBE16(p + 4, 2);
-    byteorder::StoreBE16(
-        p + 6, static_cast<uint16_t>(59 + r.title.size() + r.path.size() + r.lengthAdjust));
-    byteorder::StoreBE16(p + 8, static_cast<uint16_t>(r.title.size()));
-    byteorder::StoreBE16(p + 10, static_cast<uint16_t>(r.path.size()));
+    byteorder::StoreBE16(p + 4, r.version);
+    byteorder::StoreBE16(p + 6, static_cast<uint16_t>(59 + r.title.size() + r.path.size() +
+                                                      r.spare.size() + r.lengthAdjust));
+    byteorder::StoreBE16(p + 8, static_cast<uint16_t>(r.title.size() + r.titleLengthAdjust));
+    byteorder::StoreBE16(p + 10, static_cast<uint16_t>(r.path.size() + r.pathLengthAdjust));
     byteorder::StoreBE16(p + 12, r.flags);
     byteorder::StoreBE16(p + 14, r.expanded);
     byteorder::StoreBE32(p + 16, r.parent);
     byteorder::StoreBE16(p + 20, static_cast<uint16_t>(r.pause));
     out.insert(out.end(), r.title.begin(), r.title.end());
     out.insert(out.end(), r.path.begin(), r.path.end());
+    out.insert(out.end(), r.spare.begin(), r.spare.end());
 }
 
 Bytes Block(std::initializer_list<Rec> records) {
@@ -463,6 +468,20 @@ TEST(LayoutRecords, HostileBlocksEndCleanly) {
         {"file as root", Block({{.title = "file", .path = "-"}, {.title = "x", .parent = 0}}),
          "Untitled", true},
         {"lengths 0xFFFF", Block({root, {.title = "x", .lengthAdjust = 0xFFFF - 60}}), "R", true},
+        {"version 0", Block({root, folder, {.title = "x", .version = 0}}), "R(F)", true},
+        {"version 0xFFFF", Block({root, folder, {.title = "x", .version = 0xFFFF}}), "R(F)", true},
+        {"version 3", Block({root, folder, {.title = "x", .version = 3}}), "R(F)", true},
+        {"root of version 1", Block({{.title = "R", .flags = 1, .version = 1}, folder}),
+         "Untitled", true},
+        {"title length 0 beside its bytes",
+         Block({root, folder, {.title = "song.mp3", .path = "/m/song.mp3", .titleLengthAdjust = -8}}),
+         "R(F)", true},
+        {"path length 0 beside its bytes",
+         Block({root, folder, {.title = "song.mp3", .path = "/m/song.mp3", .pathLengthAdjust = -11}}),
+         "R(F)", true},
+        {"no path at all", Block({root, folder, {.title = "x", .path = ""}}), "R(F)", true},
+        {"spare bytes in the record", Block({root, folder, {.title = "x", .spare = "zz"}}),
+         "R(F)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,3 +607,26 @@ TEST(LayoutRecords, RecordsInAnyOrderAttachAsTheWritersDo) {
 }
 
 }  // namespace
+
+// "." and ".." are a folder's own entries on every disc: an item stored under one keeps its
+// place under "_" or "__" and is told by its path.
+TEST(LayoutRecords, DotTitlesAreRenamedAndTold) {
+    const Bytes block = Block({
+        {.title = "R", .flags = 1},
+        {.title = ".", .path = "/m/one.flac"},
+        {.title = "..", .flags = 1},
+        {.title = "...", .path = "/m/three.wav"},
+        {.title = "kid", .parent = 2},
+    });
+    TNC_ReadReport report;
+    FS_Tree* read = nullptr;
+    ASSERT_EQ(TNC_TreeMapToFSTree(block.data(), static_cast<uint32_t>(block.size()), &read, nullptr,
+                                  {engine::filetree::kMaxLayoutItems, &report}),
+              engine_error::kNone);
+    std::unique_ptr<FS_Tree> tree(read);
+    EXPECT_EQ(Shape(tree->GetRootNode()), "R(...,_,__(kid))");
+    EXPECT_EQ(report.renamed, 2u);
+    EXPECT_EQ(report.renamedNamed, (std::vector<std::string>{"/m/one.flac", ".."}));
+    EXPECT_FALSE(report.damaged);
+    EXPECT_TRUE(report.leftOut());
+}

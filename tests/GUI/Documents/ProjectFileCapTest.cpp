@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/MixedWindow/CDExtraWinCtlr.h"
 #include "GUI/MixedWindow/MixedModeWinCtlr.h"
+#include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
+#include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
@@ -26,6 +29,8 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "tests/GUI/Desktop/DocumentsFixture.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -235,8 +240,8 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
          Files(8, false),
          {},
          {},
-         {},
-         {}},
+         damaged,
+         {"Project Of Another Kind"}},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
@@ -405,6 +410,296 @@ TEST(DecodedMapsTest, TheWindowsItemsDecideWhatIsRead) {
         EXPECT_EQ(list != nullptr ? SizeOfList(list.get()) : 0u, c.listItems);
         EXPECT_EQ(treeReport.pastLimit, tree != nullptr ? 8 - c.treeItems : 0u);
         EXPECT_EQ(listReport.pastLimit, list != nullptr ? 8 - c.listItems : 0u);
+    }
+}
+
+
+// ---- every kind, every key and block it holds, read otherwise than stored ----
+
+// How a key of the project file is stored; a value of the wrong kind is the other text.
+struct StoredKey {
+    const char* key;
+    const char* value;  // as the program writes it
+    const char* wrongKind;
+};
+constexpr const char* kInteger = "<integer>7</integer>";
+constexpr const char* kString = "<string>x</string>";
+const StoredKey kStoredKeys[] = {
+    {"Destination Vendor", kString, kInteger},
+    {"Destination Model", kString, kInteger},
+    {"Destination Version", kString, kInteger},
+    {"Destination Path", kString, "<true/>"},
+    {"Destination Place", kString, "<array/>"},
+    {"Destination ISO Path", kString, kInteger},
+    {"Source Vendor", kString, kInteger},
+    {"Source Model", kString, "<dict/>"},
+    {"Source Version", kString, kInteger},
+    {"Source Path", kString, "<data>AAAA</data>"},
+    {"Source Place", kString, kInteger},
+    {"Title", kString, kInteger},
+    {"CD Text", "<dict/>", kString},
+    {"Data Filter Key", kInteger, kString},
+    {"Enable Disc Span Key", "<true/>", kString},
+    {"CDROM XA", "<false/>", "<dict/>"},
+    {"Apple Extension", "<true/>", kString},
+    {"Volume Set Name", kString, kInteger},
+    {"system Name", kString, kInteger},
+    {"Publisher Name", kString, "<real>1.5</real>"},
+    {"Preparer Name", kString, kInteger},
+    {"Data File Format", kInteger, "<real>1e300</real>"},
+    {"Destination Recorders", "<array/>", kString},
+};
+
+struct Kind {
+    const char* name;
+    gui::ProjectDocument::WindowFactory window;
+    gui::LayoutRecordItems items;
+    std::vector<std::string> keys;  // those its file holds, the blocks aside
+};
+
+const std::vector<std::string> kDestination = {"Destination Vendor", "Destination Model",
+                                               "Destination Version", "Destination Path",
+                                               "Destination Place"};
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<Kind> Kinds() {
+    const std::vector<std::string> iso = {"Destination ISO Path"};
+    const std::vector<std::string> volume = {"Apple Extension", "Volume Set Name",
+                                             "system Name",     "Publisher Name",
+                                             "Preparer Name",   "Data File Format"};
+    const std::vector<std::string> discTitle = {"Title", "CD Text"};
+    const std::vector<std::string> filter = {"Data Filter Key"};
+    const std::vector<std::string> xa = {"CDROM XA"};
+    const std::vector<std::string> source = {"Source Vendor", "Source Model", "Source Version",
+                                             "Source Path", "Source Place"};
+    const auto data = Joined({kDestination, iso, filter, xa, volume});
+    const auto audio = Joined({kDestination, iso, discTitle, filter});
+    const auto mixed = Joined({kDestination, iso, discTitle, filter, xa, volume});
+    return {
+        {"data", Factory<gui::DataWinCtlr>(), {5, 0}, Joined({data, {"Enable Disc Span Key"}})},
+        {"picture", Factory<gui::PictureWinCtlr>(), {5, 0}, data},
+        {"audio", Factory<gui::AudioWinCtlr>(), gui::AudioWinCtlr::kLayoutRecordItems, audio},
+        {"live audio", Factory<gui::LiveAudioWinCtlr>(), gui::AudioWinCtlr::kLayoutRecordItems,
+         audio},
+        {"mixed-mode", Factory<gui::MixedModeWinCtlr>(), {5, gui::kAudioTrackRowLimit + 1}, mixed},
+        {"CD Extra", Factory<gui::CDExtraWinCtlr>(), {5, gui::kAudioTrackRowLimit + 1}, mixed},
+        {"MP3", Factory<gui::Mp3WinCtlr>(), {5, 5}, Joined({kDestination, iso})},
+        {"Video CD", Factory<gui::VCDWinCtlr>(), gui::VCDWinCtlr::kLayoutRecordItems, kDestination},
+        {"Super Video CD", Factory<gui::SVCDWinCtlr>(), gui::SVCDWinCtlr::kLayoutRecordItems,
+         kDestination},
+        {"disc copy", Factory<gui::CDCopyWinCtlr>(), gui::CDCopyWinCtlr::kLayoutRecordItems,
+         Joined({kDestination, source})},
+        {"copy to several recorders", Factory<gui::MultipleCDCopyWinCtlr>(),
+         gui::CDCopyWinCtlr::kLayoutRecordItems,
+         Joined({kDestination, source, {"Destination Recorders"}})},
+    };
+}
+
+// A recorder of a stored list.
+std::string Recorder(const std::string& model) {
+    return "<dict><key>Vendor</key><string>V</string><key>Model</key><string>" + model +
+           "</string><key>Version</key><string>1</string></dict>";
+}
+
+std::string Base64(const QByteArray& block) {
+    return "<data>" + block.toBase64().toStdString() + "</data>";
+}
+
+// A project file of `kind`: its blocks with two MP3 files, then `entries` as they stand.
+std::string ProjectFile(const Kind& kind, const std::vector<std::pair<std::string, std::string>>& entries,
+                        std::optional<QByteArray> tree = {}, std::optional<QByteArray> list = {}) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>Signature</key><string>VYR PYQ 9988</string>";
+    if (kind.items.tree != 0)
+        xml += "<key>FSTree Map</key>" + Base64(tree.value_or(Files(2, true, false, ".mp3")));
+    if (kind.items.list != 0)
+        xml += "<key>FSList Map</key>" + Base64(list.value_or(Files(2, false, false, ".mp3")));
+    for (const auto& [key, value] : entries)
+        xml += "<key>" + key + "</key>" + value;
+    return xml + "</dict></plist>\n";
+}
+
+// Pokes the u16 at `offset` of the record at `at`.
+QByteArray Poked(QByteArray block, qsizetype at, int offset, uint16_t value) {
+    byteorder::StoreBE16(reinterpret_cast<uint8_t*>(block.data()) + at + offset, value);
+    return block;
+}
+
+struct ReadCase {
+    std::string name;
+    const Kind* kind;
+    std::string file;
+    QString title;                  // of the alert that tells it
+    QString says;                   // what its message holds
+    std::vector<std::string> kept;  // the blocks' items still shown: the tree's, else the list's
+};
+
+std::vector<ReadCase> ReadCases(const std::vector<Kind>& kinds) {
+    const QString damaged = QStringLiteral("Project Damaged Title");
+    const std::vector<std::string> both = FirstTitles(2, ".mp3");
+    std::vector<ReadCase> cases;
+    for (const Kind& kind : kinds) {
+        const bool blocks = kind.items.tree != 0 || kind.items.list != 0;
+        const std::vector<std::string> kept = blocks ? both : std::vector<std::string>{};
+        for (const StoredKey& key : kStoredKeys) {
+            if (std::find(kind.keys.begin(), kind.keys.end(), key.key) != kind.keys.end())
+                cases.push_back({std::string(kind.name) + ": " + key.key + " of the wrong kind",
+                                 &kind, ProjectFile(kind, {{key.key, key.wrongKind}}), damaged,
+                                 QString("wrong kind: ") + key.key, kept});
+        }
+        // Blocks that only other kinds read, in a file of none of its own.
+        if (!blocks)
+            cases.push_back({std::string(kind.name) + ": the blocks of another kind of project",
+                             &kind,
+                             ProjectFile(kind, {{"FSTree Map", Base64(Files(2, true))},
+                                                {"FSList Map", Base64(Files(2, false))}}),
+                             damaged, "another kind: FSTree Map, FSList Map", kept});
+        // Records read otherwise than stored: the items before them stay.
+        const bool tree = kind.items.tree != 0;
+        const char* told = tree ? "Project Tree Damaged" : "Project List Damaged";
+        // The second record: after the root's ("Disc" at "-") and a file's ("f0.mp3").
+        const qsizetype second = (tree ? 59 + 4 + 1 : 0) + 59 + 6 + 15;
+        const std::vector<std::string> first = FirstTitles(1, ".mp3");
+        const struct {
+            const char* name;
+            int offset;
+            uint16_t value;
+        } records[] = {{"version 0", 4, 0},
+                       {"version 0xFFFF", 4, 0xFFFF},
+                       {"title length 0", 8, 0},
+                       {"path length 0", 10, 0},
+                       {"title length past the path", 8, 20}};
+        for (const auto& r : records) {
+            if (!blocks)
+                break;
+            const QByteArray block =
+                Poked(Files(2, tree, false, ".mp3"), second, r.offset, r.value);
+            cases.push_back({std::string(kind.name) + ": second record's " + r.name, &kind,
+                             tree ? ProjectFile(kind, {}, block) : ProjectFile(kind, {}, {}, block),
+                             damaged, told, first});
+        }
+        if (tree) {
+            QByteArray dots;
+            AppendRecord(dots, "Disc", "-", true);
+            AppendRecord(dots, ".", "/nowhere/f0.mp3", false);
+            AppendRecord(dots, "..", "-", true);
+            cases.push_back({std::string(kind.name) + ": titles \".\" and \"..\"", &kind,
+                             ProjectFile(kind, {}, dots), "Items Renamed Title",
+                             "/nowhere/f0.mp3", {"_", "__"}});
+        }
+    }
+    // An audio project opened as a data disc.
+    cases.push_back({"data: an audio project", &kinds.front(),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>Title</key><string>Mixtape</string><key>CD Text</key><dict/>"
+                     "<key>FSList Map</key>" + Base64(Files(2, false)) + "</dict></plist>\n",
+                     damaged, "another kind: FSList Map", {}});
+    const Kind& several = kinds.back();
+    std::string past;
+    for (int i = 0; i <= LayoutFileIO::kMaxStoredRecorders; ++i)
+        past += Recorder("R" + std::to_string(i));
+    cases.push_back({"several recorders: junk entries beside two good ones", &several,
+                     ProjectFile(several, {{"Destination Recorders",
+                                            "<array>" + Recorder("A") + kString + "<dict/>" +
+                                                Recorder("B") + kInteger + "</array>"}}),
+                     damaged, "wrong kind: Destination Recorders", {}});
+    cases.push_back({"several recorders: a list of two as a string", &several,
+                     ProjectFile(several, {{"Destination Recorders", "<string>V A 1</string>"}}),
+                     damaged, "wrong kind: Destination Recorders", {}});
+    cases.push_back({"several recorders: one past the cap", &several,
+                     ProjectFile(several, {{"Destination Recorders", "<array>" + past + "</array>"}}),
+                     "Recorders Left Out Title", "first 256 read, 1 left out", {}});
+    const Kind& mp3 = *std::find_if(kinds.begin(), kinds.end(), [](const Kind& k) {
+        return std::string(k.name) == "MP3";
+    });
+    QByteArray strangers;
+    AppendRecord(strangers, "f0.mp3", "/nowhere/f0.mp3", false);
+    AppendRecord(strangers, "elsewhere.mp3", "/else/elsewhere.mp3", false);
+    cases.push_back({"MP3: play-list entries naming no file of the tree", &mp3,
+                     ProjectFile(mp3, {}, {}, strangers), damaged, "play list: 1 left out", both});
+    return cases;
+}
+
+std::vector<std::string> KeptItems(gui::BaseLayoutWinCtlr& window, const Kind& kind) {
+    if (kind.items.tree != 0)
+        return RootTitles(window.DLgetDataTreeRef());
+    if (kind.items.list == 0)
+        return {};
+    return Titles(kind.items.list == gui::kMostVideoTracks ? window.VLgetVideoListRef()
+                                                           : window.ALgetAudioListRef());
+}
+
+// Each is told, what could be read is kept, and neither Save nor Close writes over the file:
+// Save asks for a file first, and a Cancel there leaves the file byte for byte as it was.
+TEST_F(ProjectFileCapTest, EveryKindTellsWhatItReadOtherwiseAndNeverSavesOverIt) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Project Keys Damaged" = "wrong kind: %@";
+"Project Of Another Kind" = "another kind: %@";
+"Play List Entries Left Out" = "play list: %@ left out";
+"Recorders Left Out" = "first %@ read, %@ left out";)");
+    const std::vector<Kind> kinds = Kinds();
+    testsupport::TempDir dir;
+    for (const ReadCase& c : ReadCases(kinds)) {
+        SCOPED_TRACE(c.name);
+        const auto stored = dir.WriteFile("project", c.file);
+        const QString path = QString::fromStdString(stored.string());
+        gui::ProjectDocument document(c.kind->window, c.kind->items);
+        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+        document.setFileName(path);
+        const size_t alertsBefore = alerts.shown().size();
+        document.makeWindowControllers();
+        gui::BaseLayoutWinCtlr* window = document.projectWindow();
+        ASSERT_NE(window, nullptr);
+        window->window();
+        const auto told = [&] {
+            for (size_t i = alertsBefore; i < alerts.shown().size(); ++i)
+                if (alerts.shown()[i].title == c.title && alerts.shown()[i].message.contains(c.says))
+                    return true;
+            return false;
+        };
+        Until(told, "the alert");
+        EXPECT_TRUE(document.openedShort());
+        EXPECT_EQ(KeptItems(*window, *c.kind), c.kept);
+
+        platform::kit::PanelResponder panels;  // every panel cancelled
+        std::optional<bool> saved;
+        document.saveDocument([&](bool ok) { saved = ok; });
+        Until([&] { return saved.has_value(); }, "the save ended");
+        EXPECT_FALSE(*saved);
+        EXPECT_EQ(panels.shown().size(), 1u);
+        EXPECT_EQ(testsupport::ReadFile(stored), c.file);
+        document.close();
+        EXPECT_EQ(testsupport::ReadFile(stored), c.file);
+    }
+}
+
+// What the program itself saves opens again without a word, kind by kind.
+TEST_F(ProjectFileCapTest, EveryKindsOwnFileOpensWithoutAWord) {
+    testsupport::TempDir dir;
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const StoredKey& key : kStoredKeys)
+            if (std::find(kind.keys.begin(), kind.keys.end(), key.key) != kind.keys.end())
+                entries.emplace_back(key.key, key.value);
+        const std::string file = ProjectFile(kind, entries);
+        const QString path = QString::fromStdString(dir.WriteFile("own", file).string());
+        gui::ProjectDocument document(kind.window, kind.items);
+        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+        const size_t alertsBefore = alerts.shown().size();
+        document.makeWindowControllers();
+        ASSERT_NE(document.projectWindow(), nullptr);
+        document.projectWindow()->window();
+        EXPECT_FALSE(document.openedShort());
+        EXPECT_EQ(alerts.shown().size(), alertsBefore);
+        document.close();
     }
 }
 

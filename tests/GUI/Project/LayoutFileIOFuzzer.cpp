@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            record.DstRecorders().value_or(std::vector<StoredDrive>()).size();
     sink = sink + static_cast<size_t>(record.dataFilterIndex() + record.FileFormat()) +
            record.discSpan() + record.writeXA() + record.appendAppleExtension();
+    for (const LayoutFileIO::ProjectKeys kept : {0u, LayoutFileIO::kSourceKeys, ~0u}) {
+        const LayoutFileIO::UnreadKeys unread = record.unreadKeys(kept);
+        sink = sink + static_cast<size_t>(unread.ofWrongKind.size() + unread.ofOtherKinds.size());
+    }
     LayoutFileIO changed = record;
     changed.SetTitle(QStringLiteral("t"));
     changed.SetFileFormat(514);

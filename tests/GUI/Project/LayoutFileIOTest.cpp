@@ -102,6 +102,54 @@ TEST(LayoutFileIO, ValueOfAnotherKindReadsAsAbsent) {
     EXPECT_FALSE(record.appendAppleExtension());
 }
 
+// What a kind does not take as stored is named, key by key; what it takes whole is not.
+TEST(LayoutFileIO, UnreadKeysNameWhatAKindDoesNotTakeAsStored) {
+    const QVariantMap drive{{"Vendor", "V"}, {"Model", "M"}, {"Version", "1"}};
+    constexpr LayoutFileIO::ProjectKeys kData =
+        LayoutFileIO::kDestinationKeys | LayoutFileIO::kTreeKey | LayoutFileIO::kVolumeKeys;
+    constexpr LayoutFileIO::ProjectKeys kSeveral = LayoutFileIO::kDestinationKeys |
+                                                   LayoutFileIO::kSourceKeys |
+                                                   LayoutFileIO::kRecordersKey;
+    const struct {
+        const char* name;
+        QVariantMap dict;
+        LayoutFileIO::ProjectKeys kept;
+        QStringList ofWrongKind, ofOtherKinds;
+    } cases[] = {
+        {"all as stored", {{"Destination Model", "M"}, {"Data File Format", 514.0},
+                           {"FSTree Map", QByteArray("T")}, {"Apple Extension", true}},
+         kData, {}, {}},
+        {"strings and numbers swapped", {{"Destination Model", 3LL}, {"Data File Format", "2"},
+                                         {"Volume Set Name", QVariantList{}}},
+         kData, {"Destination Model", "Volume Set Name", "Data File Format"}, {}},
+        {"a number past an int", {{"Data File Format", 1e300}}, kData, {"Data File Format"}, {}},
+        {"a block of a wrong kind is its reader's", {{"FSTree Map", "x"}}, kData, {}, {}},
+        {"keys of other kinds beside its own block",
+         {{"FSTree Map", QByteArray("T")}, {"FSList Map", QByteArray("L")}, {"Title", "t"}},
+         kData, {}, {}},
+        {"only another kind's block", {{"FSList Map", QByteArray("L")}, {"Title", "t"}}, kData,
+         {}, {"FSList Map"}},
+        {"a copy holding blocks", {{"FSTree Map", 1LL}, {"FSList Map", QByteArray("L")}},
+         kSeveral, {}, {"FSTree Map", "FSList Map"}},
+        {"recorders as a string", {{"Destination Recorders", "V M 1"}}, kSeveral,
+         {"Destination Recorders"}, {}},
+        {"junk beside two recorders",
+         {{"Destination Recorders", QVariantList{drive, "junk", QVariantMap{}, drive}}}, kSeveral,
+         {"Destination Recorders"}, {}},
+        {"two recorders", {{"Destination Recorders", QVariantList{drive, drive}}}, kSeveral, {},
+         {}},
+        {"the signature is never looked at", {{"Signature", 9LL}}, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LayoutFileIO::UnreadKeys unread = Holding(c.dict).unreadKeys(c.kept);
+        EXPECT_EQ(unread.ofWrongKind, c.ofWrongKind);
+        EXPECT_EQ(unread.ofOtherKinds, c.ofOtherKinds);
+        EXPECT_EQ(unread.empty(), c.ofWrongKind.isEmpty() && c.ofOtherKinds.isEmpty());
+    }
+    EXPECT_TRUE(LayoutFileIO(QByteArray("not a list")).unreadKeys(0).empty());
+}
+
 TEST(LayoutFileIO, NumbersOfAnyKindGiveTheirIntegerValue) {
     const LayoutFileIO record = Holding({{"Data File Format", 257.9},
                                          {"Data Filter Key", true},
