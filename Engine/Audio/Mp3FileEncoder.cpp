@@ -186,8 +186,11 @@ bool Mp3FileEncoder::Job::OpenEncoder(const Mp3EncoderSettings& settings) {
     const int wanted = settings.channels == 1 ? 1 : 2;
     const Mp3EncFormat* chosen =
         list != nullptr ? ChooseMp3Format(*list, settings.bitRate, wanted) : nullptr;
-    return chosen != nullptr && calls.setFormat(encoder_, chosen) == 0 &&
-           calls.format(encoder_) != nullptr;
+    if (chosen == nullptr)
+        return false;
+    Mp3EncFormat format = *chosen;
+    format.stereo = settings.stereo;
+    return calls.setFormat(encoder_, &format) == 0 && calls.format(encoder_) != nullptr;
 }
 
 long Mp3FileEncoder::Job::Fill(uint8_t* buffer) {

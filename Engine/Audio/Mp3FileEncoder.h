@@ -11,11 +11,13 @@
 
 #include "Platform/Media/Mp3Encoder.h"
 
-// The user's MP3 settings: quality 0, 1 or 2; bit rate in kbit/s; channels 1 or 2.
+// The user's MP3 settings: quality 0, 1 or 2; bit rate in kbit/s; channels 1 or 2, two
+// coded as joint stereo or as left and right apart.
 struct Mp3EncoderSettings {
     int quality = 0;
     int bitRate = 128;
     int channels = 2;
+    Mp3EncStereo stereo = Mp3EncStereo::kJoint;
 };
 
 // Source bytes, written by the worker and read by the progress display.

@@ -436,6 +436,7 @@ void FS_Node::Reset(bool keepLinks) {
         extra_.block->userData = nullptr;
         extra_.block->userDataRelease = nullptr;
         extra_.block->path.clear();
+        extra_.block->origin.clear();
     }
     dataLBN_ = rsrcLBN_ = 0;
     dataSize_ = rsrcSize_ = dataSizeInBlock_ = rsrcSizeInBlock_ = 0;
@@ -554,6 +555,22 @@ const char* FS_Node::GetFullPathName() {
     if (pathKept_ == PathKept::kNone)
         KeepPath(ref_.IsNull() ? std::string("-") : ref_.path);
     return pathKept_ == PathKept::kReference ? ref_.path.c_str() : extra_.block->path.c_str();
+}
+
+void FS_Node::SetOriginPath(const char* path) {
+    if (path != nullptr && path[0] != '\0')
+        TakeExtra().origin = path;
+    else if (extra_.block)
+        extra_.block->origin.clear();
+}
+
+const char* FS_Node::OriginPath() const {
+    return extra_.block && !extra_.block->origin.empty() ? extra_.block->origin.c_str() : nullptr;
+}
+
+const char* FS_Node::SavedPath() {
+    const char* origin = OriginPath();
+    return origin != nullptr ? origin : GetFullPathName();
 }
 
 bool FS_Node::GetPOSIX_lstat(struct stat* st) {

@@ -185,6 +185,13 @@ class FS_Node {
     bool SetPropertiesByFSRef(const FSRef* fsref, const FSCatalogInfo* catalogInfo);
     // The source's path; "-" when the node has none.
     const char* GetFullPathName();
+    // The user's file a temporary source stands for (a conversion or a copy of it): the path
+    // a project keeps, for the temporary file goes with the program. Null when none; setting
+    // the node's source forgets it.
+    void SetOriginPath(const char* path);
+    const char* OriginPath() const;
+    // The path a project keeps: the origin when there is one, else the source's.
+    const char* SavedPath();
     bool GetPOSIX_lstat(struct stat* st);
 
     FS_Node* GetChildNodeAtIndex(uint32_t index) const;
@@ -295,6 +302,7 @@ class FS_Node {
     // What few nodes hold, kept apart so that every other node stays small.
     struct Extra {
         std::string path;          // the kept path when it is not the reference's own
+        std::string origin;        // OriginPath's, empty when none
         std::string relativePath;  // RelativePathToMe's text
         std::string listedTitle;   // the title the parent lists this node under, when stale
         FS_ChildMap children;      // a folder's; files hold none

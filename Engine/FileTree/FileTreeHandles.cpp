@@ -73,6 +73,14 @@ uint32_t SetFullPathNameNode(FS_Node* node, const char* path) {
     return node->SetFullPathName(path, false) ? 1 : 0;
 }
 
+void SetOriginPathNode(FS_Node* node, const char* path) {
+    node->SetOriginPath(path);
+}
+
+const char* OriginPathNode(FS_Node* node) {
+    return node != nullptr ? node->OriginPath() : nullptr;
+}
+
 FS_Node* GetParentNode(FS_Node* node) {
     return node->GetParent();
 }

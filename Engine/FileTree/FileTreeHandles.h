@@ -31,6 +31,9 @@ const char* GetTitleNode(FS_Node* node);      // null: null
 int16_t SetTitleNode(FS_Node* node, const char* title, bool rekey);
 const char* GetFullPathNameNode(FS_Node* node);
 uint32_t SetFullPathNameNode(FS_Node* node, const char* path);  // 1 when found
+// FS_Node::SetOriginPath and OriginPath.
+void SetOriginPathNode(FS_Node* node, const char* path);
+const char* OriginPathNode(FS_Node* node);  // null: null
 FS_Node* GetParentNode(FS_Node* node);
 void SetPackageNode(FS_Node* node, bool on);
 void SetTempNode(FS_Node* node, bool on);

@@ -313,7 +313,7 @@ uint32_t TNC_RecordLength(FS_Node* node) {
     if (node == nullptr)
         return 0;
     const size_t length =
-        kTNC_HeaderBytes + std::strlen(node->GetTitle()) + std::strlen(node->GetFullPathName());
+        kTNC_HeaderBytes + std::strlen(node->GetTitle()) + std::strlen(node->SavedPath());
     return length <= UINT16_MAX ? static_cast<uint32_t>(length) : 0;
 }
 
@@ -324,7 +324,7 @@ int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex) {
     if (length == 0)
         return 0;
     const char* title = node->GetTitle();
-    const char* path = node->GetFullPathName();
+    const char* path = node->SavedPath();
     const auto titleLength = static_cast<uint16_t>(std::strlen(title));
     const auto pathLength = static_cast<uint16_t>(std::strlen(path));
     uint16_t flags = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Layout records: a tree or list kept in a project file as one block of "TMND" node records.
-// A record keeps only what cannot be read again from the source: title, path, folder and
-// link marks, the expanded mark, the parent's record number and the audio pause.
+// A record keeps only what cannot be read again from the source: title, path (the user's file
+// where a temporary file stands for it, FS_Node::SavedPath), folder and link marks, the
+// expanded mark, the parent's record number and the audio pause.
 //
 // Record (big-endian, no padding): 0 "TMND", 4 version u16 (2), 6 record length u16
 // (59 + title + path), 8 title length u16, 10 path length u16, 12 flags u16 (bit 0 folder,

@@ -244,6 +244,8 @@ FS_Node* AacConversionQueue::Shared::InsertOne(const Entry& entry) {
         termNode(node);
         return nullptr;
     }
+    // The project keeps the user's file: the conversion goes with the temporary folder.
+    SetOriginPathNode(node, platform::kit::nativePath(entry.source).constData());
     const uint32_t row = RowFor(entry);
     if (row >= TrackCount(list))
         AppendItem(list, node);

@@ -30,6 +30,10 @@ inline const QString PYQOverburnFrameKey = QStringLiteral("Overburn Settings Fra
 inline const QString PYQMP3QualityKey = QStringLiteral("MP3 Encoding: Quality Setting");
 inline const QString PYQMP3BitRateKey = QStringLiteral("MP3 Encoding: Bitrate Setting");
 inline const QString PYQMP3ChannelKey = QStringLiteral("MP3 Encoding: Channel Setting");
+// The tags stored under PYQMP3ChannelKey; users' defaults files hold them.
+inline constexpr int kMp3ChannelMono = 0;
+inline constexpr int kMp3ChannelJointStereo = 1;
+inline constexpr int kMp3ChannelStereo = 2;
 inline const QString PYQMP3DefaultKey = QStringLiteral("MP3 Encoding: Default Setting");
 inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
 // Where the drive-database updater fetches the database; empty: no server.

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <utility>
 #include <vector>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
@@ -44,6 +45,19 @@ int FailureCause() {
     return errno != 0 ? errno : EIO;
 }
 
+// An audio track is saved as AIFF (big-endian samples) under a name ending in ".aif" or
+// ".aiff", as WAV under any other.
+bool NamesAiff(const QByteArray& path) {
+    const QByteArray lower = path.toLower();
+    return lower.endsWith(".aif") || lower.endsWith(".aiff");
+}
+
+// CD-DA samples are little-endian; AIFF's are big-endian.
+void SwapSamples(uint8_t* data, size_t bytes) {
+    for (size_t i = 0; i + 1 < bytes; i += 2)
+        std::swap(data[i], data[i + 1]);
+}
+
 // Every piece is on the disk before the next read. 0, or the cause of the failure.
 int WriteAndFlush(int fd, const uint8_t* data, size_t bytes, off_t at) {
     errno = 0;
@@ -57,6 +71,7 @@ struct TrackExtractionJob {
     uint32_t ref = 0;
     uint16_t track = 0;
     bool audio = false;
+    bool aiff = false;  // an audio track saved as AIFF, else WAV
     QByteArray path;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::weak_ptr<DiscInfoController*> window;
@@ -72,7 +87,21 @@ struct TrackExtractionJob {
     }
 
     void Run() const;
+    // Writes the WAV or AIFF header for `sampleBytes` of samples; 0, or the cause.
+    int WriteAudioHeader(int fd, uint64_t sampleBytes) const;
 };
+
+int TrackExtractionJob::WriteAudioHeader(int fd, uint64_t sampleBytes) const {
+    if (aiff) {
+        AiffHeader header{};
+        FillAiffHeader(&header, static_cast<uint32_t>(AiffHeader::kBytes + sampleBytes));
+        return WriteAndFlush(fd, header.bytes, AiffHeader::kBytes, 0);
+    }
+    WaveHeader header{};
+    AudioBMP_Mgr::createWaveHeader(&header,
+                                   static_cast<uint32_t>(WaveHeader::kBytes + sampleBytes));
+    return WriteAndFlush(fd, header.bytes, WaveHeader::kBytes, 0);
+}
 
 void TrackExtractionJob::Run() const {
     OnMain([](DiscInfoController& c) { c.ExtractionProgress(0, 0); });
@@ -97,7 +126,8 @@ void TrackExtractionJob::Run() const {
     if (handle != nullptr && blockSize != 0 && total != 0 && fd >= 0) {
         std::vector<uint8_t> buffer(kPieceBytes, 0);
         size_t length = buffer.size();
-        off_t at = audio ? WaveHeader::kBytes : 0;
+        const uint32_t headerBytes = !audio ? 0 : aiff ? AiffHeader::kBytes : WaveHeader::kBytes;
+        off_t at = headerBytes;
         for (;;) {
             const uint32_t wanted = static_cast<uint32_t>(length / blockSize);
             uint32_t got = 0;
@@ -110,6 +140,8 @@ void TrackExtractionJob::Run() const {
             if (blockSize == kMode2RawBlockBytes && !form2)
                 form2 = hasMode2Form2Blocks(buffer.data(), got);
             length = size_t{got} * blockSize;
+            if (aiff)
+                SwapSamples(buffer.data(), length);
             // A short file must never pass for the track.
             failure = WriteAndFlush(fd, buffer.data(), length, at);
             if (failure != 0)
@@ -136,12 +168,8 @@ void TrackExtractionJob::Run() const {
         GDT_ExtractTrack_End(handle, true);
 
     const bool cancelled = cancel->load();
-    if (failure == 0 && !cancelled && audio) {
-        WaveHeader header{};
-        AudioBMP_Mgr::createWaveHeader(
-            &header, static_cast<uint32_t>(WaveHeader::kBytes + uint64_t{done} * blockSize));
-        failure = WriteAndFlush(fd, header.bytes, WaveHeader::kBytes, 0);
-    }
+    if (failure == 0 && !cancelled && audio)
+        failure = WriteAudioHeader(fd, uint64_t{done} * blockSize);
     if (fd >= 0)
         ::close(fd);
     if (failure != 0)
@@ -206,6 +234,7 @@ void DiscInfoController::StartExtraction(const GDT_OneTrack& entry) {
     job->track = static_cast<uint16_t>(selectedTrack_);
     job->audio = entry.mode == kAudioTrackMode;
     job->path = platform::kit::nativePath(fileNamePath_);
+    job->aiff = job->audio && NamesAiff(job->path);
     job->cancel = cancelExtract_;
     job->window = self_;
     detachThread([job] { job->Run(); });

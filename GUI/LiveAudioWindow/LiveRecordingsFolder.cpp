@@ -80,7 +80,9 @@ bool LiveAudioWinCtlr::keepRecordingsBeside(const QString& projectPath) {
     for (uint32_t i = 0; i < SizeOfList(list->listData()); ++i) {
         FS_Node* node = NodeAtIndex(list->listData(), static_cast<uint32_t>(i));
         const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
-        if (path == nullptr || !tmpFolderMgr->isInsideTempFolder(QString::fromUtf8(path)))
+        // A conversion or a CD copy is no recording: the project keeps the user's file.
+        if (path == nullptr || OriginPathNode(node) != nullptr ||
+            !tmpFolderMgr->isInsideTempFolder(QString::fromUtf8(path)))
             continue;
         std::error_code error;
         fs::create_directories(folder, error);

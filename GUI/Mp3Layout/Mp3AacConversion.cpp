@@ -217,6 +217,9 @@ FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Node* node = initNode(
         path.constData(), platform::kit::nativePath(QFileInfo(entry.output).fileName()).constData(),
         nullptr, false);
+    // The project keeps the user's file: the conversion goes with the temporary folder.
+    if (node != nullptr)
+        SetOriginPathNode(node, platform::kit::nativePath(entry.source).constData());
     if (IsValid(node) == 0 || !model_.QueueForEncoding(node)) {
         termNode(node);
         return nullptr;

@@ -51,6 +51,9 @@ void StoreSources(Mp3LayoutCtlr& model, LayoutFileIO& layoutFile) {
     const std::vector<FS_Node*> copies = filesInWalkOrder(copy);
     FS_List* list = initList();
     for (size_t i = 0; i < nodes.size() && i < copies.size(); ++i) {
+        // A conversion's copy already names the user's file (FS_Node::SavedPath).
+        if (OriginPathNode(nodes[i]) != nullptr)
+            continue;
         if (auto source = model.encodeNodeDict().find(nodes[i]);
             source != model.encodeNodeDict().end()) {
             SetFullPathNameNode(copies[i], platform::kit::nativePath(source->second).constData());

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ColorWell.h"
@@ -157,8 +158,9 @@ void BuildMp3Page(WindowController& owner, TabView* tabs) {
                 {"160", 160, true}, {"192", 192, true}, {"256", 256, true}, {"320", 320, true}},
                "setMp3EncBitrate:");
     page.PopUp("mp3EncChannelButton", GuiKey("MP3 channels"),
-               {{GuiKey("Channel Mono"), 0}, {GuiKey("Channel Joint Stereo"), 1},
-                {GuiKey("Channel Stereo"), 2}},
+               {{GuiKey("Channel Mono"), kMp3ChannelMono},
+                {GuiKey("Channel Joint Stereo"), kMp3ChannelJointStereo},
+                {GuiKey("Channel Stereo"), kMp3ChannelStereo}},
                "setMp3EncChannel:");
 }
 

@@ -5,18 +5,23 @@
 // first call (qm_media_loader), so programs do not map the encoder before they encode.
 //
 // Quality 0, 1 and 2 ("good", "better", "best") are LAME's quality levels 5, 2 and 0; any
-// other value is taken as 0. Output is constant bit rate, mono or joint stereo, with no
-// Xing/Info frame and no ID3 tag.
+// other value is taken as 0. Output is constant bit rate, mono, joint stereo or stereo, with
+// no Xing/Info frame and no ID3 tag.
 
 #include <cstddef>
 #include <cstdint>
 
 class Mp3Encoder;
 
+// How two channels are coded; mono ignores it. Not part of a listed format: every
+// two-channel format of the list is written either way.
+enum class Mp3EncStereo : uint32_t { kJoint = 0, kSeparate = 1 };
+
 struct Mp3EncFormat {
     uint32_t sampleRate;  // Hz
     uint32_t channels;    // 1 or 2
     uint32_t bitRate;     // bit/s
+    Mp3EncStereo stereo = Mp3EncStereo::kJoint;
 };
 
 // The legal Layer III bit rates at the output rate (MPEG-1: 32-320 kbit/s at 32, 44.1 and

@@ -30,16 +30,11 @@ namespace {
 
 constexpr double kEncodeTimerSeconds = 0.2;
 
-// The user's settings, read for every file: quality 1 and 2 as they are, any other 0.
 Mp3EncoderSettings ReadSettings() {
     const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
-    Mp3EncoderSettings settings;
-    const qlonglong quality = defaults.integerForKey(PYQMP3QualityKey);
-    settings.quality = quality == 1 || quality == 2 ? static_cast<int>(quality) : 0;
-    settings.bitRate =
-        static_cast<int>(std::clamp<qlonglong>(defaults.integerForKey(PYQMP3BitRateKey), 0, 1000));
-    settings.channels = defaults.integerForKey(PYQMP3ChannelKey) == 1 ? 1 : 2;
-    return settings;
+    return mp3EncoderSettingsOf(defaults.integerForKey(PYQMP3QualityKey),
+                                defaults.integerForKey(PYQMP3BitRateKey),
+                                defaults.integerForKey(PYQMP3ChannelKey));
 }
 
 int BarValue(double read, double total) {
@@ -49,6 +44,17 @@ int BarValue(double read, double total) {
 }
 
 }  // namespace
+
+Mp3EncoderSettings mp3EncoderSettingsOf(qlonglong quality, qlonglong bitRate,
+                                        qlonglong channelTag) {
+    Mp3EncoderSettings settings;
+    settings.quality = quality == 1 || quality == 2 ? static_cast<int>(quality) : 0;
+    settings.bitRate = static_cast<int>(std::clamp<qlonglong>(bitRate, 0, 1000));
+    settings.channels = channelTag == kMp3ChannelMono ? 1 : 2;
+    settings.stereo =
+        channelTag == kMp3ChannelJointStereo ? Mp3EncStereo::kJoint : Mp3EncStereo::kSeparate;
+    return settings;
+}
 
 struct Mp3EncoderWindowController::Run {
     std::vector<Mp3EncodeJob> jobs;

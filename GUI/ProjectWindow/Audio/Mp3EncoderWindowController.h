@@ -30,6 +30,12 @@ namespace gui {
 
 class BaseLayoutWinCtlr;
 
+// The settings the stored values give: quality 1 and 2 as they are, any other 0; the bit rate
+// held to 0-1000 kbit/s; a channel tag (kMp3Channel...) other than the three is taken as
+// stereo, the default.
+Mp3EncoderSettings mp3EncoderSettingsOf(qlonglong quality, qlonglong bitRate,
+                                        qlonglong channelTag);
+
 class Mp3EncoderWindowController {
   public:
     explicit Mp3EncoderWindowController(BaseLayoutWinCtlr& owner);

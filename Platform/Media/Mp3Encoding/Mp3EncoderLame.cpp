@@ -115,7 +115,9 @@ bool Mp3Encoder::SetFormat(const Mp3EncFormat& wanted) {
     lame_set_out_samplerate(gf, static_cast<int>(wanted.sampleRate));
     lame_set_VBR(gf, vbr_off);
     lame_set_brate(gf, static_cast<int>(wanted.bitRate / 1000));
-    lame_set_mode(gf, wanted.channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_mode(gf, wanted.channels == 1                        ? MONO
+                      : wanted.stereo == Mp3EncStereo::kSeparate ? STEREO
+                                                                 : JOINT_STEREO);
     lame_set_quality(gf, quality_);
     lame_set_bWriteVbrTag(gf, 0);
     lame_set_write_id3tag_automatic(gf, 0);

@@ -100,6 +100,45 @@ TEST(Mp3FileEncoder, KeepsTheSourcesRateAndChannels) {
     }
 }
 
+// The channel mode of an MPEG audio frame header (bits 7-6 of its fourth byte): 0 stereo,
+// 1 joint stereo, 3 mono. The encoder writes no tag before the first frame.
+int FirstFrameMode(const fs::path& mp3) {
+    std::ifstream in(mp3, std::ios::binary);
+    unsigned char header[4] = {};
+    in.read(reinterpret_cast<char*>(header), 4);
+    EXPECT_EQ(header[0], 0xFF);
+    EXPECT_EQ(header[1] & 0xE0, 0xE0) << "no frame sync at the start";
+    return header[3] >> 6;
+}
+
+// Every channel mode and bit rate the settings offer is what the file's frames say.
+TEST(Mp3FileEncoder, EveryChannelModeAndBitRateIsWrittenAsChosen) {
+    testsupport::TempDir dir;
+    const fs::path wav = SoxSine(dir.Path() / "tone.wav", 0.3, 44100, 2);
+    struct Mode {
+        const char* name;
+        int channels;
+        Mp3EncStereo stereo;
+        int headerMode;
+        int probedChannels;
+    } const modes[] = {{"mono", 1, Mp3EncStereo::kJoint, 3, 1},
+                       {"joint stereo", 2, Mp3EncStereo::kJoint, 1, 2},
+                       {"stereo", 2, Mp3EncStereo::kSeparate, 0, 2}};
+    for (const Mode& mode : modes) {
+        for (const int bitRate : {64, 96, 112, 128, 160, 192, 256, 320}) {
+            SCOPED_TRACE(std::string(mode.name) + " " + std::to_string(bitRate));
+            const fs::path mp3 =
+                dir.Path() / (std::string(mode.name) + std::to_string(bitRate) + ".mp3");
+            Encoding run;
+            ASSERT_TRUE(Encoded(run.Encode(wav, mp3, {0, bitRate, mode.channels, mode.stereo})));
+            const audiotest::Mp3Stream stream = Probe(mp3);
+            EXPECT_EQ(stream.channels, mode.probedChannels);
+            EXPECT_EQ(stream.bitRate, bitRate * 1000);
+            EXPECT_EQ(FirstFrameMode(mp3), mode.headerMode);
+        }
+    }
+}
+
 // AIFF (big-endian), AIFF-C 'sowt' (little-endian) and WAV of one tone give one MP3; files
 // that are not plain 16-bit PCM, or hold more chunks, are not noise.
 TEST(Mp3FileEncoder, EveryContainerGivesTheSameSound) {

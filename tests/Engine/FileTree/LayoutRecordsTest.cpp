@@ -2,10 +2,13 @@
 
 #include "Engine/FileTree/LayoutRecords.h"
 
+#include "Engine/FileTree/FileTreeHandles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -284,6 +287,50 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     EXPECT_EQ(TNC_FSListToListMap(&empty, &block, &length), engine_error::kNone);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(length, 0u);
+}
+
+// A temporary file that stands for the user's (a conversion, a CD track's copy) is kept as the
+// user's file, in trees and lists alike; a node given a source again forgets what it stood for.
+TEST(LayoutRecords, AnItemStandingForTheUsersFileKeepsThatFile) {
+    testsupport::TempDir dir;
+    const std::string song = dir.WriteFile("Caf\xC3\xA9 song.m4a", "aac").string();
+    const std::string converted = dir.WriteFile("converted.aif", "aiff bytes").string();
+    FS_List list;
+    auto* node = new FS_Node(converted.c_str(), "Café song.aif", nullptr, false);
+    node->SetOriginPath(song.c_str());
+    list.Append(node);
+    EXPECT_STREQ(node->GetFullPathName(), converted.c_str());
+    EXPECT_STREQ(node->SavedPath(), song.c_str());
+    EXPECT_EQ(TNC_RecordLength(node), kTNC_HeaderBytes + std::strlen(node->GetTitle()) + song.size());
+    void* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(TNC_FSListToListMap(&list, &block, &length), engine_error::kNone);
+    std::unique_ptr<void, FreeDeleter> owned(block);
+    FS_List* back = nullptr;
+    ASSERT_EQ(TNC_ListMapToFSList(block, length, &back), engine_error::kNone);
+    std::unique_ptr<FS_List> backOwned(back);
+    ASSERT_EQ(back->SizeOfList(), 1u);
+    EXPECT_STREQ(back->NodeAtIdx(0)->GetFullPathName(), song.c_str());
+    EXPECT_EQ(back->NodeAtIdx(0)->dataSize(), 3u) << "the user's file is read, not the copy";
+    EXPECT_EQ(back->NodeAtIdx(0)->OriginPath(), nullptr);
+
+    FS_Tree* tree = initTree(nullptr);
+    std::unique_ptr<FS_Tree, void (*)(FS_Tree*)> treeOwned(tree, termTree);
+    FS_Node* file = initNode(converted.c_str(), "Café song.mp3", nullptr, false);
+    SetOriginPathNode(file, song.c_str());
+    ASSERT_EQ(AddTreeNode(tree, file, GetRootTreeNode(tree)), engine_error::kNone);
+    ASSERT_EQ(TNC_FSTreeToTreeMap(tree, &block, &length), engine_error::kNone);
+    std::unique_ptr<void, FreeDeleter> treeBlock(block);
+    FS_Tree* read = nullptr;
+    ASSERT_EQ(TNC_TreeMapToFSTree(block, length, &read), engine_error::kNone);
+    std::unique_ptr<FS_Tree, void (*)(FS_Tree*)> readOwned(read, termTree);
+    FS_Node* kept = TreeNodeAtIndex(read, GetRootTreeNode(read), 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(GetFullPathNameNode(kept), song.c_str());
+
+    node->SetFullPathName(converted.c_str(), false);
+    EXPECT_EQ(node->OriginPath(), nullptr);
+    EXPECT_STREQ(node->SavedPath(), converted.c_str());
 }
 
 // A source whose name is not UTF-8 is stored and read back by its bytes, and read again; its

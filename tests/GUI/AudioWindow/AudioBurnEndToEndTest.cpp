@@ -4,16 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
 
 #include "Engine/DiscImage/CDImageFile.h"
+#include "GUI/Documents/AudioDoc.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/Services/TempFolderMgr.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Media/AudioDecoder.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/Platform/Media/AudioFixtures.h"
@@ -109,19 +117,28 @@ class AudioBurnEndToEndTest : public AudioWindowFixture {
             gui::StoreCDTextField(info->cdTextPerformer, QString::fromLatin1(kTracks[i].performer));
         }
     }
-    // Burn, Burn Disc on the options sheet, the result, OK.
-    void BurnToRecorder() {
-        ChooseDestination(recorder);
-        ASSERT_TRUE(window->BSburnDisc(nullptr));
-        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        TakeUnderrunProtection(*window);
-        Button("BSburnDiscButton")->click();
-        Until([&] { return Attached("alertSheet"); }, "result sheet");
-        EXPECT_TRUE(window->outlet<QLabel>(QStringLiteral("ASMsgField"))
+    // Burn, Burn Disc on the options sheet, the result, OK: in the test's window, or in a
+    // document's.
+    void BurnToRecorder() { BurnToRecorder(*window); }
+    void BurnToRecorder(gui::AudioWinCtlr& w) {
+        const auto attached = [&w](const char* sheet) {
+            return platform::kit::Sheet::isAttached(
+                w.outlet<QDialog>(QString::fromLatin1(sheet)));
+        };
+        const auto button = [&w](const char* name) {
+            return w.outlet<QPushButton>(QString::fromLatin1(name));
+        };
+        ProjectWindowFixture::ChooseDestination(w, recorder);
+        ASSERT_TRUE(w.BSburnDisc(nullptr));
+        Until([&] { return attached("burnOptionSheet"); }, "options sheet");
+        TakeUnderrunProtection(w);
+        button("BSburnDiscButton")->click();
+        Until([&] { return attached("alertSheet"); }, "result sheet");
+        EXPECT_TRUE(w.outlet<QLabel>(QStringLiteral("ASMsgField"))
                         ->text()
                         .startsWith(QStringLiteral("Burn Complete")));
-        Button("ASOkButton")->click();
-        Until([&] { return !window->isBusy(); }, "idle");
+        button("ASOkButton")->click();
+        Until([&] { return !w.isBusy(); }, "idle");
     }
 
     // The recorder's disc exported into `out` (disc.cue beside its data), and cd-info's
@@ -245,6 +262,52 @@ TEST_F(AudioBurnEndToEndTest, FlacAndSunAudioOfADroppedFolderReadBackWhole) {
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "the sound differs";
     }
+}
+
+// A song the list converted is kept in the project as the user's file: reopened once the
+// program's temporary files went, as at the next start, the track names that file with its
+// length and burns the very sound the conversion gave.
+TEST_F(AudioBurnEndToEndTest, AConvertedSongReopensAsTheUsersFileAndBurnsTheSame) {
+    recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const fs::path song =
+        audiotest::Sine(dir.Path() / "Caf\xC3\xA9 song.m4a", 4.4, 48000, 2, {"-c:a", "aac"});
+    auto* document = dynamic_cast<gui::AudioDoc*>(NewDocument(QStringLiteral("Audio CD")));
+    ASSERT_NE(document, nullptr);
+    gui::AudioLayoutCtlr& list = *document->layoutWindow()->audioList();
+    ASSERT_TRUE(Drop(list, *FilesDrag({QString::fromStdString(song.string())}), -1));
+    Until([&] { return SizeOfList(list.listData()) == 1 &&
+                       !list.workers().conversionQueue().isConverting(); },
+          "the conversion");
+    FS_Node* converted = NodeAtIndex(list.listData(), 0);
+    const fs::path aiff = GetFullPathNameNode(converted);
+    ASSERT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(QString::fromStdString(aiff.string())));
+    const uint32_t seconds = gui::TrackRecord(converted)->seconds;
+    EXPECT_EQ(seconds, 4u);
+    const std::string sound = Padded(ProgramDecode(aiff));
+    const QString project = QString::fromStdString((dir.Path() / "mixtape.qmaudio").string());
+    ASSERT_TRUE(document->writeToFile(project, QStringLiteral("Audio CD")));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+    Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+    gui::tmpFolderMgr->removeAllTempFolders();
+    ASSERT_FALSE(fs::exists(aiff));
+
+    auto* reopened = dynamic_cast<gui::AudioDoc*>(OpenDocument(project));
+    ASSERT_NE(reopened, nullptr);
+    gui::AudioWinCtlr& w = *reopened->layoutWindow();
+    FS_List* tracks = w.ALgetAudioListRef();
+    ASSERT_EQ(SizeOfList(tracks), 1u);
+    FS_Node* track = NodeAtIndex(tracks, 0);
+    EXPECT_EQ(fs::path(GetFullPathNameNode(track)), song);
+    EXPECT_EQ(gui::TrackRecord(track)->seconds, seconds);
+    BurnToRecorder(w);
+    const fs::path out = dir.Path() / "disc";
+    ASSERT_EQ(ExportedDiscInfo(out).exitCode, 0);
+    const CueIndexes cue = IndexesOf(testsupport::ReadFile(out / "disc.cue"));
+    ASSERT_EQ(cue.index1.size(), 1u);
+    const std::string bin = testsupport::ReadFile(out / "disc.bin");
+    const std::string written = bin.substr(static_cast<size_t>(cue.index1[0]) * kBlock);
+    EXPECT_EQ(written.size(), sound.size());
+    EXPECT_TRUE(written == sound) << "the sound differs";
 }
 
 TEST_F(AudioBurnEndToEndTest, TheSameProjectAsAnOwnImageReadsBack) {

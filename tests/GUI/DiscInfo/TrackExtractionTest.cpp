@@ -134,6 +134,33 @@ TEST_F(TrackExtractionTest, AnAudioTrackBecomesAWavFileWhenThereIsRoomForIt) {
     EXPECT_EQ(Tracks().selectedRow(), -1);
 }
 
+// A name ending in ".aif" or ".aiff" (in any case) asks for AIFF: sox reads it as such, with
+// the samples as on the disc.
+TEST_F(TrackExtractionTest, AnAudioTrackIsSavedInTheFormatItsNameAsksFor) {
+    const auto source = PatternWav("source.wav", 1000, 7);
+    std::string error;
+    const uint32_t ref = Plug(CdRecorderModel(), MakeAudioMedium({source.string()}, &error));
+    Show(ref);
+    const auto pcm = [&](const std::filesystem::path& file) {
+        return isotest::RunTool({"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16",
+                                 "-L", "-"})
+            .output;
+    };
+    const std::string onDisc = pcm(source);
+    ASSERT_FALSE(onDisc.empty());
+    for (const char* name : {"Track01.aiff", "Track01.AIF", "Track01.wav"}) {
+        SCOPED_TRACE(name);
+        const auto out = dir.Path() / "saved" / name;
+        std::filesystem::create_directories(out.parent_path());
+        Extract(0, out);
+        ASSERT_TRUE(std::filesystem::exists(out));
+        const bool aiff = std::string(name).find(".wav") == std::string::npos;
+        EXPECT_EQ(isotest::RunTool({"soxi", "-t", out.string()}).output,
+                  aiff ? "aiff\n" : "wav\n");
+        EXPECT_EQ(pcm(out), onDisc);
+    }
+}
+
 TEST_F(TrackExtractionTest, AModeOneTrackIsReadInPiecesOfAMebibyte) {
     dir.WriteFile("tree/file.txt", "data track contents\n");
     const auto iso = dir.Path() / "disc.iso";

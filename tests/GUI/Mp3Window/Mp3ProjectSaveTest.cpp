@@ -7,14 +7,20 @@
 #include <QFile>
 #include <QWidget>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
 
 namespace mp3windowtest {
@@ -94,6 +100,59 @@ TEST_P(Mp3ProjectSaveTest, TheWorkerWritesTheSameBytesWhileTheLayoutTakesNoEdit)
     EXPECT_EQ(written.FSListMap(), expected.FSListMap());
     EXPECT_EQ(written.XMLData(), expected.XMLData());
     EXPECT_TRUE(DropFiles({"in/a.wav"}));
+}
+
+// A song converted for the disc is kept in the project as the user's file, also when saved
+// around a burn: reopened once the temporary files went, as at the next start, it stands in
+// the tree and the play list as it did, from the user's file.
+TEST_F(Mp3ProjectSaveTest, AConvertedSongReopensAsTheUsersFile) {
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("MP3 CD"));
+    documentWindow = dynamic_cast<gui::Mp3WinCtlr*>(document->projectWindow());
+    ASSERT_NE(documentWindow, nullptr);
+    const std::filesystem::path song = PathOf("in/Caf\xC3\xA9 song.m4a").toStdString();
+    std::filesystem::create_directories(song.parent_path());
+    ASSERT_EQ(isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=0.5", "-c:a", "aac", song.string()})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(DropFiles({"in/Caf\xC3\xA9 song.m4a"}));
+    Until([&] { return !Model().isConvertingAAC() && PlayList().size() == 1; }, "the conversion");
+    EXPECT_EQ(PlayList(), QStringList{QString::fromUtf8("Caf\xC3\xA9 song.mp3")});
+    FS_Node* converted = NodeAtIndex(Model().listRef(), 0);
+    const QString aiff = QString::fromUtf8(GetFullPathNameNode(converted));
+    ASSERT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(aiff));
+    // Saved both as laid out and standing on the outputs, as during a burn.
+    for (const bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped);
+        if (swapped)
+            Model().swapDictWithTree();
+        const LayoutFileIO record = SavedInPlace();
+        if (swapped)
+            Model().swapDictWithTree();
+        FS_Tree* tree = gui::treeOfMap(record.FSTreeMap());
+        ASSERT_NE(tree, nullptr);
+        FS_Node* kept = TreeNodeAtIndex(tree, GetRootTreeNode(tree), 0);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(std::filesystem::path(GetFullPathNameNode(kept)), song);
+        termTree(tree);
+    }
+    const QString path = PathOf("mixtape.qmmp3");
+    ASSERT_TRUE(document->writeToFile(path, document->fileType()));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+    documentWindow = nullptr;
+    Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+    gui::tmpFolderMgr->removeAllTempFolders();
+    ASSERT_FALSE(QFile::exists(aiff));
+
+    gui::ProjectDocument* reopened = OpenDocument(path);
+    ASSERT_NE(reopened, nullptr);
+    documentWindow = dynamic_cast<gui::Mp3WinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(documentWindow, nullptr);
+    EXPECT_EQ(Titles(Root()), QStringList{QString::fromUtf8("Caf\xC3\xA9 song.mp3")});
+    EXPECT_EQ(PlayList(), QStringList{QString::fromUtf8("Caf\xC3\xA9 song.mp3")});
+    FS_Node* kept = Child(Root(), "Caf\xC3\xA9 song.mp3");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::filesystem::path(GetFullPathNameNode(kept)), song);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Mp3ProjectSaveTest,

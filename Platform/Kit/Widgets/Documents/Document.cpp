@@ -106,6 +106,7 @@ void Document::updateChangeCount(Change change) {
 void Document::writeToFileThen(const QString& path, const QString& type,
                                std::function<void(WriteEnd end)> done) {
     refusedTooLarge_ = false;
+    writeFailure_ = std::make_shared<QString>();
     deferredWrite_ = DeferredWrite{{}, {}, false};
     const bool made = writeToFile(path, type);
     DeferredWrite write = std::move(*std::exchange(deferredWrite_, std::nullopt));
@@ -118,11 +119,15 @@ void Document::writeToFileThen(const QString& path, const QString& type,
     }
     fileWrite_ = std::make_unique<DocumentWork>(
         documentText("Saving \"%@\"\u2026", {QFileInfo(write.path).fileName()}), window(),
-        [path = write.path, bytes = std::move(write.bytes)](const std::atomic<bool>& cancelled) {
+        [path = write.path, bytes = std::move(write.bytes),
+         reason = writeFailure_](const std::atomic<bool>& cancelled) {
             // A Cancel before the rename leaves the previous file as it was.
-            return writeFileAtomically(path, [&](QIODevice& file) {
-                return !cancelled && file.write(bytes) == bytes.size() && !cancelled;
-            });
+            return writeFileAtomically(
+                path,
+                [&](QIODevice& file) {
+                    return !cancelled && file.write(bytes) == bytes.size() && !cancelled;
+                },
+                reason.get());
         },
         [this, done = std::move(done)](bool written, bool cancelled) {
             fileWrite_.reset();
@@ -163,6 +168,10 @@ void Document::WriteAndReport(const QString& path,
                                    "largest document this program opens. The previous file, if "
                                    "any, is unchanged.",
                                    {path, kMaxDocumentBytes / 1'000'000})
+                : writeFailure_ != nullptr && !writeFailure_->isEmpty()
+                    ? documentText("\"%@\" could not be written: %@. The previous file, if any, "
+                                   "is unchanged.",
+                                   {path, *writeFailure_})
                     : documentText("\"%@\" could not be written; the previous file, if any, is "
                                    "unchanged.",
                                    {path});

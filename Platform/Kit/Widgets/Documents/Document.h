@@ -149,6 +149,8 @@ class Document {
     };
     std::optional<DeferredWrite> deferredWrite_;
     std::unique_ptr<DocumentWork> fileWrite_;
+    // Why the last write failed, as the system tells it; filled by the writing worker.
+    std::shared_ptr<QString> writeFailure_;
     std::function<void()> afterWriting_;
     std::vector<std::unique_ptr<WindowController>> controllers_;
     // Work queued for a later turn of the event loop holds it weakly and skips a document

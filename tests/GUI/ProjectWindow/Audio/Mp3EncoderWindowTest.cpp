@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
@@ -96,6 +97,31 @@ class Mp3EncoderWindowTest : public ProjectWindowFixture {
     std::vector<std::pair<platform::kit::Window*, std::unique_ptr<ReferenceAudioWinCtlr>>> windows;
     std::map<const void*, Finished> finished;
 };
+
+// The values the preferences store (users' files hold them) give the settings they name.
+TEST(Mp3EncoderSettings, StoredValuesGiveTheSettingsTheyName) {
+    struct Case {
+        qlonglong quality, bitRate, channelTag;
+        int wantQuality, wantBitRate, wantChannels;
+        Mp3EncStereo wantStereo;
+    } const cases[] = {
+        {0, 128, gui::kMp3ChannelMono, 0, 128, 1, Mp3EncStereo::kSeparate},
+        {1, 192, gui::kMp3ChannelJointStereo, 1, 192, 2, Mp3EncStereo::kJoint},
+        {2, 320, gui::kMp3ChannelStereo, 2, 320, 2, Mp3EncStereo::kSeparate},
+        // Unknown values: quality "good", the rate held to range, stereo as by default.
+        {7, 5000, 9, 0, 1000, 2, Mp3EncStereo::kSeparate},
+        {-1, -64, -1, 0, 0, 2, Mp3EncStereo::kSeparate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channelTag);
+        const Mp3EncoderSettings s = gui::mp3EncoderSettingsOf(c.quality, c.bitRate, c.channelTag);
+        EXPECT_EQ(s.quality, c.wantQuality);
+        EXPECT_EQ(s.bitRate, c.wantBitRate);
+        EXPECT_EQ(s.channels, c.wantChannels);
+        if (c.wantChannels == 2)
+            EXPECT_EQ(s.stereo, c.wantStereo);
+    }
+}
 
 TEST_F(Mp3EncoderWindowTest, AConversionEndsOnTheMainThreadAfterTheSheetClosed) {
     ReferenceAudioWinCtlr& w = Window();

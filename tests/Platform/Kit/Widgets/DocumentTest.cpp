@@ -639,13 +639,15 @@ TEST_F(DocumentTest, FailedSaveReportsAndLeavesThePreviousFileWhole) {
         const char* name;
         std::function<bool()> arrange;  // false: this way cannot fail for this user
         std::function<void()> restore;
+        QString reason;  // as the message names it
     } cases[] = {
         {"read-only folder",
          [&] {
              ::chmod(file.parent_path().c_str(), 0555);
              return ::access(file.parent_path().c_str(), W_OK) != 0;
          },
-         [&] { ::chmod(file.parent_path().c_str(), 0755); }},
+         [&] { ::chmod(file.parent_path().c_str(), 0755); },
+         QStringLiteral("Permission denied")},
         {"file size limit reached mid-write",
          [] {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -655,7 +657,8 @@ TEST_F(DocumentTest, FailedSaveReportsAndLeavesThePreviousFileWhole) {
          [] {
              const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
              ::setrlimit(RLIMIT_FSIZE, &limit);
-         }},
+         },
+         QStringLiteral("File too large")},
     };
     int tried = 0;
     for (const auto& c : cases) {
@@ -680,6 +683,9 @@ TEST_F(DocumentTest, FailedSaveReportsAndLeavesThePreviousFileWhole) {
         EXPECT_EQ(testsupport::ReadFile(file), "previous bytes") << c.name;
         ASSERT_EQ(responder.shown().size(), 1u) << c.name;
         EXPECT_EQ(responder.shown()[0].title, QStringLiteral("The document could not be saved."));
+        // The system's own words for the cause.
+        EXPECT_TRUE(responder.shown()[0].message.contains(c.reason))
+            << c.name << ": " << responder.shown()[0].message.toStdString();
         EXPECT_TRUE(document->isDocumentEdited());
         document->close();
     }
