@@ -327,8 +327,9 @@ void VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(FILE* log, uint32_t r
     if (log == nullptr)
         return;
     QString text = QStringLiteral("Burn Result: ") + ResultText(result) + kLF;
-    // A finished burn may carry a warning too (a copy's source blocks copied as silence).
-    if (result != 1 && !errorTitle.isEmpty() && !errorMsg.isEmpty()) {
+    // A finished burn may carry a warning too (a copy's source blocks copied as silence), a
+    // cancelled one what the disc now holds.
+    if (!errorTitle.isEmpty() && !errorMsg.isEmpty()) {
         text += errorTitle + kLF + QStringLiteral("Error Msg: ") + errorMsg + kLF +
                 QStringLiteral("Time Elapsed: ") + time + kLF;
     } else {
