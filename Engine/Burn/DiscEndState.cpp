@@ -14,6 +14,10 @@ std::string Printed(const char* format, unsigned track, int block) {
 }
 
 std::string CutText(const BP_DiscEndState& s) {
+    if (!s.trackStarted)
+        return Printed(s.tracksMissing ? "track %u and the tracks after it missing"
+                                       : "track %u missing",
+                       s.cutTrack, 0);
     std::string text = Printed("track %u cut short at block %d", s.cutTrack, s.cutBlock);
     if (s.tracksMissing)
         text += ", the tracks after it missing";
@@ -46,6 +50,7 @@ BP_DiscEndState BP_DiscEndFromDiscInfo(uint8_t statusByte, const BP_WriterStop& 
     if (stop.cut) {
         s.cutTrack = stop.track;
         s.cutBlock = stop.block;
+        s.trackStarted = stop.started;
         s.tracksMissing = stop.laterTracks;
     }
     if (disc == kEmpty)

@@ -22,14 +22,17 @@ struct BP_DiscEndState {
     DiscEnd kind = DiscEnd::kNotRead;
     uint16_t cutTrack = 0;    // the track cut short (kClosedCut, kAppendableDamaged)
     int32_t cutBlock = 0;     // the first block of the disc that track lacks (a pre-gap's below 0)
+    bool trackStarted = true;    // some of the cut track was written; else it is missing
     bool tracksMissing = false;  // tracks of the plan after the cut one were never written
     bool rewritable = false;     // the disc can be erased
 };
 
 // Where the writer stopped: the disc's first block it did not write, and the track that holds
-// it; `cut` false when every block of the plan was written.
+// it (or, not `started`, the first track it did not begin); `cut` false when every block of the
+// plan was written.
 struct BP_WriterStop {
     bool cut = false;
+    bool started = true;  // some of `track` was written
     uint16_t track = 0;
     int32_t block = 0;
     bool laterTracks = false;

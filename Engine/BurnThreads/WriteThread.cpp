@@ -1,6 +1,7 @@
 #include "Engine/BurnThreads/WriteThread.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,20 +115,20 @@ class WriteThread {
             if (error_ != 0)
                 return;
             if (pack_.shared.bAbort.load(std::memory_order_acquire)) {
-                NoteStop(pack_.sessions[i], 0);
+                NoteStop(pack_.sessions[i], 0, false);
                 ReadingStopped();
                 return;
             }
             w_.phase.store(kPhaseFillingCache);
             if (Quit()) {
-                NoteStop(pack_.sessions[i], 0);
+                NoteStop(pack_.sessions[i], 0, false);
                 return;
             }
             const uint32_t before = w_.sectorsWritten.load();
             leadInWritten_ = false;
             const SessionEnd end = WriteSession(pack_.sessions[i], i + 1 == pack_.sessions.size());
-            if (end != SessionEnd::kWritten)
-                NoteStop(pack_.sessions[i], pack_.sessions[i].tracks.size());  // where no step named its own place
+            if (end != SessionEnd::kWritten)  // where no step named its own place
+                NoteStop(pack_.sessions[i], pack_.sessions[i].tracks.size(), true);
             if (end == SessionEnd::kSkipClose)
                 return;
             // A cancel before the session's first block leaves the disc as it was: a recorder
@@ -144,9 +145,10 @@ class WriteThread {
         whole_ = sessionsWritten == pack_.sessions.size();
     }
 
-    // The writer stopped in track `track` (an index of the session's tracks), or, for a
-    // session written at once (`track` past the last), somewhere in the session.
-    void NoteStop(const mySession& session, size_t track) {
+    // The writer stopped in track `track` (an index of the session's tracks; past the last for
+    // a session written at once: the track that holds the block), `started` when some of the
+    // track was written.
+    void NoteStop(const mySession& session, size_t track, bool started) {
         if (stop_.cut)
             return;
         stop_.cut = true;
@@ -156,6 +158,8 @@ class WriteThread {
         if (w_.recorderFailure.command != nullptr && w_.recorderFailure.where == FailedBlock::kAt)
             block = w_.recorderFailure.block;
         stop_.block = block;
+        // A failed first write may still have put blocks of the track on the disc.
+        stop_.started = started || (track < session.tracks.size() && block > trackStart_);
         size_t at = track;
         if (at >= session.tracks.size()) {
             at = 0;
@@ -342,7 +346,7 @@ class WriteThread {
         const StreamOutcome outcome = stream_->Run(plan);
         const SessionEnd end = Ended(outcome);
         if (outcome.end != StreamEnd::kComplete)
-            NoteStop(session, session.tracks.size());
+            NoteStop(session, session.tracks.size(), true);
         if (end == SessionEnd::kWritten && !Quit() && Profile() <= mp::kCdLast && !last &&
             IsRecorder(dev_))
             waitDriveCacheDrain(dev_, &w_.bForceQuit);
@@ -352,8 +356,9 @@ class WriteThread {
     SessionEnd WriteTracks(const mySession& session) {
         for (size_t index = 0; index < session.tracks.size(); ++index) {
             const myTrack& track = session.tracks[index];
+            trackStart_ = INT32_MAX;
             if (Quit()) {
-                NoteStop(session, index);
+                NoteStop(session, index, false);
                 break;
             }
             // The writers take an ISRC as 14 bytes, NUL-padded.
@@ -365,12 +370,13 @@ class WriteThread {
                     track.isrc.empty() ? nullptr : isrc, nullptr,
                     pack_.bWriteImageByTrack ? track.startLBA : 0)) {
                 Fail(rc, "CDWriterEx_CreateTrack()");
-                NoteStop(session, index);
+                NoteStop(session, index, false);
                 return SessionEnd::kSkipClose;
             }
+            trackStart_ = h_->nextWriteAddr;
             if (int16_t rc = CDWriterEx_SetTrackIndexes(h_, track.laterIndexes)) {
                 Fail(rc, "CDWriterEx_SetTrackIndexes()");
-                NoteStop(session, index);
+                NoteStop(session, index, false);
                 return SessionEnd::kSkipClose;
             }
             const uint16_t p = Profile();
@@ -380,7 +386,7 @@ class WriteThread {
             if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR ||
                  (p == mp::kDvdMinusRwOverwrite && pack_.bCloseDisc)) &&
                 !Reserve(RoundUp(track.length, 16))) {
-                NoteStop(session, index);
+                NoteStop(session, index, false);
                 return SessionEnd::kClose;
             }
             StreamPlan plan;
@@ -392,11 +398,11 @@ class WriteThread {
             const StreamOutcome outcome = stream_->Run(plan);
             if (outcome.end != StreamEnd::kComplete && outcome.end != StreamEnd::kQuit) {
                 const SessionEnd end = Ended(outcome);
-                NoteStop(session, index);
+                NoteStop(session, index, outcome.blocksLeft < track.length);
                 return end;
             }
             if (outcome.end != StreamEnd::kComplete)
-                NoteStop(session, index);
+                NoteStop(session, index, outcome.blocksLeft < track.length);
             if (!pack_.shared.bReadDone.load(std::memory_order_acquire))
                 pack_.bCacheFull.store(false);
             if (outcome.blocksLeft == track.length) {
@@ -494,6 +500,7 @@ class WriteThread {
     bool leadInEver_ = false;
     bool closedAny_ = false;  // a session was closed
     BP_WriterStop stop_;
+    int32_t trackStart_ = INT32_MAX;  // where the track under way began on the disc
     int32_t error_ = 0;
     int result_ = 0;
     std::string errorText_;

@@ -17,8 +17,8 @@ constexpr uint8_t kErasable = 0x10;
 
 TEST(DiscEndState, EachDiscStatusAndStopHasItsSentence) {
     const BP_WriterStop none;
-    const BP_WriterStop cut{true, 2, 1500, false};
-    const BP_WriterStop cutEarly{true, 1, 300, true};
+    const BP_WriterStop cut{true, true, 2, 1500, false};
+    const BP_WriterStop cutEarly{true, true, 1, 300, true};
     const struct {
         const char* what;
         uint8_t status;
@@ -45,6 +45,14 @@ TEST(DiscEndState, EachDiscStatusAndStopHasItsSentence) {
         {"closed, cut, later tracks", kClosed | kErasable, cutEarly, false, DiscEnd::kClosedCut,
          "The disc is closed with track 1 cut short at block 300, the tracks after it missing: "
          "it holds only what came before. Erase it to use it again."},
+        {"closed, a later track never begun", kClosed, BP_WriterStop{true, false, 2, 900, true},
+         false, DiscEnd::kClosedCut,
+         "The disc is closed with track 2 and the tracks after it missing: it holds only what "
+         "came before. It cannot be written again."},
+        {"appendable, the last track never begun", kAppendable,
+         BP_WriterStop{true, false, 3, 900, false}, false, DiscEnd::kAppendableDamaged,
+         "The disc is appendable after a damaged session, track 3 missing. Another session can "
+         "still be added to it."},
         {"appendable, damaged", kAppendable, cut, false, DiscEnd::kAppendableDamaged,
          "The disc is appendable after a damaged session, track 2 cut short at block 1500. "
          "Another session can still be added to it."},

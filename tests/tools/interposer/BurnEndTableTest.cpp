@@ -127,8 +127,10 @@ TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
     std::string fault;
     if (c.ending.end != End::kCancel) {
         const uint32_t last = LastBlockOfCompleteDisc(files, c.project);
+        // A third of the way: inside the first track of every project here (a block of a
+        // gap the recorder writes itself would never meet the error).
         const uint32_t block = c.ending.end == End::kErrorFirst    ? 0
-                               : c.ending.end == End::kErrorMiddle ? last / 2
+                               : c.ending.end == End::kErrorMiddle ? last / 3
                                                                    : last;
         fault = "\nwrite-error " + std::to_string(block) + " 3/0C/00";
     }
@@ -160,6 +162,13 @@ TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
     } else if (sentence.starts_with("The disc is unfinished and unusable")) {
         EXPECT_EQ(empty, "no") << text;
         EXPECT_EQ(lastTrack, "0") << sentence << "\n" << text;
+    } else if (std::regex_search(
+                   sentence, cut,
+                   std::regex(R"(^The disc is (closed with|appendable after a damaged session,) )"
+                              R"(track (\d+)( and the tracks after it)? missing)"))) {
+        // A track the writer never began: the disc ends with the one before.
+        EXPECT_EQ(appendable, cut[1].str() == "closed with" ? "no" : "yes") << sentence << text;
+        EXPECT_EQ(lastTrack, std::to_string(std::stoi(cut[2].str()) - 1)) << sentence << text;
     } else if (std::regex_search(
                    sentence, cut,
                    std::regex(R"(^The disc is (closed with|appendable after a damaged session,) )"
