@@ -15,9 +15,9 @@ std::string Printed(const char* format, unsigned track, int block) {
 
 std::string CutText(const BP_DiscEndState& s) {
     if (!s.trackStarted)
-        return Printed(s.tracksMissing ? "track %u and the tracks after it missing"
-                                       : "track %u missing",
-                       s.cutTrack, 0);
+        return Printed(
+            s.tracksMissing ? "track %u and the tracks after it missing" : "track %u missing",
+            s.cutTrack, 0);
     std::string text = Printed("track %u cut short at block %d", s.cutTrack, s.cutBlock);
     if (s.tracksMissing)
         text += ", the tracks after it missing";
@@ -103,8 +103,9 @@ std::string BP_DiscEndSentence(const BP_DiscEndState& s) {
             text = "The disc is closed with every block written, but its end was not confirmed.";
             break;
         case DiscEnd::kAppendableWhole:
-            text = "The disc is appendable with every block of its session written, but its "
-                   "end was not confirmed.";
+            text =
+                "The disc is appendable with every block of its session written, but its "
+                "end was not confirmed.";
             break;
     }
     return text + Advice(s);

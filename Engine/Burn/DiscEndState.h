@@ -6,13 +6,13 @@
 #include <string>
 
 enum class DiscEnd : uint8_t {
-    kNotRead,     // an image file, or the writer never opened the disc
-    kComplete,    // every session of the plan was written and closed
-    kUnknown,     // the recorder could not tell what the disc holds
-    kBlank,       // the disc holds nothing
-    kUntouched,   // nothing of the burn reached a disc that held sessions already
-    kUnfinished,  // an open session that no reader can use
-    kClosedCut,   // closed, with a track cut short
+    kNotRead,            // an image file, or the writer never opened the disc
+    kComplete,           // every session of the plan was written and closed
+    kUnknown,            // the recorder could not tell what the disc holds
+    kBlank,              // the disc holds nothing
+    kUntouched,          // nothing of the burn reached a disc that held sessions already
+    kUnfinished,         // an open session that no reader can use
+    kClosedCut,          // closed, with a track cut short
     kAppendableDamaged,  // a damaged session closed, the disc still open for more
     kClosedWhole,        // closed with every block written, though the burn failed
     kAppendableWhole,    // every block written and the session closed, the disc open
@@ -20,9 +20,9 @@ enum class DiscEnd : uint8_t {
 
 struct BP_DiscEndState {
     DiscEnd kind = DiscEnd::kNotRead;
-    uint16_t cutTrack = 0;    // the track cut short (kClosedCut, kAppendableDamaged)
-    int32_t cutBlock = 0;     // the first block of the disc that track lacks (a pre-gap's below 0)
-    bool trackStarted = true;    // some of the cut track was written; else it is missing
+    uint16_t cutTrack = 0;     // the track cut short (kClosedCut, kAppendableDamaged)
+    int32_t cutBlock = 0;      // the first block of the disc that track lacks (a pre-gap's below 0)
+    bool trackStarted = true;  // some of the cut track was written; else it is missing
     bool tracksMissing = false;  // tracks of the plan after the cut one were never written
     bool rewritable = false;     // the disc can be erased
 };

@@ -181,14 +181,14 @@ class WriteThread {
             return complete;
         }
         uint8_t raw[8] = {};
-        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, raw,
-                              sizeof raw) != 0) {
+        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, raw, sizeof raw) !=
+            0) {
             BP_DiscEndState unknown;
             unknown.kind = DiscEnd::kUnknown;
             return unknown;
         }
-        const bool untouched = h_ == nullptr || (w_.sectorsWritten.load() == 0 &&
-                                                 !leadInEver_ && !closedAny_);
+        const bool untouched =
+            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && !closedAny_);
         return BP_DiscEndFromDiscInfo(raw[2], stop_, untouched);
     }
 
@@ -495,7 +495,7 @@ class WriteThread {
     std::unique_ptr<DPM_CDText> leadIn_;
     bool bySession_ = false;
     bool writerFailed_ = false;
-    bool whole_ = false;  // every session of the plan written and closed
+    bool whole_ = false;          // every session of the plan written and closed
     bool leadInWritten_ = false;  // of the session under way
     bool leadInEver_ = false;
     bool closedAny_ = false;  // a session was closed

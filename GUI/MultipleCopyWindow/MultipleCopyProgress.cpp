@@ -13,9 +13,9 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Utilities/GeneralUtilities.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/Errors/ErrorManager.h"
 #include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
 #include "GUI/MultipleCopyWindow/MultipleCopyRules.h"
@@ -126,7 +126,8 @@ void MultipleCDCopyWinCtlr::FollowWriter(MultipleCDEntry& entry, const BP_Writer
         entry.setSpeedString(QStringLiteral("%1X").arg(speed));
         entry.setCurrentSpeed(speed);
     }
-    const uint32_t shown = entryPercent(writer.sectorsWritten.load(), runTimeSharedData->totalBlocks);
+    const uint32_t shown =
+        entryPercent(writer.sectorsWritten.load(), runTimeSharedData->totalBlocks);
     if (static_cast<int>(shown) != static_cast<int>(entry.progressValue()))
         entry.setProgressValue(shown);
 }
@@ -242,9 +243,9 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
 
     QString message;
     if (result == kBurnCompleted)
-        message = platform::kit::format(QStringLiteral("%@ %@: %@"),
-                                        GuiString(GuiKey("Burn Complete")),
-                                        GuiString(GuiKey("Time Elapsed")), burnTime);
+        message =
+            platform::kit::format(QStringLiteral("%@ %@: %@"), GuiString(GuiKey("Burn Complete")),
+                                  GuiString(GuiKey("Time Elapsed")), burnTime);
     else if (result == kBurnCancelled)
         message = GuiString(GuiKey("Burn Cancelled"));
     else
@@ -255,8 +256,8 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
                                    : QStringList();
     // The others' copies stand; a recorder cancelled alone is named, its disc unfinished.
     // A whole cancel names every recorder's disc, as a recorder cancelled alone does.
-    const QStringList cancelled = LogCancelledRecorders(
-        result != kBurnCancelled ? cancelledWriters : UnfinishedWriters());
+    const QStringList cancelled =
+        LogCancelledRecorders(result != kBurnCancelled ? cancelledWriters : UnfinishedWriters());
     // Source blocks copied as silence are on every disc written.
     QString unreadTitle;
     QString unreadMessage;
@@ -390,9 +391,12 @@ QStringList MultipleCDCopyWinCtlr::LogCancelledRecorders(const std::vector<uint3
         const BP_WriterRTInfo& writer = runTimeSharedData->writers[i];
         const uint32_t ref = writer.deviceRef;
         const QString disc = DiscEnd(writer);
+        // The disc's state on a line of its own below the recorder's.
         if (logRef != nullptr)
             VYRUtils::writeToLogFileMessage(
-                logRef, QStringLiteral("Device %1: Cancelled%2\n").arg(ref).arg(disc));
+                logRef,
+                QStringLiteral("Device %1: Cancelled\n").arg(ref) +
+                    (disc.isEmpty() ? QString() : QStringLiteral("  %1\n").arg(disc.trimmed())));
         shown << platform::kit::format(GuiString(GuiKey("Recorder Cancelled")),
                                        RecorderTitle(drives, ref)) +
                      disc;

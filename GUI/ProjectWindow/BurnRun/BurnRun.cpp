@@ -423,8 +423,8 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     // The result the disc bears out: a cancel that came as the last session closed stopped
     // nothing.
     if (writer != nullptr && writer->bWriteThreadDone.load())
-        result = ResultOf(BP_BurnOutcomeOf(writer->errorCode.load(), result == kBurnCancelled,
-                                           writer->discEnd));
+        result = ResultOf(
+            BP_BurnOutcomeOf(writer->errorCode.load(), result == kBurnCancelled, writer->discEnd));
     if (auto* ring = outlet<BurnCustomProgress>(QStringLiteral("PSburnProgBar")))
         ring->resetPercentage();
     for (const char* name : {"PSappCacheProgBar", "PSrecorderCacheProgBar"})
@@ -475,9 +475,8 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
         errorMessage += (failed ? QStringLiteral("\n") : QString()) + unreadMessage;
     }
     // What the disc now holds, after a failure or a cancel.
-    const QString disc = writer != nullptr
-                             ? QString::fromStdString(BP_DiscEndSentence(writer->discEnd))
-                             : QString();
+    const QString disc =
+        writer != nullptr ? QString::fromStdString(BP_DiscEndSentence(writer->discEnd)) : QString();
     if (!disc.isEmpty() && result == kBurnCancelled) {
         errorTitle = GuiString(GuiKey("Cancelled Disc Title"));
         errorMessage = disc;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "Engine/Burn/RuntimeSharedData.h"
@@ -143,8 +143,8 @@ Outcome CompareFork(const VerifyRun& run, FS_Node* node, bool dataFork, uint32_t
         const uint32_t wanted = count * kBlockBytes;
         const uint32_t got = file.Read(source, wanted);
         if (got > 0 && std::memcmp(disc, source, got) != 0) {
-            const auto at = static_cast<uint32_t>(
-                std::mismatch(disc, disc + got, source).first - disc);
+            const auto at =
+                static_cast<uint32_t>(std::mismatch(disc, disc + got, source).first - disc);
             return run.Fail(QStringLiteral("%1 differs from its source at block %2 of the disc.")
                                 .arg(Title(node))
                                 .arg(start + done + at / kBlockBytes));
@@ -256,12 +256,13 @@ bool BaseLayoutWinCtlr::beginVerifyPass() {
     if (!verifyWanted(0))
         return false;
     if (auto* title = outlet<QLabel>(QStringLiteral("ASErrorTitleField")))
-        title->setText(GuiString(QuickKindChosen() ? GuiKey("Quick Verify") : GuiKey("Detailed Verify")));
+        title->setText(
+            GuiString(QuickKindChosen() ? GuiKey("Quick Verify") : GuiKey("Detailed Verify")));
     auto* bar = outlet<QProgressBar>(QStringLiteral("verifyProgress"));
     if (bar != nullptr) {
         bar->show();
-        bar->setRange(0, static_cast<int>(std::min<uint32_t>(runTimeSharedData->totalBlocks,
-                                                             INT32_MAX)));
+        bar->setRange(
+            0, static_cast<int>(std::min<uint32_t>(runTimeSharedData->totalBlocks, INT32_MAX)));
         bar->setValue(0);
     }
     verifyHidden = false;
@@ -331,10 +332,9 @@ void BaseLayoutWinCtlr::verifyProgressFunction(platform::kit::Timer& /*timer*/) 
     auto* message = outlet<QLabel>(QStringLiteral("ASErrorMsgField"));
     if (message != nullptr) {
         if (QuickKindChosen()) {
-            message->setText(platform::kit::formatArgs(QStringLiteral("%@ - %d/%d"),
-                                                   {GuiString(GuiKey("Current Sector")),
-                                                    static_cast<int>(read),
-                                                    static_cast<int>(total)}));
+            message->setText(platform::kit::formatArgs(
+                QStringLiteral("%@ - %d/%d"), {GuiString(GuiKey("Current Sector")),
+                                               static_cast<int>(read), static_cast<int>(total)}));
         } else if (const FS_Node* node = runTimeSharedData->writers[0].currentProcessNodeRef) {
             message->setText(platform::kit::formatArgs(
                 QStringLiteral("%@ - %@"),

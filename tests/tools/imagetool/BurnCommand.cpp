@@ -348,8 +348,7 @@ bool AtStage(const std::string& stage, const BP_RuntimeSharedData& shared) {
 
 // Cancel as the windows' button does, before the first recorder's first command of the stage.
 // True in the answer once the cancel has been asked for.
-std::shared_ptr<std::atomic<bool>> CancelIn(const std::string& stage,
-                                            BP_RuntimeSharedData* shared,
+std::shared_ptr<std::atomic<bool>> CancelIn(const std::string& stage, BP_RuntimeSharedData* shared,
                                             platform::emulator::EmulatedRecorder& recorder) {
     auto armed = std::make_shared<std::atomic<bool>>(true);
     recorder.SetCommandListener([stage, shared, armed] {
@@ -455,7 +454,10 @@ int RunBurnCommand(std::span<char*> args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool saved = recorders.Finish(o.exportDir);
     // A failed recorder command ends the last line with what the recorder reported.
-    std::printf("result %s%s\n", ok ? "completed" : cancelled ? "cancelled" : "failed",
+    std::printf("result %s%s\n",
+                ok          ? "completed"
+                : cancelled ? "cancelled"
+                            : "failed",
                 failure.c_str());
     if (read.problems != 0)
         std::fprintf(stderr, "imagetool burn: %zu item(s) of the folder are not on the disc\n",

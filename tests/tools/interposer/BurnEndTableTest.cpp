@@ -43,7 +43,9 @@ constexpr Project kProjects[] = {
          return {"--format", "512", f.folder, "--close-disc"};
      }},
     {"data_session",
-     [](const Files& f) -> std::vector<std::string> { return {"--format", "512", f.folder}; }},
+     [](const Files& f) -> std::vector<std::string> {
+         return {"--format", "512", f.folder};
+     }},
     {"audio_at_once",
      [](const Files& f) -> std::vector<std::string> {
          return {"--audio", f.first, f.second, "--sao", "--close-disc"};
@@ -189,11 +191,9 @@ TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
     EXPECT_EQ(sentence.find("Erase"), std::string::npos) << sentence;
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, BurnEndTable, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.project.name) + "_" +
-                                    info.param.ending.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, BurnEndTable, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(info.param.project.name) + "_" + info.param.ending.name;
+});
 
 }  // namespace
 }  // namespace tooltest

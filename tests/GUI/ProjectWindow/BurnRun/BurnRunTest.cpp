@@ -180,20 +180,44 @@ TEST_F(BurnRunTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
         bool cut;             // its one track ends where the text says it was cut
     } rows[] = {
         // First: the complete disc tells the last block of the layout.
-        {"cancel while closing", {}, kClosing, "Burn complete.", "No errors",
-         "Burn Result: Successful", DiscStatus::Complete, false},
+        {"cancel while closing",
+         {},
+         kClosing,
+         "Burn complete.",
+         "No errors",
+         "Burn Result: Successful",
+         DiscStatus::Complete,
+         false},
         {"write error, first block", 0, kNone, "The burn ended with an error.", "",
          "Burn Result: Error(s) Occurred", DiscStatus::Blank, false},
         {"write error, middle block", 1500, kNone, "The burn ended with an error.", "",
          "Burn Result: Error(s) Occurred", DiscStatus::Complete, true},
         {"write error, last block", kLast, kNone, "The burn ended with an error.", "",
          "Burn Result: Error(s) Occurred", DiscStatus::Complete, true},
-        {"cancel while preparing", {}, kPreparing, "The burn was cancelled.",
-         "The disc is not complete", "Burn Result: Cancelled", DiscStatus::Blank, false},
-        {"cancel before the first block", {}, kLeadIn, "The burn was cancelled.",
-         "The disc is not complete", "Burn Result: Cancelled", DiscStatus::Blank, false},
-        {"cancel mid-track", {}, kWriting, "The burn was cancelled.", "The disc is not complete",
-         "Burn Result: Cancelled", DiscStatus::Complete, true},
+        {"cancel while preparing",
+         {},
+         kPreparing,
+         "The burn was cancelled.",
+         "The disc is not complete",
+         "Burn Result: Cancelled",
+         DiscStatus::Blank,
+         false},
+        {"cancel before the first block",
+         {},
+         kLeadIn,
+         "The burn was cancelled.",
+         "The disc is not complete",
+         "Burn Result: Cancelled",
+         DiscStatus::Blank,
+         false},
+        {"cancel mid-track",
+         {},
+         kWriting,
+         "The burn was cancelled.",
+         "The disc is not complete",
+         "Burn Result: Cancelled",
+         DiscStatus::Complete,
+         true},
     };
     std::vector<uint32_t> recorders;
     for (size_t i = 0; i < std::size(rows); ++i)
@@ -220,11 +244,12 @@ TEST_F(BurnRunTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
                 const BP_WriterRTInfo& w = shared->writers[0];
                 const int16_t phase = w.phase.load();
                 const uint32_t written = w.sectorsWritten.load();
-                const bool at =
-                    stage == kPreparing ? phase == kPhasePreparing || phase == kPhaseFillingCache
-                    : stage == kLeadIn  ? phase == kPhaseWriting && written == 0
-                    : stage == kWriting ? phase == kPhaseWriting && written * 2 >= shared->totalBlocks
-                                        : phase == kPhaseClosingSession;
+                const bool at = stage == kPreparing
+                                    ? phase == kPhasePreparing || phase == kPhaseFillingCache
+                                : stage == kLeadIn ? phase == kPhaseWriting && written == 0
+                                : stage == kWriting
+                                    ? phase == kPhaseWriting && written * 2 >= shared->totalBlocks
+                                    : phase == kPhaseClosingSession;
                 if (!at)
                     return;
                 reached = true;
@@ -248,7 +273,8 @@ TEST_F(BurnRunTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
         if (*row.title != '\0')
             EXPECT_EQ(Text("ASErrorTitleField"), QString::fromLatin1(row.title));
         if (row.status == DiscStatus::Blank)
-            EXPECT_TRUE(text.endsWith(QStringLiteral("The disc is still blank: it can be burnt again.")))
+            EXPECT_TRUE(
+                text.endsWith(QStringLiteral("The disc is still blank: it can be burnt again.")))
                 << text.toStdString();
         if (row.cut) {
             ASSERT_EQ(disc->tracks.size(), 1u);
