@@ -112,12 +112,7 @@ TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
         {"hardware error, midway", {0x04, 0x44, 0x00, {}, {}}, 1500, kHardwareError},
         {"hardware error, lead-out", {0x04, 0x44, 0x00, {}, {}}, {}, kHardwareError},
     };
-    std::vector<uint32_t> recorders;
-    for (size_t i = 0; i < std::size(rows); ++i)
-        recorders.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
-    OpenDataWindow();
+    const std::vector<uint32_t> recorders = OpenOverBlankCdRs(std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
         SCOPED_TRACE(row.what);
@@ -219,12 +214,7 @@ TEST_F(BurnRunTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
          DiscStatus::Complete,
          true},
     };
-    std::vector<uint32_t> recorders;
-    for (size_t i = 0; i < std::size(rows); ++i)
-        recorders.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
-    OpenDataWindow();
+    const std::vector<uint32_t> recorders = OpenOverBlankCdRs(std::size(rows));
     uint32_t lastBlock = 0;
     for (size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
