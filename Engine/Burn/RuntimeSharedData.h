@@ -14,6 +14,7 @@
 
 #include "Base/EventCount.h"
 #include "Base/SenseData.h"
+#include "Engine/Burn/DiscEndState.h"
 #include "Engine/Burn/RecorderFailure.h"
 #include "Engine/DPMs/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -83,6 +84,8 @@ struct BP_WriterRTInfo {
     // The recorder command that failed the writer, with curSense its own sense and the block
     // of the disc it names; final once bWriteThreadDone is set.
     RecorderFailure recorderFailure;
+    // What the disc holds now; final once bWriteThreadDone is set.
+    BP_DiscEndState discEnd;
     std::atomic<bool> bWriteThreadDone{false};
     std::atomic<uint32_t> verifyResult{0};
     std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};

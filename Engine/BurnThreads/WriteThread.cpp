@@ -1,5 +1,7 @@
 #include "Engine/BurnThreads/WriteThread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,23 +110,86 @@ class WriteThread {
     }
 
     void WriteSessions() {
+        uint32_t sessionsWritten = 0;
         for (size_t i = 0; i < pack_.sessions.size(); ++i) {
             if (error_ != 0)
                 return;
             if (pack_.shared.bAbort.load(std::memory_order_acquire)) {
+                NoteStop(pack_.sessions[i], 0, false);
                 ReadingStopped();
                 return;
             }
             w_.phase.store(kPhaseFillingCache);
-            if (Quit())
+            if (Quit()) {
+                NoteStop(pack_.sessions[i], 0, false);
                 return;
+            }
+            const uint32_t before = w_.sectorsWritten.load();
+            leadInWritten_ = false;
             const SessionEnd end = WriteSession(pack_.sessions[i], i + 1 == pack_.sessions.size());
+            if (end != SessionEnd::kWritten)  // where no step named its own place
+                NoteStop(pack_.sessions[i], pack_.sessions[i].tracks.size(), true);
             if (end == SessionEnd::kSkipClose)
                 return;
-            CloseSession();
-            if (Quit())
+            // A cancel before the session's first block leaves the disc as it was: a recorder
+            // refuses to close a session that holds nothing.
+            if (Quit() && error_ == 0 && w_.sectorsWritten.load() == before && !leadInWritten_)
                 return;
+            CloseSession();
+            // A stop asked for while the session closed leaves a disc that is whole.
+            if (end == SessionEnd::kWritten && !stop_.cut && error_ == 0)
+                ++sessionsWritten;
+            if (Quit())
+                break;
         }
+        whole_ = sessionsWritten == pack_.sessions.size();
+    }
+
+    // The writer stopped in track `track` (an index of the session's tracks; past the last for
+    // a session written at once: the track that holds the block), `started` when some of the
+    // track was written.
+    void NoteStop(const mySession& session, size_t track, bool started) {
+        if (stop_.cut)
+            return;
+        stop_.cut = true;
+        // The recorder's own block where it named the one it failed at, else the writer's
+        // next address.
+        int32_t block = h_ != nullptr ? h_->nextWriteAddr : static_cast<int32_t>(session.startLBA);
+        if (w_.recorderFailure.command != nullptr && w_.recorderFailure.where == FailedBlock::kAt)
+            block = w_.recorderFailure.block;
+        stop_.block = block;
+        // A failed first write may still have put blocks of the track on the disc.
+        stop_.started = started || (track < session.tracks.size() && block > trackStart_);
+        size_t at = track;
+        if (at >= session.tracks.size()) {
+            at = 0;
+            for (size_t i = 0; i < session.tracks.size(); ++i)
+                if (static_cast<int64_t>(session.tracks[i].startLBA) <= block)
+                    at = i;
+        }
+        stop_.track = at < session.tracks.size() ? session.tracks[at].number : 0;
+        stop_.laterTracks = at + 1 < session.tracks.size() || &session != &pack_.sessions.back();
+    }
+
+    // What the recorder's disc holds now, asked once the writer has let it go.
+    BP_DiscEndState DiscNow() const {
+        if (!IsRecorder(dev_))
+            return {};
+        if (whole_ && error_ == 0) {
+            BP_DiscEndState complete;
+            complete.kind = DiscEnd::kComplete;
+            return complete;
+        }
+        uint8_t raw[8] = {};
+        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, raw, sizeof raw) !=
+            0) {
+            BP_DiscEndState unknown;
+            unknown.kind = DiscEnd::kUnknown;
+            return unknown;
+        }
+        const bool untouched =
+            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && !closedAny_);
+        return BP_DiscEndFromDiscInfo(raw[2], stop_, untouched);
     }
 
     // A drive's buffer must not run dry once a session's stream has begun, and a CD-Text
@@ -251,6 +316,7 @@ class WriteThread {
             if (int16_t rc = CDWriterEx_WriteCD(h_, buffer.data(), static_cast<uint16_t>(got),
                                                 static_cast<uint16_t>(size), &w_.bForceQuit))
                 return rc;
+            leadInWritten_ = leadInEver_ = true;
         }
         leadIn_.reset();
         return 0;
@@ -277,7 +343,10 @@ class WriteThread {
             if (int16_t rc = WriteLeadIn())
                 return Ended({StreamEnd::kWriteFailed, rc, 0});
         }
-        const SessionEnd end = Ended(stream_->Run(plan));
+        const StreamOutcome outcome = stream_->Run(plan);
+        const SessionEnd end = Ended(outcome);
+        if (outcome.end != StreamEnd::kComplete)
+            NoteStop(session, session.tracks.size(), true);
         if (end == SessionEnd::kWritten && !Quit() && Profile() <= mp::kCdLast && !last &&
             IsRecorder(dev_))
             waitDriveCacheDrain(dev_, &w_.bForceQuit);
@@ -285,9 +354,13 @@ class WriteThread {
     }
 
     SessionEnd WriteTracks(const mySession& session) {
-        for (const myTrack& track : session.tracks) {
-            if (Quit())
+        for (size_t index = 0; index < session.tracks.size(); ++index) {
+            const myTrack& track = session.tracks[index];
+            trackStart_ = INT32_MAX;
+            if (Quit()) {
+                NoteStop(session, index, false);
                 break;
+            }
             // The writers take an ISRC as 14 bytes, NUL-padded.
             char isrc[14] = {};
             track.isrc.copy(isrc, sizeof isrc - 1);
@@ -297,10 +370,13 @@ class WriteThread {
                     track.isrc.empty() ? nullptr : isrc, nullptr,
                     pack_.bWriteImageByTrack ? track.startLBA : 0)) {
                 Fail(rc, "CDWriterEx_CreateTrack()");
+                NoteStop(session, index, false);
                 return SessionEnd::kSkipClose;
             }
+            trackStart_ = h_->nextWriteAddr;
             if (int16_t rc = CDWriterEx_SetTrackIndexes(h_, track.laterIndexes)) {
                 Fail(rc, "CDWriterEx_SetTrackIndexes()");
+                NoteStop(session, index, false);
                 return SessionEnd::kSkipClose;
             }
             const uint16_t p = Profile();
@@ -309,8 +385,10 @@ class WriteThread {
                 quickFormatDVDMinusRW(dev_, false, track.length);
             if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR ||
                  (p == mp::kDvdMinusRwOverwrite && pack_.bCloseDisc)) &&
-                !Reserve(RoundUp(track.length, 16)))
+                !Reserve(RoundUp(track.length, 16))) {
+                NoteStop(session, index, false);
                 return SessionEnd::kClose;
+            }
             StreamPlan plan;
             plan.blocks = track.length;
             plan.usageBonus = 100;
@@ -318,8 +396,13 @@ class WriteThread {
             if (p == mp::kDvdMinusR || p == mp::kDvdMinusRwOverwrite || p == mp::kDvdMinusRDl)
                 plan.roundTo = 16;
             const StreamOutcome outcome = stream_->Run(plan);
-            if (outcome.end != StreamEnd::kComplete && outcome.end != StreamEnd::kQuit)
-                return Ended(outcome);
+            if (outcome.end != StreamEnd::kComplete && outcome.end != StreamEnd::kQuit) {
+                const SessionEnd end = Ended(outcome);
+                NoteStop(session, index, outcome.blocksLeft < track.length);
+                return end;
+            }
+            if (outcome.end != StreamEnd::kComplete)
+                NoteStop(session, index, outcome.blocksLeft < track.length);
             if (!pack_.shared.bReadDone.load(std::memory_order_acquire))
                 pack_.bCacheFull.store(false);
             if (outcome.blocksLeft == track.length) {
@@ -362,6 +445,7 @@ class WriteThread {
     void CloseSession() {
         w_.phase.store(kPhaseClosingSession);
         w_.driveCacheUsage.store(0);
+        closedAny_ = true;
         const int16_t rc = CDWriterEx_CloseSession(h_);
         if (rc != 0 && error_ == 0)
             Fail(rc, "CDWriterEx_WriteCD()");
@@ -392,6 +476,7 @@ class WriteThread {
             if (rc != 0 && error_ == 0)
                 error_ = rc;  // the image could not be completed
         }
+        w_.discEnd = DiscNow();
         // The disc is finished as planned, but it does not hold the files as they were chosen.
         if (error_ == 0 && result_ == 0 && SourceFilesChanged())
             error_ = result_ = kSourceFileNotFound;
@@ -410,6 +495,12 @@ class WriteThread {
     std::unique_ptr<DPM_CDText> leadIn_;
     bool bySession_ = false;
     bool writerFailed_ = false;
+    bool whole_ = false;          // every session of the plan written and closed
+    bool leadInWritten_ = false;  // of the session under way
+    bool leadInEver_ = false;
+    bool closedAny_ = false;  // a session was closed
+    BP_WriterStop stop_;
+    int32_t trackStart_ = INT32_MAX;  // where the track under way began on the disc
     int32_t error_ = 0;
     int result_ = 0;
     std::string errorText_;

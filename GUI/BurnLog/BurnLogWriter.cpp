@@ -102,15 +102,17 @@ bool CopyToNewFile(int from, int fd) {
 
 QString RefusalText(const QString& path, const platform::OutsideFile& file) {
     return path + QStringLiteral(": ") +
-           (file.errorNumber != 0 ? QString::fromLocal8Bit(std::strerror(file.errorNumber))
-                                  : QString::fromLatin1(platform::OutsideFileErrorText(file.error)));
+           (file.errorNumber != 0
+                ? QString::fromLocal8Bit(std::strerror(file.errorNumber))
+                : QString::fromLatin1(platform::OutsideFileErrorText(file.error)));
 }
 
 // Whether the log's first bytes hold a CR, as an older version's log does.
 bool HasOldLineEnds(int fd) {
     std::array<char, kOldLineEndProbeBytes> probe;
     const ssize_t count = ::pread(fd, probe.data(), probe.size(), 0);
-    return count > 0 && std::find(probe.begin(), probe.begin() + count, '\r') != probe.begin() + count;
+    return count > 0 &&
+           std::find(probe.begin(), probe.begin() + count, '\r') != probe.begin() + count;
 }
 
 // A burn log an older version wrote with CR line ends gets LF ones, streamed into a file that
@@ -211,8 +213,10 @@ void SayWhereTheLogIsKept(const QString& reason, const QString& kept) {
     platform::kit::performOnMainThread(
         [reason, kept] {
             platform::kit::Alert::runModal(
-                platform::kit::AlertStyle::Warning, gui::GuiString(gui::GuiKey("Burn Log Not Written")),
-                platform::kit::format(gui::GuiString(gui::GuiKey("Burn Log Kept At")), reason, kept),
+                platform::kit::AlertStyle::Warning,
+                gui::GuiString(gui::GuiKey("Burn Log Not Written")),
+                platform::kit::format(gui::GuiString(gui::GuiKey("Burn Log Kept At")), reason,
+                                      kept),
                 {gui::GuiString(gui::GuiKey("OK"))});
         },
         false);
@@ -327,8 +331,9 @@ void VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(FILE* log, uint32_t r
     if (log == nullptr)
         return;
     QString text = QStringLiteral("Burn Result: ") + ResultText(result) + kLF;
-    // A finished burn may carry a warning too (a copy's source blocks copied as silence).
-    if (result != 1 && !errorTitle.isEmpty() && !errorMsg.isEmpty()) {
+    // A finished burn may carry a warning too (a copy's source blocks copied as silence), a
+    // cancelled one what the disc now holds.
+    if (!errorTitle.isEmpty() && !errorMsg.isEmpty()) {
         text += errorTitle + kLF + QStringLiteral("Error Msg: ") + errorMsg + kLF +
                 QStringLiteral("Time Elapsed: ") + time + kLF;
     } else {

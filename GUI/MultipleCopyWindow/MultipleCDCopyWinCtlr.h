@@ -119,6 +119,8 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     QStringList LogFailedRecorders();
     std::vector<uint32_t> CancelledWriters() const;
     QStringList LogCancelledRecorders(const std::vector<uint32_t>& writers);
+    // The writers whose disc is not complete.
+    std::vector<uint32_t> UnfinishedWriters() const;
     // "Device N: <message>" in the burn log for each recorder that wrote its disc.
     void LogUnreadableBlocks(const std::vector<uint32_t>& cancelled, const QString& message);
     void RemoveEntries();

@@ -13,9 +13,9 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Utilities/GeneralUtilities.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/Errors/ErrorManager.h"
 #include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
 #include "GUI/MultipleCopyWindow/MultipleCopyRules.h"
@@ -126,7 +126,8 @@ void MultipleCDCopyWinCtlr::FollowWriter(MultipleCDEntry& entry, const BP_Writer
         entry.setSpeedString(QStringLiteral("%1X").arg(speed));
         entry.setCurrentSpeed(speed);
     }
-    const uint32_t shown = entryPercent(writer.sectorsWritten.load(), runTimeSharedData->totalBlocks);
+    const uint32_t shown =
+        entryPercent(writer.sectorsWritten.load(), runTimeSharedData->totalBlocks);
     if (static_cast<int>(shown) != static_cast<int>(entry.progressValue()))
         entry.setProgressValue(shown);
 }
@@ -214,6 +215,10 @@ void MultipleCDCopyWinCtlr::cancelBurnProgressFunction(Timer& /*timer*/) {
 
 void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     stopMultipleBurnTimer();
+    // Every disc complete: a cancel came too late to stop anything.
+    if (result == kBurnCancelled && runTimeSharedData != nullptr &&
+        runTimeSharedData->numWriters != 0 && UnfinishedWriters().empty())
+        result = kBurnCompleted;
     // The entries go with the progress sheet.
     const std::vector<uint32_t> cancelledWriters = CancelledWriters();
     if (startedCopyToHDFirst) {
@@ -238,9 +243,9 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
 
     QString message;
     if (result == kBurnCompleted)
-        message = platform::kit::format(QStringLiteral("%@ %@: %@"),
-                                        GuiString(GuiKey("Burn Complete")),
-                                        GuiString(GuiKey("Time Elapsed")), burnTime);
+        message =
+            platform::kit::format(QStringLiteral("%@ %@: %@"), GuiString(GuiKey("Burn Complete")),
+                                  GuiString(GuiKey("Time Elapsed")), burnTime);
     else if (result == kBurnCancelled)
         message = GuiString(GuiKey("Burn Cancelled"));
     else
@@ -250,8 +255,9 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
                                    ? LogFailedRecorders()
                                    : QStringList();
     // The others' copies stand; a recorder cancelled alone is named, its disc unfinished.
+    // A whole cancel names every recorder's disc, as a recorder cancelled alone does.
     const QStringList cancelled =
-        result != kBurnCancelled ? LogCancelledRecorders(cancelledWriters) : QStringList();
+        LogCancelledRecorders(result != kBurnCancelled ? cancelledWriters : UnfinishedWriters());
     // Source blocks copied as silence are on every disc written.
     QString unreadTitle;
     QString unreadMessage;
@@ -311,6 +317,16 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     labelButton->setEnabled(true);
 }
 
+namespace {
+
+// " " and what the recorder's disc now holds; empty when it is complete.
+QString DiscEnd(const BP_WriterRTInfo& writer) {
+    const std::string sentence = BP_DiscEndSentence(writer.discEnd);
+    return sentence.empty() ? QString() : QLatin1Char(' ') + QString::fromStdString(sentence);
+}
+
+}  // namespace
+
 QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
     QStringList shown;
     const DeviceListManager* drives = updatedDeviceList();
@@ -322,6 +338,7 @@ QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
         QString title;
         QString text;
         ErrorManager::returnErrorStringsOfWriter(writer, &title, &text);
+        text += DiscEnd(writer);
         // One line for each recorder, in the log as on the sheet.
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (logRef != nullptr)
@@ -347,12 +364,22 @@ void MultipleCDCopyWinCtlr::LogUnreadableBlocks(const std::vector<uint32_t>& can
     }
 }
 
+std::vector<uint32_t> MultipleCDCopyWinCtlr::UnfinishedWriters() const {
+    std::vector<uint32_t> unfinished;
+    for (uint32_t i = 0; runTimeSharedData != nullptr && i < runTimeSharedData->numWriters; ++i)
+        if (runTimeSharedData->writers[i].discEnd.kind != DiscEnd::kComplete)
+            unfinished.push_back(i);
+    return unfinished;
+}
+
 std::vector<uint32_t> MultipleCDCopyWinCtlr::CancelledWriters() const {
     std::vector<uint32_t> cancelled;
     const BP_RuntimeSharedData* shared = runTimeSharedData;
     for (size_t i = 0;
          shared != nullptr && i < driveProgressListArray.size() && i < shared->numWriters; ++i)
-        if (driveProgressListArray[i]->isCancelled() && shared->writers[i].errorCode.load() == 0)
+        // A cancel that came as the session closed left a complete disc.
+        if (driveProgressListArray[i]->isCancelled() && shared->writers[i].errorCode.load() == 0 &&
+            shared->writers[i].discEnd.kind != DiscEnd::kComplete)
             cancelled.push_back(static_cast<uint32_t>(i));
     return cancelled;
 }
@@ -361,12 +388,18 @@ QStringList MultipleCDCopyWinCtlr::LogCancelledRecorders(const std::vector<uint3
     QStringList shown;
     const DeviceListManager* drives = updatedDeviceList();
     for (uint32_t i : writers) {
-        const uint32_t ref = runTimeSharedData->writers[i].deviceRef;
+        const BP_WriterRTInfo& writer = runTimeSharedData->writers[i];
+        const uint32_t ref = writer.deviceRef;
+        const QString disc = DiscEnd(writer);
+        // The disc's state on a line of its own below the recorder's.
         if (logRef != nullptr)
-            VYRUtils::writeToLogFileMessage(logRef,
-                                            QStringLiteral("Device %1: Cancelled\n").arg(ref));
+            VYRUtils::writeToLogFileMessage(
+                logRef,
+                QStringLiteral("Device %1: Cancelled\n").arg(ref) +
+                    (disc.isEmpty() ? QString() : QStringLiteral("  %1\n").arg(disc.trimmed())));
         shown << platform::kit::format(GuiString(GuiKey("Recorder Cancelled")),
-                                       RecorderTitle(drives, ref));
+                                       RecorderTitle(drives, ref)) +
+                     disc;
     }
     return shown;
 }

@@ -213,6 +213,76 @@ def burn_data(options):
                                            "/docs/deep/numbers.txt"), tree)
 
 
+def burn_log(run):
+    """The burn log as it is now; empty before the first burn."""
+    path = os.path.join(run.home, ".local", "state", "quillmar", "pyqlog.txt")
+    try:
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+    except FileNotFoundError:
+        return ""
+
+
+class FailingBurnSession(BurnSession):
+    """A burn session whose recorder fails every WRITE that reaches block `block`."""
+
+    def __init__(self, options, name, state, folder, block):
+        BurnSession.__init__(self, options, name, state, folder)
+        self.block = block
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive cd-recorder\nstate %s\nwrite-error %d 3/0C/00\n"
+                         % (self.state, self.block))
+        return path
+
+
+# A block well inside the fixture's filler file.
+FAILING_BLOCK = 1000
+
+
+def burn_write_error(options):
+    """A write error midway: the result's headline, its text naming the block and what the
+    disc now is, and the burn log's result line agree with what cdrdao finds on the disc."""
+    folder, tree, state = blank_cd_r_and_tree(options, "burn-write-error-discs")
+    with FailingBurnSession(options, "burn-write-error", state, tree, FAILING_BLOCK) as run:
+        window = run.wait_for_window("DataDoc")
+        run.press(burn_when_ready(run, window))
+        press_burn_disc(run)
+        headline = lambda: next((label for label in run.find_all("label")
+                                 if text_of(label) == run.text("Burn Error")), None)
+        run.wait_for(headline, "the result")
+        disc = ("The disc is closed with track 1 cut short at block %d: it holds only what "
+                "came before. It cannot be written again." % FAILING_BLOCK)
+        told = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                          if disc in text_of(label)), None),
+                            "the result naming what the disc holds")
+        print("screenshot: %s" % run.screenshot("burn-write-error"))
+        if "block %d of the disc" % FAILING_BLOCK not in text_of(told):
+            raise StepFailed("the result does not name the failed block: %r" % text_of(told))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: headline() is None, "the result sheet closed")
+        log = run.wait_for(lambda: burn_log(run) if disc in burn_log(run) else None,
+                           "the burn log naming the disc")
+        if "Burn Result: Error(s) Occurred" not in log:
+            raise StepFailed("the burn log's result line is not the failure:\n%s" % log)
+        run.end_by_quit()
+    emulated, env = emulated_drive(options, folder, state)
+    info = subprocess.run(emulated + ["cdrdao", "disk-info", "--device", "/dev/sr-emu0"],
+                          capture_output=True, text=True, env=env,
+                          timeout=quillmar_e2e.remaining())
+    text = info.stdout + info.stderr
+    for line in ("Appendable           : no", "Last Track           : 1"):
+        if line not in text:
+            raise StepFailed("cdrdao does not find a closed disc of one track:\n%s" % text)
+    exported = os.path.join(folder, "exported")
+    run_tool([options["--imagetool"], "medium", "export", state, exported])
+    blocks = os.path.getsize(os.path.join(exported, "disc.bin")) // 2352
+    if blocks != FAILING_BLOCK:
+        raise StepFailed("the disc holds %d blocks, not %d" % (blocks, FAILING_BLOCK))
+
+
 def emulated_drive(options, folder, state):
     """The command prefix and environment that show the disc of `state` at /dev/sr-emu0."""
     description = os.path.join(folder, "drives.txt")
@@ -237,4 +307,4 @@ def read_back(emulated, env, folder, root, paths, tree):
         raise StepFailed("the disc's files differ from the fixture")
 
 if __name__ == "__main__":
-    sys.exit(main({"burn-data": burn_data}))
+    sys.exit(main({"burn-data": burn_data, "burn-write-error": burn_write_error}))

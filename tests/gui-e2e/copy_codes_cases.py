@@ -22,7 +22,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import burn_disc, choose, run_tool, same_trees, text_of  # noqa: E402
+from burn_cases import (burn_disc, burn_log, choose, run_tool, same_trees,  # noqa: E402
+                        text_of)
 from copy_cases import (DescribedDrivesSession, copy_window_over_source,  # noqa: E402
                         destination_pop_up, fresh_folder, source_pop_up,
                         take_underrun_protection, temporary_images)
@@ -512,15 +513,6 @@ def copy_pre_gaps_and_cd_extra(options):
                 raise StepFailed("the %s's data session does not give its files" % name)
         print("%s: the source's blocks%s" % (name, " and places" if sao or source == "EXTRA"
                                              else ""))
-
-
-def burn_log(run):
-    path = os.path.join(run.home, ".local", "state", "quillmar", "pyqlog.txt")
-    try:
-        with open(path, encoding="utf-8", errors="replace") as log:
-            return log.read()
-    except FileNotFoundError:
-        return ""
 
 
 def multiple_copy(run, through_hard_disk, recorders=3):

@@ -398,8 +398,33 @@ void BaseLayoutWinCtlr::cancelBurnProgressFunction(Timer& /*timer*/) {
 
 // ---- result ----
 
+namespace {
+
+int ResultOf(BP_BurnOutcome outcome) {
+    switch (outcome) {
+        case BP_BurnOutcome::kCompleted:
+            return kBurnCompleted;
+        case BP_BurnOutcome::kCancelled:
+            return kBurnCancelled;
+        case BP_BurnOutcome::kFailed:
+            break;
+    }
+    return kBurnFailed;
+}
+
+}  // namespace
+
 void BaseLayoutWinCtlr::burnCompleted(int result) {
     stopBurnTimer();
+    const BP_WriterRTInfo* writer =
+        runTimeSharedData != nullptr && runTimeSharedData->writers != nullptr
+            ? &runTimeSharedData->writers[0]
+            : nullptr;
+    // The result the disc bears out: a cancel that came as the last session closed stopped
+    // nothing.
+    if (writer != nullptr && writer->bWriteThreadDone.load())
+        result = ResultOf(
+            BP_BurnOutcomeOf(writer->errorCode.load(), result == kBurnCancelled, writer->discEnd));
     if (auto* ring = outlet<BurnCustomProgress>(QStringLiteral("PSburnProgBar")))
         ring->resetPercentage();
     for (const char* name : {"PSappCacheProgBar", "PSrecorderCacheProgBar"})
@@ -430,10 +455,6 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     outlet<QLabel>(QStringLiteral("ASMsgField"))->setText(message);
     QString errorTitle;
     QString errorMessage;
-    const BP_WriterRTInfo* writer =
-        runTimeSharedData != nullptr && runTimeSharedData->writers != nullptr
-            ? &runTimeSharedData->writers[0]
-            : nullptr;
     const bool failed = writer != nullptr && writer->errorCode.load() != 0;
     if (failed) {
         ErrorManager::returnErrorStringsOfWriter(*writer, &errorTitle, &errorMessage);
@@ -453,7 +474,16 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
             errorTitle = unreadTitle;
         errorMessage += (failed ? QStringLiteral("\n") : QString()) + unreadMessage;
     }
-    if (failed || unread) {
+    // What the disc now holds, after a failure or a cancel.
+    const QString disc =
+        writer != nullptr ? QString::fromStdString(BP_DiscEndSentence(writer->discEnd)) : QString();
+    if (!disc.isEmpty() && result == kBurnCancelled) {
+        errorTitle = GuiString(GuiKey("Cancelled Disc Title"));
+        errorMessage = disc;
+    } else if (!disc.isEmpty()) {
+        errorMessage += (errorMessage.isEmpty() ? QString() : QStringLiteral("\n")) + disc;
+    }
+    if (failed || unread || !disc.isEmpty()) {
         outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(errorTitle);
         outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->setText(errorMessage);
     } else {

@@ -152,6 +152,7 @@
     bool verifyRunning() const { return verifyJob != nullptr; }
     struct VerifyJob;  // what the worker shares with the window
     std::shared_ptr<VerifyJob> verifyJob;
+    QString verifyFailure;  // where the last verify failed
     // The end of the display: the bar full, "Verify Passed" or "Verify Failed", OK enabled.
     void ShowVerifyResult();
 

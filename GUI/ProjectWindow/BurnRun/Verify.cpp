@@ -7,9 +7,10 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "Engine/Burn/RuntimeSharedData.h"
@@ -31,6 +32,8 @@ namespace gui {
 
 struct BaseLayoutWinCtlr::VerifyJob {
     std::atomic<bool> stop{false};
+    // The first block or file that did not read or differs; the worker's until it has ended.
+    QString failure;
 };
 
 namespace {
@@ -45,6 +48,14 @@ constexpr uint16_t kFirstDvdProfile = 0x10;
 
 enum class Outcome { Passed, Failed, Cancelled };
 
+QString Unread(uint32_t block) {
+    return QStringLiteral("Block %1 of the disc did not read.").arg(block);
+}
+
+QString Title(FS_Node* node) {
+    return QString::fromUtf8(GetTitleNode(node));
+}
+
 // What the worker reads and writes: the record of the finished burn (alive until the
 // result sheet's OK, which comes only after the worker ended) and the per-burn log it owns.
 struct VerifyRun {
@@ -56,6 +67,19 @@ struct VerifyRun {
 
     BP_WriterRTInfo& writer() const { return shared->writers[0]; }
     bool stopped() const { return job->stop.load(); }
+    // Fails the verify with the sentence that names where.
+    Outcome Fail(const QString& failure) const {
+        job->failure = failure;
+        return Outcome::Failed;
+    }
+    // The first block of `count` from `lba` that does not read (each read alone); `lba` when
+    // all of them read on their own.
+    uint32_t FirstUnread(uint32_t lba, uint32_t count) const {
+        for (uint32_t i = 0; i < count; ++i)
+            if (!Read(buffer, lba + i, 1))
+                return lba + i;
+        return lba;
+    }
     bool dvd() const { return writer().mediaProfile > kFirstDvdProfile; }
     bool Read(uint8_t* into, uint32_t lba, uint32_t count) const {
         return GDT_Get2048DataBlocks(writer().deviceRef, into, lba, count, dvd()) == 0;
@@ -81,7 +105,7 @@ Outcome QuickVerify(const VerifyRun& run) {
         // The last piece is read as long as it is.
         const uint32_t count = std::min(kQuickPiece, total - done);
         if (!run.Read(run.buffer, start + done, count))
-            return Outcome::Failed;
+            return run.Fail(Unread(run.FirstUnread(start + done, count)));
         done += count;
         run.shared->blocksRead += count;
     }
@@ -98,12 +122,13 @@ Outcome CompareFork(const VerifyRun& run, FS_Node* node, bool dataFork, uint32_t
                     uint32_t blocks) {
     FS_FileWrapper file(GetNodeFSRef(node), nullptr);
     if (!file.IsValid() || file.Open(0, dataFork) != 0)
-        return Outcome::Failed;
+        return run.Fail(QStringLiteral("%1: its source file could not be read.").arg(Title(node)));
     const int64_t length = file.Seek(0, 2);
     file.Seek(0, 0);
     const uint64_t bytes = length > 0 ? static_cast<uint64_t>(length) : 0;
     if ((bytes + kBlockBytes - 1) / kBlockBytes > blocks || bytes > WrittenBytes(node, dataFork))
-        return Outcome::Failed;
+        return run.Fail(
+            QStringLiteral("%1: its source file grew after the burn.").arg(Title(node)));
     uint8_t* disc = run.buffer;
     uint8_t* source = run.buffer + kBufferBytes / 2;
     uint32_t done = 0;
@@ -112,11 +137,18 @@ Outcome CompareFork(const VerifyRun& run, FS_Node* node, bool dataFork, uint32_t
             return Outcome::Cancelled;
         const uint32_t count = std::min(kDetailedPiece, blocks - done);
         if (!run.Read(disc, start + done, count))
-            return Outcome::Failed;
+            return run.Fail(QStringLiteral("%1: block %2 of the disc did not read.")
+                                .arg(Title(node))
+                                .arg(run.FirstUnread(start + done, count)));
         const uint32_t wanted = count * kBlockBytes;
         const uint32_t got = file.Read(source, wanted);
-        if (got > 0 && std::memcmp(disc, source, got) != 0)
-            return Outcome::Failed;
+        if (got > 0 && std::memcmp(disc, source, got) != 0) {
+            const auto at =
+                static_cast<uint32_t>(std::mismatch(disc, disc + got, source).first - disc);
+            return run.Fail(QStringLiteral("%1 differs from its source at block %2 of the disc.")
+                                .arg(Title(node))
+                                .arg(start + done + at / kBlockBytes));
+        }
         done += count;
         run.shared->blocksRead += count;
         if (got < wanted)
@@ -129,7 +161,7 @@ Outcome CompareFork(const VerifyRun& run, FS_Node* node, bool dataFork, uint32_t
 Outcome DetailedVerify(const VerifyRun& run) {
     const FS_FileLocList* list = run.shared->fileLocList.get();
     if (list == nullptr || list->blockSize < kBlockBytes)
-        return Outcome::Failed;
+        return run.Fail(QStringLiteral("The burn left no list of its files to compare."));
     const uint32_t units = list->blockSize / kBlockBytes;
     run.shared->totalBlocks = list->totalBlocks * units;
     const FS_FileLocListEntry* entries = list->Entries();
@@ -161,10 +193,10 @@ QString ResultLine(Outcome outcome, bool quick) {
 
 Outcome RunVerify(VerifyRun& run) {
     if (run.shared == nullptr || run.shared->writers == nullptr || run.writer().deviceRef == 0)
-        return Outcome::Failed;
+        return run.Fail(QStringLiteral("The recorder was gone."));
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBufferBytes]);
     if (buffer == nullptr)
-        return Outcome::Failed;
+        return run.Fail(QStringLiteral("There was no memory to read the disc with."));
     run.buffer = buffer.get();
     WaitUntilReadable(run);
     if (run.stopped())
@@ -183,8 +215,12 @@ void VerifyWorker(VerifyRun run, std::function<void()> ended) {
             run.shared->blocksRead = run.shared->totalBlocks.load();
     }
     VYRUtils::writeToLogFileMessage(run.log, ResultLine(outcome, quick));
-    VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(run.log, 0, run.burnTime, QString(),
-                                                          QString());
+    // A verify that fails is the burn's result.
+    const bool failed = outcome == Outcome::Failed;
+    VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(
+        run.log, failed ? kBurnFailed : kBurnCompleted, run.burnTime,
+        failed ? QStringLiteral("The disc did not read back as burnt") : QString(),
+        failed ? run.job->failure : QString());
     if (run.log != nullptr)
         std::fclose(run.log);
     // Only the window keeps the job from here, so its end tells whether the window is gone.
@@ -220,12 +256,13 @@ bool BaseLayoutWinCtlr::beginVerifyPass() {
     if (!verifyWanted(0))
         return false;
     if (auto* title = outlet<QLabel>(QStringLiteral("ASErrorTitleField")))
-        title->setText(GuiString(QuickKindChosen() ? GuiKey("Quick Verify") : GuiKey("Detailed Verify")));
+        title->setText(
+            GuiString(QuickKindChosen() ? GuiKey("Quick Verify") : GuiKey("Detailed Verify")));
     auto* bar = outlet<QProgressBar>(QStringLiteral("verifyProgress"));
     if (bar != nullptr) {
         bar->show();
-        bar->setRange(0, static_cast<int>(std::min<uint32_t>(runTimeSharedData->totalBlocks,
-                                                             INT32_MAX)));
+        bar->setRange(
+            0, static_cast<int>(std::min<uint32_t>(runTimeSharedData->totalBlocks, INT32_MAX)));
         bar->setValue(0);
     }
     verifyHidden = false;
@@ -254,6 +291,7 @@ void BaseLayoutWinCtlr::verifyFileData() {
     logRef = nullptr;
     // The result shows once the worker has ended and its log is complete.
     auto ended = [this] {
+        verifyFailure = verifyJob->failure;
         verifyJob.reset();
         setWorking(Work::Verify, false);
         if (currentLayoutType == kLayoutMP3)
@@ -294,10 +332,9 @@ void BaseLayoutWinCtlr::verifyProgressFunction(platform::kit::Timer& /*timer*/) 
     auto* message = outlet<QLabel>(QStringLiteral("ASErrorMsgField"));
     if (message != nullptr) {
         if (QuickKindChosen()) {
-            message->setText(platform::kit::formatArgs(QStringLiteral("%@ - %d/%d"),
-                                                   {GuiString(GuiKey("Current Sector")),
-                                                    static_cast<int>(read),
-                                                    static_cast<int>(total)}));
+            message->setText(platform::kit::formatArgs(
+                QStringLiteral("%@ - %d/%d"), {GuiString(GuiKey("Current Sector")),
+                                               static_cast<int>(read), static_cast<int>(total)}));
         } else if (const FS_Node* node = runTimeSharedData->writers[0].currentProcessNodeRef) {
             message->setText(platform::kit::formatArgs(
                 QStringLiteral("%@ - %@"),
@@ -314,7 +351,13 @@ void BaseLayoutWinCtlr::ShowVerifyResult() {
     const bool passed =
         runTimeSharedData != nullptr && runTimeSharedData->writers[0].verifyResult == 0;
     if (auto* message = outlet<QLabel>(QStringLiteral("ASErrorMsgField")))
-        message->setText(GuiString(passed ? GuiKey("Verify Passed") : GuiKey("Verify Failed")));
+        message->setText(passed ? GuiString(GuiKey("Verify Passed"))
+                                : GuiString(GuiKey("Verify Failed")) + QLatin1Char('\n') +
+                                      verifyFailure);
+    // A failed verify is the burn's result: the headline says so, not "Burn complete."
+    if (!passed)
+        if (auto* headline = outlet<QLabel>(QStringLiteral("ASMsgField")))
+            headline->setText(GuiString(GuiKey("Verify Failed Headline")));
     if (auto* cancel = outlet<QPushButton>(QStringLiteral("verifyCancelButton")))
         cancel->setEnabled(false);
     if (auto* ok = outlet<QPushButton>(QStringLiteral("ASOkButton")))

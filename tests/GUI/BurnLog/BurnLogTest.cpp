@@ -127,7 +127,7 @@ TEST(BurnLogHeader, NullStreamWritesNothing) {
     VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(nullptr, 2, "00:01", "t", "m");
 }
 
-TEST(BurnLogEnd, LongBlockOnlyForAnErrorOrWarningWithTitleAndMessage) {
+TEST(BurnLogEnd, LongBlockOnlyForAnErrorWarningOrDiscStateWithTitleAndMessage) {
     const ScopedFacts facts(FixtureFacts());
     const struct {
         uint32_t result;
@@ -137,7 +137,12 @@ TEST(BurnLogEnd, LongBlockOnlyForAnErrorOrWarningWithTitleAndMessage) {
     } cases[] = {
         {2, "Write Error", "The disc could not be written at block 1234.", "end-error-long.txt"},
         {2, "Write Error", "", "end-error-short.txt"},
-        {1, "Write Error", "The disc could not be written at block 1234.", "end-cancelled.txt"},
+        {1, "", "", "end-cancelled.txt"},
+        // A cancelled burn says what the disc now holds.
+        {1, "The disc is not complete",
+         "The disc is closed with track 1 cut short at block 768: it holds only what came "
+         "before. It cannot be written again.",
+         "end-cancelled-disc.txt"},
         {0, "", "", "end-successful.txt"},
         // A copy that finished with source blocks copied as silence says so.
         {0, "Some blocks of the source could not be read",

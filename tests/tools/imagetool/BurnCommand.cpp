@@ -1,6 +1,7 @@
 #include "tests/tools/imagetool/BurnCommand.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -58,7 +59,10 @@ int Usage() {
         "--date SECONDS: the dates the burn writes (seconds since 1970), so that two burns of one\n"
         "project compare block for block\n"
         "--change-at BLOCK --shrink FILE --grow FILE --delete FILE: a test fixture that changes\n"
-        "source files while the first recorder's WRITE waits at BLOCK\n");
+        "source files while the first recorder's WRITE waits at BLOCK\n"
+        "--cancel-in preparing|lead-in|writing|closing: Cancel, as a window's button does, at\n"
+        "the first recorder's first command of that stage (writing: once half the blocks are\n"
+        "written)\n");
     return 2;
 }
 
@@ -77,6 +81,7 @@ struct BurnOptions {
     uint32_t importSession = 0;
     std::optional<uint32_t> date;
     SourceChanges changes;
+    std::string cancelIn;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
@@ -98,6 +103,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             o->title = args[++i];
         } else if (a == "--to" && hasValue) {
             o->to.push_back(args[++i]);
+        } else if (a == "--cancel-in" && hasValue) {
+            o->cancelIn = args[++i];
         } else if (a == "--copy" && hasValue) {
             o->copy = args[++i];
         } else if (a == "--export" && hasValue) {
@@ -120,6 +127,9 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             return false;
         }
     }
+    if (!o->cancelIn.empty() && o->cancelIn != "preparing" && o->cancelIn != "lead-in" &&
+        o->cancelIn != "writing" && o->cancelIn != "closing")
+        return false;
     if (!o->copy.empty())
         return o->source.empty() && o->audio.files.empty() && !o->video.Wanted() && !o->to.empty();
     if (o->video.Wanted())
@@ -312,12 +322,44 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
         std::printf("writer %u error %d sense %02X/%02X/%02X written %u\n", i + 1,
                     w.errorCode.load(), w.curSense.key, w.curSense.code, w.curSense.qualifier,
                     w.sectorsWritten.load());
+        if (const std::string disc = BP_DiscEndSentence(w.discEnd); !disc.empty())
+            std::printf("disc %u: %s\n", i + 1, disc.c_str());
         ok = ok && w.errorCode.load() == 0 && w.phase.load() == kPhaseEnded;
     }
     for (const FS_SourceProblem& problem : shared->sourceProblems)
         std::printf("source file %s: %s%s\n", FS_SourceProblemText(problem.kind),
                     problem.path.c_str(), problem.resourceFork ? " (resource fork)" : "");
     return ok && shared->sourceProblems.empty();
+}
+
+// Whether the first writer has reached `stage` of --cancel-in.
+bool AtStage(const std::string& stage, const BP_RuntimeSharedData& shared) {
+    const BP_WriterRTInfo& w = shared.writers[0];
+    const int16_t phase = w.phase.load();
+    if (stage == "preparing")
+        return phase == kPhasePreparing || phase == kPhaseFillingCache;
+    if (stage == "lead-in")
+        return phase == kPhaseWriting && w.sectorsWritten.load() == 0;
+    if (stage == "writing")
+        return phase == kPhaseWriting &&
+               uint64_t{w.sectorsWritten.load()} * 2 >= shared.totalBlocks.load();
+    return phase == kPhaseClosingSession;
+}
+
+// Cancel as the windows' button does, before the first recorder's first command of the stage.
+// True in the answer once the cancel has been asked for.
+std::shared_ptr<std::atomic<bool>> CancelIn(const std::string& stage, BP_RuntimeSharedData* shared,
+                                            platform::emulator::EmulatedRecorder& recorder) {
+    auto armed = std::make_shared<std::atomic<bool>>(true);
+    recorder.SetCommandListener([stage, shared, armed] {
+        if (!armed->load() || shared->writers == nullptr || !AtStage(stage, *shared))
+            return;
+        armed->store(false);
+        std::printf("cancelled %s\n", stage.c_str());
+        shared->bAbort = true;
+        shared->writers[0].bForceQuit = true;
+    });
+    return armed;
 }
 
 // ": " and the first writer's failed recorder command; empty for none.
@@ -390,9 +432,19 @@ int RunBurnCommand(std::span<char*> args) {
         return Usage();
     if (o.changes.Wanted())
         o.changes.Start(recorders.First());
+    if (!o.cancelIn.empty() && drives.empty())
+        return Usage();
+    std::shared_ptr<std::atomic<bool>> cancelArmed;
+    if (!o.cancelIn.empty())
+        cancelArmed = CancelIn(o.cancelIn, shared, recorders.First());
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
-    const bool ok = Poll(shared, recorders);
+    bool ok = Poll(shared, recorders);
+    const bool cancelAsked = cancelArmed && !cancelArmed->load();
+    const BP_WriterRTInfo& first = shared->writers[0];
+    const bool cancelled = BP_BurnOutcomeOf(first.errorCode.load(), cancelAsked, first.discEnd) ==
+                           BP_BurnOutcome::kCancelled;
+    ok = ok && !cancelled;
     const std::string failure = FirstRecorderFailure(*shared);
     o.changes.Finish();
     for (deviceRef d : drives)
@@ -402,7 +454,11 @@ int RunBurnCommand(std::span<char*> args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool saved = recorders.Finish(o.exportDir);
     // A failed recorder command ends the last line with what the recorder reported.
-    std::printf("result %s%s\n", ok ? "completed" : "failed", failure.c_str());
+    std::printf("result %s%s\n",
+                ok          ? "completed"
+                : cancelled ? "cancelled"
+                            : "failed",
+                failure.c_str());
     if (read.problems != 0)
         std::fprintf(stderr, "imagetool burn: %zu item(s) of the folder are not on the disc\n",
                      read.problems);

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "Base/Clock.h"
 #include "Base/EngineErrors.h"
@@ -81,6 +82,16 @@ class BurnRunTest : public ProjectWindowFixture {
         window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
         auto* verify = window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
         verify->setChecked(false);
+    }
+    // `count` recorders with blank CD-Rs, the drive list over them and the data window open.
+    std::vector<uint32_t> OpenOverBlankCdRs(size_t count) {
+        std::vector<uint32_t> recorders;
+        for (size_t i = 0; i < count; ++i)
+            recorders.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+        Launch();
+        WaitForDiscs();
+        OpenDataWindow();
+        return recorders;
     }
     QDialog* Sheet(const char* name) { return window->outlet<QDialog>(QString::fromLatin1(name)); }
     bool Attached(const char* name) { return platform::kit::Sheet::isAttached(Sheet(name)); }

@@ -1,6 +1,10 @@
 // A data disc burnt from a project window: to the ISO image writer and to emulated recorders,
 // read back by independent tools; a write error, a cancel, and the progress poll's figures.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "tests/GUI/ProjectWindow/BurnRun/BurnRunFixture.h"
 
 namespace projectwindowtest {
@@ -108,12 +112,7 @@ TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
         {"hardware error, midway", {0x04, 0x44, 0x00, {}, {}}, 1500, kHardwareError},
         {"hardware error, lead-out", {0x04, 0x44, 0x00, {}, {}}, {}, kHardwareError},
     };
-    std::vector<uint32_t> recorders;
-    for (size_t i = 0; i < std::size(rows); ++i)
-        recorders.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
-    OpenDataWindow();
+    const std::vector<uint32_t> recorders = OpenOverBlankCdRs(std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
         SCOPED_TRACE(row.what);
@@ -138,7 +137,10 @@ TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
         EXPECT_EQ(Text("ASErrorTitleField"),
                   QStringLiteral("The recorder could not write the disc"));
         const QString message = Text("ASErrorMsgField");
-        EXPECT_EQ(message, row.senseLine + QLatin1Char('\n') + sentence);
+        // Then what the disc now holds.
+        EXPECT_TRUE(message.startsWith(row.senseLine + QLatin1Char('\n') + sentence +
+                                       QStringLiteral("\nThe disc is")))
+            << message.toStdString();
         Press("ASOkButton");
         const QString log = BurnLog();
         EXPECT_TRUE(log.contains(message)) << log.toStdString();
@@ -149,6 +151,142 @@ TEST_F(BurnRunTest, AWriteFailureIsToldByTheRecordersSenseAndTheBlock) {
         EXPECT_TRUE(log.contains(engineLine)) << engineLine.toStdString() << "\n"
                                               << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Invalid address for write")));
+    }
+}
+
+// Every way a burn to a recorder ends short: the headline, the text, the log's result line and
+// the disc in the recorder agree on what the disc now is. Cancel is pressed as a person does
+// while the writer waits before its first command of the stage.
+TEST_F(BurnRunTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    dir.WriteFile("source/big.bin", std::string(4'000'000, 'b'));
+    enum Stage { kNone, kPreparing, kLeadIn, kWriting, kClosing };
+    constexpr uint32_t kLast = ~0u;  // the layout's last block
+    const struct {
+        const char* what;
+        std::optional<uint32_t> writeErrorAt;
+        Stage cancel;
+        const char* headline;
+        const char* title;    // empty: the recorder's failure title
+        const char* logLine;  // the log's result line
+        DiscStatus status;    // of the disc afterwards
+        bool cut;             // its one track ends where the text says it was cut
+    } rows[] = {
+        // First: the complete disc tells the last block of the layout.
+        {"cancel while closing",
+         {},
+         kClosing,
+         "Burn complete.",
+         "No errors",
+         "Burn Result: Successful",
+         DiscStatus::Complete,
+         false},
+        {"write error, first block", 0, kNone, "The burn ended with an error.", "",
+         "Burn Result: Error(s) Occurred", DiscStatus::Blank, false},
+        {"write error, middle block", 1500, kNone, "The burn ended with an error.", "",
+         "Burn Result: Error(s) Occurred", DiscStatus::Complete, true},
+        {"write error, last block", kLast, kNone, "The burn ended with an error.", "",
+         "Burn Result: Error(s) Occurred", DiscStatus::Complete, true},
+        {"cancel while preparing",
+         {},
+         kPreparing,
+         "The burn was cancelled.",
+         "The disc is not complete",
+         "Burn Result: Cancelled",
+         DiscStatus::Blank,
+         false},
+        {"cancel before the first block",
+         {},
+         kLeadIn,
+         "The burn was cancelled.",
+         "The disc is not complete",
+         "Burn Result: Cancelled",
+         DiscStatus::Blank,
+         false},
+        {"cancel mid-track",
+         {},
+         kWriting,
+         "The burn was cancelled.",
+         "The disc is not complete",
+         "Burn Result: Cancelled",
+         DiscStatus::Complete,
+         true},
+    };
+    const std::vector<uint32_t> recorders = OpenOverBlankCdRs(std::size(rows));
+    uint32_t lastBlock = 0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.what);
+        EmulatedRecorder& drive = *registry->Recorder(IdOf(recorders[i]));
+        if (row.writeErrorAt)
+            drive.InjectWriteError(*row.writeErrorAt == kLast ? lastBlock : *row.writeErrorAt,
+                                   Sense{0x03, 0x0C, 0x00, std::nullopt, std::nullopt});
+        std::atomic<bool> reached{false}, released{false};
+        const std::thread::id mainThread = std::this_thread::get_id();
+        if (row.cancel != kNone)
+            drive.SetCommandListener([&, stage = row.cancel] {
+                const BP_RuntimeSharedData* shared = window->runTimeSharedData;
+                if (std::this_thread::get_id() == mainThread || reached.load() ||
+                    shared == nullptr || shared->writers == nullptr)
+                    return;
+                const BP_WriterRTInfo& w = shared->writers[0];
+                const int16_t phase = w.phase.load();
+                const uint32_t written = w.sectorsWritten.load();
+                const bool at = stage == kPreparing
+                                    ? phase == kPhasePreparing || phase == kPhaseFillingCache
+                                : stage == kLeadIn ? phase == kPhaseWriting && written == 0
+                                : stage == kWriting
+                                    ? phase == kPhaseWriting && written * 2 >= shared->totalBlocks
+                                    : phase == kPhaseClosingSession;
+                if (!at)
+                    return;
+                reached = true;
+                while (!released.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        BurnTo(recorders[i]);
+        if (row.cancel != kNone) {
+            Until([&] { return reached.load() && Attached("progressSheet"); }, "the stage");
+            Press("PSburnProgressCancelButton");
+            released = true;
+        }
+        WaitForResult();
+        drive.SetCommandListener({});
+        const std::shared_ptr<Medium> disc = drive.CurrentMedium();
+        ASSERT_NE(disc, nullptr);
+        EXPECT_EQ(disc->status, row.status);
+        QString text = Text("ASErrorMsgField");
+        EXPECT_TRUE(Text("ASMsgField").startsWith(QString::fromLatin1(row.headline)))
+            << Text("ASMsgField").toStdString();
+        if (*row.title != '\0')
+            EXPECT_EQ(Text("ASErrorTitleField"), QString::fromLatin1(row.title));
+        if (row.status == DiscStatus::Blank)
+            EXPECT_TRUE(
+                text.endsWith(QStringLiteral("The disc is still blank: it can be burnt again.")))
+                << text.toStdString();
+        if (row.cut) {
+            ASSERT_EQ(disc->tracks.size(), 1u);
+            const uint32_t end = disc->tracks[0].start + disc->tracks[0].length;
+            EXPECT_TRUE(text.endsWith(QStringLiteral("The disc is closed with track 1 cut short at "
+                                                     "block %1: it holds only what came before. "
+                                                     "It cannot be written again.")
+                                          .arg(end)))
+                << text.toStdString();
+        }
+        if (row.cancel == kClosing) {
+            EXPECT_EQ(text, QString());
+            ASSERT_EQ(disc->tracks.size(), 1u);
+            lastBlock = disc->tracks[0].length - 1;  // the next rows' last block
+            EXPECT_EQ(disc->tracks[0].length, window->runTimeSharedData->totalBlocks.load());
+        }
+        Press("ASOkButton");
+        const QString log = BurnLog();
+        const QString end = log.mid(log.lastIndexOf(QStringLiteral("Burn Result: ")));
+        EXPECT_TRUE(end.startsWith(QString::fromLatin1(row.logLine))) << end.toStdString();
+        if (!text.isEmpty())
+            EXPECT_TRUE(end.contains(text)) << end.toStdString();
     }
 }
 

@@ -146,6 +146,46 @@ TEST_F(VerifyAfterBurnTest, AQuickVerifyFollowsTheBurnAndItsLineReachesTheBurnLo
         << log.toStdString();
 }
 
+// A verify that meets a block the disc does not read is the burn's result: the headline, the
+// text naming the block, and the log's result line.
+TEST_F(VerifyAfterBurnTest, AVerifyThatMeetsAnUnreadableBlockIsTheBurnsResult) {
+    ShowEnglishTexts();
+    constexpr uint32_t kUnread = 70;  // inside the second piece a quick verify reads
+    RecorderModel model = CdRecorderModel();
+    model.maxTransferBytes = 128 * 1024;
+    const uint32_t recorders[] = {Plug(model, MakeBlankMedium(BlankKind::CdR)),
+                                  Plug(model, MakeBlankMedium(BlankKind::CdR))};
+    Launch();
+    WaitForDiscs();
+    const struct {
+        int kind;
+        QString text;
+    } rows[] = {
+        {0, QStringLiteral("Verify Failed\nBlock %1 of the disc did not read.").arg(kUnread)},
+        {1, QStringLiteral("Verify Failed\npattern.bin: block %1 of the disc did not read.")
+                .arg(kUnread)},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.kind);
+        registry->Recorder(IdOf(recorders[i]))->AddUnreadableBlocks(kUnread);
+        BurnWithVerify(recorders[i], row.kind);
+        Until([&] { return Button("ASOkButton")->isEnabled(); }, "the verify ended");
+        EXPECT_EQ(Text("ASMsgField"), QStringLiteral("The disc did not read back as burnt."));
+        EXPECT_EQ(Text("ASErrorMsgField"), row.text);
+        Button("ASOkButton")->click();
+        const QString log = BurnLog();
+        const QString end = log.mid(log.lastIndexOf(QStringLiteral("Verification Failed!")));
+        EXPECT_TRUE(end.contains(QStringLiteral("Burn Result: Error(s) Occurred\n"
+                                                "The disc did not read back as burnt\n"
+                                                "Error Msg: ") +
+                                 row.text.section(QLatin1Char('\n'), 1)))
+            << end.toStdString();
+        EXPECT_FALSE(end.contains(QStringLiteral("Burn Result: Successful")));
+        window.reset();
+    }
+}
+
 TEST_F(VerifyAfterBurnTest, ADetailedVerifyFollowsTheBurnAndOkWaitsForIt) {
     BurnWithVerify(PlugCdR(), 1);
     EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("Detailed Verify"));

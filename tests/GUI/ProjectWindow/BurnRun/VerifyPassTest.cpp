@@ -93,7 +93,8 @@ class VerifyPassTest : public ProjectWindowFixture {
         window->logRef = log;
         window->burnTime = QStringLiteral("0:07");
         window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
-        UserDefaults::standard().setIntegerForKey(kind == kQuick ? 0 : 1, gui::PYQVerifyDataTypeKey);
+        UserDefaults::standard().setIntegerForKey(kind == kQuick ? 0 : 1,
+                                                  gui::PYQVerifyDataTypeKey);
     }
     // Runs the verify to its end; the reads the drive received meanwhile.
     std::vector<Read> Verify() {
@@ -260,7 +261,9 @@ TEST_F(VerifyPassTest, ASourceChangedOrGrownAfterTheBurnFailsTheDetailedVerify) 
         window->logRef = std::fopen(logPath.c_str(), "w+");
         burn.shared->writers[0].verifyResult = 0;
         Verify();
-        EXPECT_EQ(Message(), QStringLiteral("Verify Failed"));
+        // The file that differs is named.
+        EXPECT_TRUE(Message().startsWith(QStringLiteral("Verify Failed\nb.txt")))
+            << Message().toStdString();
         EXPECT_EQ(burn.shared->writers[0].verifyResult, 1u);
         EXPECT_NE(Log().find("Detailed Verification Failed!\n\nBurn Result: "), std::string::npos);
     }
@@ -270,9 +273,8 @@ TEST_F(VerifyPassTest, TheDataForkIsComparedBeforeTheResourceFork) {
     PlugRecorder();
     Source("plain.txt", 2500, 4);
     Source("forked", 5000, 5);
-    dir.WriteFile("src/._forked",
-                  testsupport::MakeAppleDouble(testsupport::Pattern(7000, 6), 0x54455854,
-                                               0x74747874, 0));
+    dir.WriteFile("src/._forked", testsupport::MakeAppleDouble(testsupport::Pattern(7000, 6),
+                                                               0x54455854, 0x74747874, 0));
     Burn(kDetailed, 2);  // HFS+ keeps resource forks
     const FS_FileLocListEntry& forked = EntryTitled("forked");
     ASSERT_GT(forked.rsrcBlocks, 0u);
@@ -290,12 +292,12 @@ TEST_F(VerifyPassTest, TheDataForkIsComparedBeforeTheResourceFork) {
     EXPECT_EQ(rsrcAt, dataAt + 1);
 
     // A resource fork changed since fails the verify too.
-    dir.WriteFile("src/._forked",
-                  testsupport::MakeAppleDouble(testsupport::Pattern(7000, 9), 0x54455854,
-                                               0x74747874, 0));
+    dir.WriteFile("src/._forked", testsupport::MakeAppleDouble(testsupport::Pattern(7000, 9),
+                                                               0x54455854, 0x74747874, 0));
     window->logRef = std::fopen(logPath.c_str(), "a+");
     Verify();
-    EXPECT_EQ(Message(), QStringLiteral("Verify Failed"));
+    EXPECT_TRUE(Message().startsWith(QStringLiteral("Verify Failed\nforked")))
+        << Message().toStdString();
 }
 
 TEST_F(VerifyPassTest, AnUnreadableBlockFailsInsideFileDataButNotAfterTheLastFile) {
@@ -326,10 +328,12 @@ TEST_F(VerifyPassTest, AnUnreadableBlockFailsInsideFileDataButNotAfterTheLastFil
     const std::vector<Case> cases{
         {"after the last file's data, detailed", kDetailed, lastDataEnd, "Verify Passed",
          "Detailed Verification Successful!"},
-        {"inside file data, detailed", kDetailed, z.dataLBA + z.dataBlocks - 1, "Verify Failed",
+        // The block that did not read is named, with its file where the files are compared.
+        {"inside file data, detailed", kDetailed, z.dataLBA + z.dataBlocks - 1,
+         "Verify Failed\nz.bin: block %1 of the disc did not read.",
          "Detailed Verification Failed!"},
-        {"inside file data, quick", kQuick, z.dataLBA + z.dataBlocks - 1, "Verify Failed",
-         "Quick Verification Failed!"},
+        {"inside file data, quick", kQuick, z.dataLBA + z.dataBlocks - 1,
+         "Verify Failed\nBlock %1 of the disc did not read.", "Quick Verification Failed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +345,9 @@ TEST_F(VerifyPassTest, AnUnreadableBlockFailsInsideFileDataButNotAfterTheLastFil
         burn.shared->writers[0].verifyResult = 0;
         window->logRef = std::fopen(logPath.c_str(), "w+");
         Verify();
-        EXPECT_EQ(Message(), QString::fromLatin1(c.message));
+        const QString message = QString::fromLatin1(c.message);
+        EXPECT_EQ(Message(),
+                  message.contains(QStringLiteral("%1")) ? message.arg(c.block) : message);
         EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
     }
 }
@@ -433,7 +439,7 @@ TEST_F(VerifyPassTest, AVerifyThatCannotReadEndsItsLogAndFails) {
     window->logRef = std::fopen(logPath.c_str(), "w+");
     ASSERT_TRUE(window->beginVerifyPass());
     Until([this] { return !window->verifyRunning(); }, "the verify ended");
-    EXPECT_EQ(Message(), QStringLiteral("Verify Failed"));
+    EXPECT_EQ(Message(), QStringLiteral("Verify Failed\nThe recorder was gone."));
     EXPECT_TRUE(Ok()->isEnabled());
     EXPECT_EQ(shared->writers[0].verifyResult, 1u);
     EXPECT_NE(Log().find("Quick Verification Failed!\n\nBurn Result: "), std::string::npos);

@@ -1,0 +1,199 @@
+// Every way a burn can end short, on every kind of project imagetool burns: the last line, the
+// disc's sentence and what cdrdao finds on the disc agree. A write error at the first, a middle
+// and the last block; Cancel while preparing, before the first block, midway and while closing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/tools/interposer/ToolRun.h"
+
+namespace tooltest {
+namespace {
+
+struct Files {
+    std::string folder, iso, first, second;
+};
+
+Files MakeFiles(const std::filesystem::path& dir) {
+    Files files;
+    const auto folder = dir / "folder";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "numbers.bin") << std::string(1500000, '7');
+    files.folder = folder.string();
+    files.iso = MakeIso(dir, "COPIED", 1500000).string();
+    std::string samples;
+    files.first = MakeWav(dir, "first", 5, 440, &samples).string();
+    files.second = MakeWav(dir, "second", 5, 660, &samples).string();
+    return files;
+}
+
+struct Project {
+    const char* name;
+    std::vector<std::string> (*options)(const Files& files);
+};
+
+constexpr Project kProjects[] = {
+    {"data_closed",
+     [](const Files& f) -> std::vector<std::string> {
+         return {"--format", "512", f.folder, "--close-disc"};
+     }},
+    {"data_session",
+     [](const Files& f) -> std::vector<std::string> {
+         return {"--format", "512", f.folder};
+     }},
+    {"audio_at_once",
+     [](const Files& f) -> std::vector<std::string> {
+         return {"--audio", f.first, f.second, "--sao", "--close-disc"};
+     }},
+    {"mixed_mode",
+     [](const Files& f) -> std::vector<std::string> {
+         return {"--audio", f.first, f.second, "--format", "256", f.folder, "--close-disc"};
+     }},
+    {"copy",
+     [](const Files& f) -> std::vector<std::string> {
+         return {"--copy", "iso:" + f.iso, "--close-disc"};
+     }},
+};
+
+enum class End { kErrorFirst, kErrorMiddle, kErrorLast, kCancel };
+
+struct Ending {
+    const char* name;
+    End end;
+    const char* cancelIn;  // for kCancel
+    const char* result;    // the last line's word
+};
+
+constexpr Ending kEndings[] = {
+    {"error_first_block", End::kErrorFirst, nullptr, "failed"},
+    {"error_middle_block", End::kErrorMiddle, nullptr, "failed"},
+    {"error_last_block", End::kErrorLast, nullptr, "failed"},
+    {"cancel_preparing", End::kCancel, "preparing", "cancelled"},
+    {"cancel_lead_in", End::kCancel, "lead-in", "cancelled"},
+    {"cancel_writing", End::kCancel, "writing", "cancelled"},
+    // Too late to stop anything: the disc is complete and says so.
+    {"cancel_closing", End::kCancel, "closing", "completed"},
+};
+
+struct Case {
+    Project project;
+    Ending ending;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (const Project& p : kProjects)
+        for (const Ending& e : kEndings)
+            cases.push_back({p, e});
+    return cases;
+}
+
+isotest::ToolResult Burn(const EmulatedDrives& drives, const std::vector<std::string>& project,
+                         const char* cancelIn) {
+    std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "burn"};
+    argv.insert(argv.end(), project.begin(), project.end());
+    argv.insert(argv.end(), {"--to", "emulated:0"});
+    if (cancelIn != nullptr)
+        argv.insert(argv.end(), {"--cancel-in", cancelIn});
+    return drives.Run(argv);
+}
+
+// cdrdao's disk-info value of `field`.
+std::string DiskInfo(const std::string& info, const std::string& field) {
+    const std::regex line(field + R"( *: ([^\n]*))");
+    std::smatch m;
+    return std::regex_search(info, m, line) ? m[1].str() : std::string("(missing)");
+}
+
+// The last block written on a complete disc of the project: the exported blocks end there.
+uint32_t LastBlockOfCompleteDisc(const Files& files, const Project& project) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"}};
+    const auto run = Burn(drives, project.options(files), nullptr);
+    EXPECT_EQ(run.exitCode, 0) << Output(run);
+    const auto exported = drives.Export(0);
+    EXPECT_FALSE(exported.empty());
+    return static_cast<uint32_t>(std::filesystem::file_size(exported / "disc.bin") / 2352 - 1);
+}
+
+class BurnEndTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
+    const Case& c = GetParam();
+    testsupport::TempDir scratch;
+    const Files files = MakeFiles(scratch.Path());
+    std::string fault;
+    if (c.ending.end != End::kCancel) {
+        const uint32_t last = LastBlockOfCompleteDisc(files, c.project);
+        // A third of the way: inside the first track of every project here (a block of a
+        // gap the recorder writes itself would never meet the error).
+        const uint32_t block = c.ending.end == End::kErrorFirst    ? 0
+                               : c.ending.end == End::kErrorMiddle ? last / 3
+                                                                   : last;
+        fault = "\nwrite-error " + std::to_string(block) + " 3/0C/00";
+    }
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r" + fault}};
+    const auto run = Burn(drives, c.project.options(files), c.ending.cancelIn);
+    const std::string out = run.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(\nresult (\w+))"))) << Output(run);
+    EXPECT_EQ(m[1].str(), c.ending.result) << Output(run);
+    EXPECT_EQ(run.exitCode == 0, std::string(c.ending.result) == "completed");
+    const auto info = drives.Run({"cdrdao", "disk-info", "--device", kDrive});
+    const std::string text = Output(info);
+    const std::string empty = DiskInfo(text, "CD-R empty");
+    const std::string appendable = DiskInfo(text, "Appendable");
+    const std::string lastTrack = DiskInfo(text, "Last Track");
+
+    std::smatch disc;
+    const bool told = std::regex_search(out, disc, std::regex(R"(\ndisc 1: ([^\n]*))"));
+    // A burn that did not complete always says what the disc holds.
+    ASSERT_EQ(told, std::string(c.ending.result) != "completed") << Output(run);
+    if (!told) {
+        EXPECT_EQ(empty, "no") << text;
+        return;
+    }
+    const std::string sentence = disc[1].str();
+    std::smatch cut;
+    if (sentence.starts_with("The disc is still blank")) {
+        EXPECT_EQ(empty, "yes") << sentence << "\n" << text;
+    } else if (sentence.starts_with("The disc is unfinished and unusable")) {
+        EXPECT_EQ(empty, "no") << text;
+        EXPECT_EQ(lastTrack, "0") << sentence << "\n" << text;
+    } else if (std::regex_search(
+                   sentence, cut,
+                   std::regex(R"(^The disc is (closed with|appendable after a damaged session,) )"
+                              R"(track (\d+)( and the tracks after it)? missing)"))) {
+        // A track the writer never began: the disc ends with the one before.
+        EXPECT_EQ(appendable, cut[1].str() == "closed with" ? "no" : "yes") << sentence << text;
+        EXPECT_EQ(lastTrack, std::to_string(std::stoi(cut[2].str()) - 1)) << sentence << text;
+    } else if (std::regex_search(
+                   sentence, cut,
+                   std::regex(R"(^The disc is (closed with|appendable after a damaged session,) )"
+                              R"(track (\d+) cut short at block (-?\d+))"))) {
+        EXPECT_EQ(empty, "no") << text;
+        EXPECT_EQ(appendable, cut[1].str() == "closed with" ? "no" : "yes") << sentence << text;
+        EXPECT_EQ(lastTrack, cut[2].str()) << sentence << "\n" << text;
+        // The disc's blocks end where the sentence says the track was cut.
+        const auto exported = drives.Export(0);
+        ASSERT_FALSE(exported.empty());
+        EXPECT_EQ(std::to_string(std::filesystem::file_size(exported / "disc.bin") / 2352),
+                  cut[3].str())
+            << sentence;
+    } else {
+        ADD_FAILURE() << "a sentence this table does not know: " << sentence;
+    }
+    // A write-once disc cannot be erased, and is not told to be.
+    EXPECT_EQ(sentence.find("Erase"), std::string::npos) << sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, BurnEndTable, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(info.param.project.name) + "_" + info.param.ending.name;
+});
+
+}  // namespace
+}  // namespace tooltest
