@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 
 namespace gui {
