@@ -1,6 +1,7 @@
 #include "Engine/FileTree/FS_List.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "Base/EngineErrors.h"
 
@@ -43,10 +44,19 @@ int16_t FS_List::Delete(FS_Node* node) {
 }
 
 void FS_List::Delete(const std::vector<FS_Node*>& nodes) {
-    std::vector<FS_Node*> gone = nodes;
-    std::sort(gone.begin(), gone.end());
-    std::erase_if(items_, [&gone](FS_Node* item) {
-        return std::binary_search(gone.begin(), gone.end(), item);
+    if (nodes.empty())
+        return;
+    const std::less<FS_Node*> before;
+    // Callers mostly hand them over sorted already: no copy then.
+    std::vector<FS_Node*> sorted;
+    const std::vector<FS_Node*>* gone = &nodes;
+    if (!std::is_sorted(nodes.begin(), nodes.end(), before)) {
+        sorted = nodes;
+        std::sort(sorted.begin(), sorted.end(), before);
+        gone = &sorted;
+    }
+    std::erase_if(items_, [gone, &before](FS_Node* item) {
+        return std::binary_search(gone->begin(), gone->end(), item, before);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -241,39 +242,85 @@ bool VYRUtils::appendLogFile(const QString& path, KeptBurnLog* keptAt) {
     return AppendFailed(reason + QStringLiteral("; the burn's log stays at ") + kept);
 }
 
+namespace {
+
+// The finished burns' logs waiting for the worker, in the order of their burns: first to be
+// moved out of the temporary folder, then to be appended.
+struct LogAppends {
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::deque<QString> unmoved;
+    std::deque<QString> waiting;
+    bool moving = false;  // the worker moves one now
+    bool working = false;
+};
+
+LogAppends& Appends() {
+    static LogAppends appends;
+    return appends;
+}
+
+// The next log to move, or else the next to append, in `path`; false when none is left (the
+// worker is then done).
+bool TakeNextLog(LogAppends& appends, QString* path, bool* move) {
+    std::lock_guard<std::mutex> guard(appends.mutex);
+    *move = !appends.unmoved.empty();
+    if (*move) {
+        *path = appends.unmoved.front();
+        appends.unmoved.pop_front();
+        appends.moving = true;
+        return true;
+    }
+    if (appends.waiting.empty()) {
+        appends.working = false;
+        return false;
+    }
+    *path = appends.waiting.front();
+    appends.waiting.pop_front();
+    return true;
+}
+
+}  // namespace
+
 void VYRUtils::appendLogFileLater(const QString& path) {
     // One worker at a time takes the paths in the order they came, so that logs stay in the
-    // order of their burns.
-    struct Appends {
-        std::mutex mutex;
-        std::deque<QString> paths;
-        bool working = false;
-    };
-    static Appends appends;
+    // order of their burns. Even the move out of the temporary folder waits on the disk.
+    LogAppends& appends = Appends();
     {
         std::lock_guard<std::mutex> guard(appends.mutex);
-        appends.paths.push_back(MoveToBurnLogFolder(path));
+        appends.unmoved.push_back(path);
         if (appends.working)
             return;
         appends.working = true;
     }
-    platform::kit::detachThread([] {
-        for (;;) {
-            QString next;
-            {
+    platform::kit::detachThread([&appends] {
+        QString next;
+        bool move = false;
+        while (TakeNextLog(appends, &next, &move)) {
+            if (move) {
+                const QString moved = MoveToBurnLogFolder(next);
                 std::lock_guard<std::mutex> guard(appends.mutex);
-                if (appends.paths.empty()) {
-                    appends.working = false;
-                    return;
-                }
-                next = appends.paths.front();
-                appends.paths.pop_front();
+                appends.waiting.push_back(moved);
+                appends.moving = false;
+                appends.moved.notify_all();
+                continue;
             }
             KeptBurnLog kept;
             if (!appendLogFile(next, &kept) && !kept.path.isEmpty())
                 SayWhereTheLogIsKept(kept.reason, kept.path);
         }
     });
+}
+
+void VYRUtils::moveWaitingLogsOutOfTemporaryFolder() {
+    LogAppends& appends = Appends();
+    std::unique_lock<std::mutex> lock(appends.mutex);
+    appends.moved.wait(lock, [&appends] { return !appends.moving; });
+    // Moved here in their order, ahead of the worker, which appends them later.
+    while (!appends.unmoved.empty()) {
+        appends.waiting.push_back(MoveToBurnLogFolder(appends.unmoved.front()));
+        appends.unmoved.pop_front();
+    }
 }
 
 QString VYRUtils::startTimeInString() {

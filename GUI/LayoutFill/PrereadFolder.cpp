@@ -1,6 +1,7 @@
 #include "GUI/LayoutFill/PrereadFolder.h"
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
@@ -27,6 +28,15 @@ PrereadFolder::PrereadFolder(std::string path, Reader reader, Dispose dispose)
       node_(initNode(nullptr, "folder", nullptr, false)) {}
 
 PrereadFolder::~PrereadFolder() {
+    // What the read noted of a million items (its steps, the nodes made, what it left out)
+    // takes the main thread a good part of a tenth to free.
+    struct Notes {
+        std::vector<Pending> steps;
+        std::vector<FS_Node*> made;
+        std::vector<engine::filetree::LeftOutItem> leftOut;
+    };
+    platform::kit::freeOffMainThread(std::make_unique<Notes>(
+        Notes{std::move(steps_), std::move(made_), std::move(leftOut_)}));
     if (node_ == nullptr)
         return;
     // A read no step was replayed of is nobody's yet (a cancelled fill lets it go on its

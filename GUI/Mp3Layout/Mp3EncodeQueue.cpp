@@ -72,20 +72,15 @@ bool Mp3LayoutCtlr::QueueForEncoding(FS_Node* node) {
 }
 
 void Mp3LayoutCtlr::ForgetEncodeEntries(FS_Node* node) {
-    auto forget = [this](FS_Node* item) {
-        if (IsFolderNode(item) != 0)
-            return;
-        if (auto it = encodeNodeDict_.find(item); it != encodeNodeDict_.end()) {
-            // The output was made for this node: nothing else refers to it.
-            RemoveOutput(it->second);
-            encodeNodeDict_.erase(it);
-        }
-        std::erase(nodesToEncodeArray_, item);
-        FSL_DeleteNode(listRef_, item);
-    };
-    forget(node);
-    if (IsFolderNode(node) != 0)
-        ForEachBelow(node, forget);
+    std::vector<FS_Node*> files;
+    if (IsFolderNode(node) == 0)
+        files.push_back(node);
+    else
+        ForEachBelow(node, [&files](FS_Node* item) {
+            if (IsFolderNode(item) == 0)
+                files.push_back(item);
+        });
+    forgetFiles(std::move(files));
 }
 
 void Mp3LayoutCtlr::Discard(FS_Node* node) {
@@ -177,10 +172,9 @@ void Mp3LayoutCtlr::removeNonMP3Files(FS_Node* folder) {
         if (IsFolderNode(node) == 0 && !IsMp3Path(GetTitleNode(node)))
             gone.push_back(node);
     });
-    for (FS_Node* node : gone) {
-        ForgetEncodeEntries(node);
+    forgetFiles(gone);
+    for (FS_Node* node : gone)
         RemoveTreeNode(treeData_, node, true);
-    }
 }
 
 // ---- clean-up ----

@@ -102,11 +102,14 @@ class VYRUtils {
     // at Quit, into the burn log's folder or else the home folder (`kept` says where and why,
     // and so does standard error); it stays where it was only when neither takes it.
     static bool appendLogFile(const QString& path, KeptBurnLog* kept = nullptr);
-    // appendLogFile on a worker, after every append asked for before: its flush to disk must
-    // not hold the window. The burn's log first leaves the temporary folder for the burn log's
-    // folder, so that a Quit meanwhile loses nothing; one that could not be appended is named
-    // to the user in an alert.
+    // appendLogFile on a worker, after every append asked for before: neither its move nor
+    // its flush to disk may hold the window. The burn's log first leaves the temporary folder
+    // for the burn log's folder; one that could not be appended is named to the user in an
+    // alert.
     static void appendLogFileLater(const QString& path);
+    // Moves the logs still waiting in the temporary folder into the burn log's folder at once,
+    // so that removing the temporary folders at Quit loses none; the worker appends them.
+    static void moveWaitingLogsOutOfTemporaryFolder();
     static QString startTimeInString();
     static QString finishTimeInString();
 

@@ -24,6 +24,7 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Shell/MainMenu.h"
@@ -203,6 +204,7 @@ void AppController::WindUp() {
     EraseMainController::releaseAll();
     releaseUpdatedDeviceList();
     g_preferenceController.reset();
+    VYRUtils::moveWaitingLogsOutOfTemporaryFolder();
     tmpFolderMgr.reset();
     // A lookup under way ends on its own: its waits end now and it reports nothing more.
     cddbCtlr.reset();

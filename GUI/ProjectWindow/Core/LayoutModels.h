@@ -176,6 +176,10 @@ class Mp3LayoutModel : public DataTreeModel {
     virtual std::map<FS_Node*, QString>& encodeNodeDict() = 0;
     // Nodes in the order queued for encoding.
     virtual std::vector<FS_Node*>& nodesToEncodeArray() = 0;
+    // The file nodes leave the encode map (their temporary outputs deleted), the encode queue
+    // and the play list, each passed over once: half a million leaving one by one would hold
+    // the window.
+    void forgetFiles(std::vector<FS_Node*> files);
     virtual void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) = 0;
     virtual QString currentAACConvertFile() = 0;
     // The conversion sheet's Cancel: nothing queued so far is added.

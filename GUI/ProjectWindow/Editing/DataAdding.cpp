@@ -407,23 +407,7 @@ void ForgetEncodedTrees(Mp3LayoutModel& model, const std::vector<FS_Node*>& node
         else
             files.push_back(node);
     }
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    auto& outputs = model.encodeNodeDict();
-    for (FS_Node* node : files) {
-        const auto it = outputs.find(node);
-        if (it == outputs.end())
-            continue;
-        // Only our own temporary files: a crafted path elsewhere is left alone.
-        if (!it->second.isEmpty() && tmpFolderMgr != nullptr)
-            tmpFolderMgr->removeTempFile(it->second);
-        outputs.erase(it);
-    }
-    std::erase_if(model.nodesToEncodeArray(), [&files](FS_Node* node) {
-        return std::binary_search(files.begin(), files.end(), node);
-    });
-    if (model.listRef() != nullptr)
-        FSL_DeleteNodes(model.listRef(), files);
+    model.forgetFiles(std::move(files));
 }
 
 void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,14 @@ TEST_F(Lists, ManyItemsLeaveTogether) {
     delete d;
     list.Delete(std::vector<FS_Node*>{});
     EXPECT_EQ(Order(list), "AC");
+    // Handed over sorted, as removing from a layout does, and with a node twice.
+    std::vector<FS_Node*> rest{list.NodeAtIdx(0), list.NodeAtIdx(1), list.NodeAtIdx(0)};
+    std::sort(rest.begin(), rest.end(), std::less<FS_Node*>());
+    list.Delete(rest);
+    EXPECT_EQ(Order(list), "");
+    rest.erase(std::unique(rest.begin(), rest.end()), rest.end());
+    for (FS_Node* node : rest)
+        delete node;
 }
 
 TEST_F(Lists, TitleAndLargestItem) {

@@ -265,6 +265,43 @@ TEST(BurnLogFile, LaterAppendsKeepTheirOrder) {
         EXPECT_FALSE(fs::exists(dir.Path() / ("burn" + std::to_string(burn) + ".log")));
 }
 
+// The move out of the temporary folder runs on the worker too; a Quit moves what still waits
+// there at once, ahead of the worker, and every log still joins the burn log whole and in
+// order.
+TEST(BurnLogFile, AQuitMovesTheWaitingLogsAndNoneIsLostOrReordered) {
+    testsupport::TempDir dir;
+    const ScopedStateHome home((dir.Path() / "state").c_str());
+    const fs::path temporary = dir.Path() / "temporary";
+    fs::create_directories(temporary);
+    std::string expected;
+    constexpr int kBurns = 40;
+    for (int burn = 0; burn < kBurns; ++burn) {
+        const std::string text = "=== burn " + std::to_string(burn) + " ===\n" +
+                                 std::string(4096, static_cast<char>('a' + burn % 26)) + "\n";
+        expected += text;
+        const fs::path path = temporary / ("burn" + std::to_string(burn) + ".log");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+        }
+        VYRUtils::appendLogFileLater(Q(path));
+        if (burn % 7 == 3) {
+            VYRUtils::moveWaitingLogsOutOfTemporaryFolder();
+            EXPECT_TRUE(fs::is_empty(temporary)) << "after burn " << burn;
+        }
+    }
+    VYRUtils::moveWaitingLogsOutOfTemporaryFolder();
+    EXPECT_TRUE(fs::is_empty(temporary));
+    // The temporary folder goes at Quit: the worker needs nothing of it.
+    fs::remove_all(temporary);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return platform::kit::liveWorkers() == 0; }));
+    const fs::path log = gui::burnLogPath().toStdString();
+    EXPECT_EQ(testsupport::ReadFile(log), expected);
+    for (const auto& entry : fs::directory_iterator(log.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("pyqlog-kept-"))
+            << entry.path() << ": each moved log is gone once appended";
+}
+
 TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
     testsupport::TempDir dir;
     const ScopedStateHome home((dir.Path() / "new state").c_str());
@@ -405,7 +442,9 @@ TEST(BurnLogFile, APipeOrADeviceInTheLogsPlaceKeepsTheBurnsLogAndSaysWhere) {
         make();
         const std::string text = "=== burn on " + name + " ===\n";
         VYRUtils::appendLogFileLater(Q(dir.WriteFile("burn.log", text)));
-        // Out of the temporary folder at once: a Quit while it waits loses nothing.
+        // What a Quit does first: out of the temporary folder, so a Quit while it waits
+        // loses nothing.
+        VYRUtils::moveWaitingLogsOutOfTemporaryFolder();
         EXPECT_FALSE(fs::exists(dir.Path() / "burn.log"));
         const size_t before = alerts.shown().size();
         testing::internal::CaptureStderr();

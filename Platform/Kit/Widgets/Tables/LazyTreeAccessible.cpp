@@ -1,6 +1,8 @@
 #include "Platform/Kit/Widgets/Tables/LazyTreeAccessible.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -159,7 +161,41 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     return view != nullptr ? new LazyTreeAccessible(view) : nullptr;
 }
 
+// Cells let go are deleted a slice per turn of the event loop: a reader that walked a million
+// rows leaves a million cells, and deleting them at once (a window closing, its rows reset)
+// held the window for a second.
+constexpr size_t kCellsDeletedPerTurn = 20000;
+
+std::vector<QAccessible::Id>& Retired() {
+    static std::vector<QAccessible::Id> retired;
+    return retired;
+}
+
+void DeleteRetiredSlice() {
+    std::vector<QAccessible::Id>& retired = Retired();
+    const size_t slice = std::min(retired.size(), kCellsDeletedPerTurn);
+    for (size_t i = retired.size() - slice; i < retired.size(); ++i)
+        QAccessible::deleteAccessibleInterface(retired[i]);
+    retired.resize(retired.size() - slice);
+    if (!retired.empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), DeleteRetiredSlice);
+}
+
+void Retire(QAccessible::Id id) {
+    if (QCoreApplication::instance() == nullptr) {
+        QAccessible::deleteAccessibleInterface(id);
+        return;
+    }
+    if (Retired().empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), DeleteRetiredSlice);
+    Retired().push_back(id);
+}
+
 }  // namespace
+
+size_t lazyTreeCellsWaitingDeletion() {
+    return Retired().size();
+}
 
 void installLazyTreeAccessibility() {
     static const bool installed = [] {
@@ -188,7 +224,7 @@ void* LazyTreeAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 void LazyTreeAccessible::Forget() const {
     for (const QAccessible::Id id : std::as_const(kept_))
-        QAccessible::deleteAccessibleInterface(id);
+        Retire(id);
     kept_.clear();
 }
 
@@ -201,7 +237,7 @@ void LazyTreeAccessible::modelChange(QAccessibleTableModelChangeEvent*) {
         if (now >= 0 && !kept.contains(now))
             kept.insert(now, made.value());
         else
-            QAccessible::deleteAccessibleInterface(made.value());
+            Retire(made.value());
     }
     kept_ = std::move(kept);
 }

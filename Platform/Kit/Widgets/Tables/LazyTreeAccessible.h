@@ -9,6 +9,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <cstddef>
 #include <vector>
 
 #include "Platform/Kit/Widgets/Tables/SelectionGuard.h"
@@ -19,6 +20,9 @@ class LazyTreeView;
 
 // Lets Qt's accessibility find the interface of every LazyTreeView; idempotent.
 void installLazyTreeAccessibility();
+// The cells let go (their rows gone, their view closed) not deleted yet: they go a slice per
+// turn of the event loop, each invalid meanwhile.
+size_t lazyTreeCellsWaitingDeletion();
 
 class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:

@@ -7,11 +7,14 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "Platform/Kit/Widgets/Tables/LazyTreeAccessible.h"
 #include "Platform/Kit/Widgets/Tables/LazyTreeView.h"
 #include "Platform/Kit/Widgets/Tables/TreeRows.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace {
 
@@ -360,6 +363,45 @@ TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
     EXPECT_EQ(table->selectedRowCount(), 1);
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(tree->indexOfChild(disc), 2);
+    QAccessible::setActive(false);
+}
+
+// A reader walked every row of a large folder; the view closing lets go of every cell it made
+// without deleting them in that one turn (each is invalid meanwhile), and they are all gone
+// once the event loop ran, the model gone before them.
+TEST(LazyTreeViewTest, TheCellsAReaderWalkedGoASlicePerTurnOnceTheViewCloses) {
+    constexpr int kFiles = 30000;
+    auto model = std::make_unique<BigFolder>(kFiles);
+    auto view = std::make_unique<LazyTreeView>();
+    view->setModel(model.get());
+    view->resize(400, 300);
+    view->show();
+    QApplication::processEvents();
+    QAccessible::setActive(true);
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(view.get())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    view->expand(model->index(0, 0, {}));
+    std::vector<QAccessible::Id> made;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column)
+            made.push_back(QAccessible::uniqueId(table->cellAt(row, column)));
+    }
+    ASSERT_EQ(made.size(), size_t(kFiles + 1) * 2);
+    const size_t waiting = platform::kit::lazyTreeCellsWaitingDeletion();
+    view.reset();
+    EXPECT_EQ(platform::kit::lazyTreeCellsWaitingDeletion(), waiting + made.size());
+    for (const QAccessible::Id id : {made.front(), made.back()}) {
+        QAccessibleInterface* cell = QAccessible::accessibleInterface(id);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->isValid());
+        EXPECT_TRUE(cell->text(QAccessible::Name).isEmpty());
+    }
+    model.reset();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [] { return platform::kit::lazyTreeCellsWaitingDeletion() == 0; }));
+    for (const QAccessible::Id id : made)
+        ASSERT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
     QAccessible::setActive(false);
 }
 
