@@ -2,8 +2,8 @@
 
 The sizes case opens every level of the data, picture and MP3 outlines with "*", makes the
 window smaller and larger so that its scroll bars come and go, burns the layout to an ISO image
-(the window shrinks for the run and comes back at its result) and closes the result: the
-program lives on and the outline still shows every item.
+(the MP3 window to the emulated CD-R; the window shrinks for the run and comes back at its
+result) and closes the result: the program lives on and the outline still shows every item.
 
 The keys case selects a row of each layout window (data, picture, MP3, audio, Video CD, Super
 Video CD) by a click, presses Delete and then, 0, 30, 80 and 200 ms later (delays the X server
@@ -25,7 +25,7 @@ from drop_order_cases import new_window, open_video_window, video_movies  # noqa
 from file_drop import drop_files  # noqa: E402
 from large_adding_cases import root_row  # noqa: E402
 from preferences_cases import click  # noqa: E402
-from project_steps import burn_to_iso_image  # noqa: E402
+from project_steps import burn_from_window, burn_to_iso_image  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 ROWS = 10
@@ -146,7 +146,12 @@ def delete_then(run, window, names, follower, delay_ms):
     cells = shown_cells(run, window, names)
     target = cells[1]
     chosen = name_of(target)
-    click(run, target)
+    if selected(target):
+        # A click on a chosen row's title would start renaming it: Home chooses another.
+        run.key("Home")
+        run.wait_for(lambda: not selected(shown_cells(run, window, names)[1]),
+                     "%s no longer selected" % chosen)
+    click(run, shown_cells(run, window, names)[1])
     run.wait_for(lambda: selected(next(c for c in shown_cells(run, window, names)
                                        if name_of(c) == chosen)),
                  "%s selected" % chosen)
@@ -230,7 +235,12 @@ def expanded_outline_burn(options):
                          == sorted(everything), "every level of the %s outline open" % kind)
             for width, height in SIZES:
                 resize(run, window, width, height)
-            _, result = burn_to_iso_image(run, window)
+            # The MP3 window writes to the recorder (it offers no image writer), the others
+            # to an ISO image; both shrink the window for the run.
+            if kind == "mp3":
+                result = burn_from_window(run, window, watch_writing=False)
+            else:
+                _, result = burn_to_iso_image(run, window)
             if not result.startswith(run.text("Burn Complete")):
                 raise StepFailed("the %s burn: %r" % (kind, result))
             run.wait_for(lambda: sorted(shown_names(run, window, everything))
