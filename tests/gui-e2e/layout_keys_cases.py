@@ -91,8 +91,15 @@ def video_window(title_key, downs):
     def opened(run):
         if run.find("frame", run.text("New Project Title")) is None:
             run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
-        window = open_video_window(run, title_key, downs)
-        return window, run.wait_for_control("table", run.text("Video Layout Tab"), window)
+        before = {frame.name for frame in run.find_all("frame")}
+        open_video_window(run, title_key, downs)
+        # The window just opened, not the Video CD window before it.
+        table_key = run.text("Video Layout Tab")
+        window = run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                            if frame.name not in before
+                                            and run.find("table", table_key, frame)), None),
+                              "the new %s window" % run.text(title_key))
+        return window, run.wait_for_control("table", table_key, window)
     return opened
 
 
