@@ -1,6 +1,6 @@
 """End-to-end cases of the disc windows on emulated recorders whose discs live in state files:
-a rewritable disc erased from the disc information window, and an audio CD with CD-Text shown
-in its track table and CD-Text sheet."""
+a rewritable disc erased from the disc information window (by Start Erase, and by Return),
+and an audio CD with CD-Text shown in its track table and CD-Text sheet."""
 
 import math
 import os
@@ -101,11 +101,12 @@ def wait_for_fact(run, window, caption_key, wanted):
                  "%s %s" % (run.text(caption_key), wanted))
 
 
-def erase(options):
-    folder = os.path.join(options["--artifacts"], "erase-discs")
+def erase(options, case="erase", start=None):
+    """`start` starts the erase in the dialog; by default a press of Start Erase."""
+    folder = os.path.join(options["--artifacts"], case + "-discs")
     os.makedirs(folder, exist_ok=True)
     state = written_cd_rw(options, folder)
-    with DiscSession(options, "erase", state) as run:
+    with DiscSession(options, case, state) as run:
         run.wait_for_window(run.text("New Project Title"))
         info = open_disc_information(run)
         wait_for_fact(run, info, "Disc Status Label", run.text("Appendable Disc"))
@@ -113,8 +114,11 @@ def erase(options):
         run.press(run.wait_for_control("push button", run.text("Erase"), info))
         dialog = run.wait_for_window(run.text("Erase Title"))
         run.wait_for_control("radio button", run.text("Quick Erase"), dialog)
-        print("screenshot: %s" % run.screenshot("erase-dialog"))
-        run.press(run.wait_for_control("push button", run.text("Start Erase"), dialog))
+        print("screenshot: %s" % run.screenshot(case + "-dialog"))
+        if start is None:
+            run.press(run.wait_for_control("push button", run.text("Start Erase"), dialog))
+        else:
+            start(run, dialog)
         progress = run.wait_for_window(run.text("Erase Progress Title"))
         run.wait_for_control("label", run.text("Quick Erase"), progress)
         # The completion sheet: the first done test comes ten seconds after the start.
@@ -125,7 +129,7 @@ def erase(options):
             "the completion message")
         if "Time Elapsed: " not in message.name:
             raise StepFailed("the completion message lacks the time: %r" % message.name)
-        print("screenshot: %s" % run.screenshot("erase-complete"))
+        print("screenshot: %s" % run.screenshot(case + "-complete"))
         run.press(done)
         run.wait_until_gone("push button", run.text("OK"))
         # The disc was ejected: the window says the tray is open.
@@ -137,6 +141,17 @@ def erase(options):
     imagetool(options, "medium", "export", state, exported)
     if os.path.exists(os.path.join(exported, "disc.iso")):
         raise StepFailed("the erased disc still exports data:\n" + text)
+
+
+def return_pressed(run, dialog):
+    """Return, as a person starts the erase from the keyboard, with the dialog in front."""
+    run.wait_for(lambda: dialog.getState().contains(quillmar_e2e.pyatspi.STATE_ACTIVE),
+                 "the erase dialog active")
+    run.key("Return")
+
+
+def erase_by_return(options):
+    erase(options, "erase-by-return", return_pressed)
 
 
 def disc_info(options):
@@ -167,4 +182,4 @@ def disc_info(options):
 
 
 if __name__ == "__main__":
-    sys.exit(main({"erase": erase, "disc-info": disc_info}))
+    sys.exit(main({"erase": erase, "erase-by-return": erase_by_return, "disc-info": disc_info}))

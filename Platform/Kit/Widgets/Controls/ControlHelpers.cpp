@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QSlider>
 
 #include <cmath>
@@ -37,6 +38,35 @@ void ConnectSlider(QSlider* slider, const std::function<void()>& fire) {
         slider->setProperty(kUserMovedProperty, false);
         fire();
     });
+}
+
+// A key equivalent clicks its button at the key, as a click would: the action reads the window
+// as it is at the press, not a moment later as an animated click would, and the focus stays
+// where the user left it.
+class KeyEquivalentFilter final : public QObject {
+  public:
+    explicit KeyEquivalentFilter(QAbstractButton* button) : QObject(button), button_(button) {
+        setObjectName(QStringLiteral("qm_keyEquivalent"));
+        button->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != button_ || event->type() != QEvent::Shortcut ||
+            static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return false;
+        if (button_->isEnabled())
+            button_->click();
+        return true;
+    }
+
+  private:
+    QAbstractButton* button_;
+};
+
+void ClickAtTheKey(QAbstractButton* button) {
+    if (button->findChild<KeyEquivalentFilter*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+        new KeyEquivalentFilter(button);
 }
 
 Qt::Key FunctionKey(char16_t c) {
@@ -125,6 +155,7 @@ void setKeyEquivalent(QAbstractButton* button, const QString& key, bool command)
         button->setProperty(kCancelProperty, true);
     } else {
         button->setShortcut(keySequenceForKeyEquivalent(key, command));
+        ClickAtTheKey(button);
     }
 }
 
@@ -135,6 +166,14 @@ void setKeyEquivalent(QAction* item, const QString& key, bool command) {
 QAbstractButton* cancelButtonOf(const QWidget* window) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         if (button->property(kCancelProperty).toBool() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+QPushButton* defaultButtonOf(const QWidget* window) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible() && button->window() == window)
             return button;
     }
     return nullptr;

@@ -15,6 +15,7 @@ class QAbstractButton;
 class QAction;
 class QKeySequence;
 class QProgressBar;
+class QPushButton;
 class QSlider;
 
 namespace platform::kit {
@@ -54,6 +55,8 @@ void setKeyEquivalent(QAbstractButton* button, const QString& key, bool command 
 void setKeyEquivalent(QAction* item, const QString& key, bool command = true);
 // The button marked with the "\x1b" key equivalent inside `window`, if any.
 QAbstractButton* cancelButtonOf(const QWidget* window);
+// The shown default button ("\r" key equivalent) of the window itself, not of its sheets.
+QPushButton* defaultButtonOf(const QWidget* window);
 
 // objectName = outlet name, for code. The accessible name, for people, is `title` when given
 // (a field's label, an image-only control's localized title), else what the control shows:

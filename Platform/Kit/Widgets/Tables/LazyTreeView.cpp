@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -321,9 +322,28 @@ int LazyTreeView::verticalOffset() const {
     return TopRow() * rowHeight();
 }
 
+// Laying out shows or hides scroll bars and resizes the header, which asks for another pass
+// from inside this one; the outer pass repeats with fresh sizes instead, a bounded number of
+// times, so that it settles whatever the scroll bars do.
 void LazyTreeView::updateGeometries() {
+    if (geometry_.busy) {
+        geometry_.again = true;
+        return;
+    }
+    const QScopedValueRollback busy(geometry_.busy, true);
+    for (int pass = 0; pass < kGeometryPasses; ++pass) {
+        geometry_.again = false;
+        LayOutOnce();
+        if (!geometry_.again)
+            break;
+    }
+    QAbstractItemView::updateGeometries();
+}
+
+void LazyTreeView::LayOutOnce() {
     const int headerHeight = header_->isHidden() ? 0 : header_->sizeHint().height();
-    setViewportMargins(0, headerHeight, 0, 0);
+    if (viewportMargins() != QMargins(0, headerHeight, 0, 0))
+        setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
     const int shown = std::max(viewport()->height() / rowHeight(), 1);
@@ -336,7 +356,6 @@ void LazyTreeView::updateGeometries() {
     columnsBar->setPageStep(viewport()->width());
     columnsBar->setSingleStep(20);
     header_->setOffset(columnsBar->value());
-    QAbstractItemView::updateGeometries();
 }
 
 void LazyTreeView::scrollContentsBy(int dx, int dy) {

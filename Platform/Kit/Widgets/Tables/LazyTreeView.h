@@ -103,6 +103,7 @@ class LazyTreeView : public QAbstractItemView {
     QRect DropIndicatorRect(const QPoint& point) const;
     void TypeAheadSlice();
     void Reconnect();
+    void LayOutOnce();
 
     QHeaderView* header_;
     TreeRows rows_;
@@ -122,6 +123,13 @@ class LazyTreeView : public QAbstractItemView {
     };
     TypeAhead typeAhead_;
     QTimer typeAheadTurn_;
+    // A geometry pass under way, and whether it was asked for again from inside.
+    struct GeometryPass {
+        bool busy = false;
+        bool again = false;
+    };
+    GeometryPass geometry_;
+    static constexpr int kGeometryPasses = 4;
 };
 
 }  // namespace platform::kit

@@ -5,11 +5,13 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 
 #include "Platform/Kit/Widgets/Accessibility/ActingControls.h"
 #include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 
 namespace platform::kit {
@@ -129,6 +131,16 @@ void Window::keyPressEvent(QKeyEvent* event) {
     if (closesOnEscape_ && close) {
         performClose();
         return;
+    }
+    // Return performs the default button in every window, as a dialog does for its own.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        if (QPushButton* button = defaultButtonOf(this)) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -403,6 +404,56 @@ TEST(LazyTreeViewTest, TheCellsAReaderWalkedGoASlicePerTurnOnceTheViewCloses) {
     for (const QAccessible::Id id : made)
         ASSERT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
     QAccessible::setActive(false);
+}
+
+// Every level open, the window made smaller and larger a few pixels at a time and at a jump (as
+// a burn shrinks and restores it), with the header shown and hidden: at each size the view
+// lives, and its scroll bars agree with what fits.
+TEST(LazyTreeViewTest, GeometrySettlesAsTheWindowIsResizedWithEveryLevelOpen) {
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"),
+                                     QStringLiteral("Kind")});
+    auto* disc = new QStandardItem(QStringLiteral("disc"));
+    model.appendRow(disc);
+    Fill(disc, 3, 7);
+    QWidget window;
+    auto* view = new LazyTreeView(&window);
+    view->setModel(&model);
+    view->setColumnWidth(0, 180);
+    view->setColumnWidth(1, 90);
+    window.resize(420, 320);
+    window.show();
+    QApplication::processEvents();
+    view->expandRecursively(model.index(0, 0));
+    ASSERT_GT(view->visibleRowCount(), 50);
+
+    std::vector<QSize> sizes;
+    for (int step = 0; step < 60; ++step)
+        sizes.emplace_back(420 - step * 6, 320 - step * 5);
+    for (int step = 0; step < 60; ++step)
+        sizes.emplace_back(60 + step * 6, 20 + step * 5);
+    sizes.emplace_back(40, 30);
+    sizes.emplace_back(900, 1900);
+    sizes.emplace_back(120, 90);
+    for (bool headerShown : {true, false}) {
+        view->header()->setHidden(!headerShown);
+        for (const QSize& size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 header %3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(headerShown)
+                             .toStdString());
+            view->setGeometry(QRect(QPoint(0, 0), size));
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+            const QWidget* area = view->viewport();
+            const int fits = std::max(area->height() / view->rowHeight(), 1);
+            ASSERT_EQ(view->verticalScrollBar()->maximum(),
+                      std::max(view->visibleRowCount() - fits, 0));
+            ASSERT_EQ(view->horizontalScrollBar()->maximum(),
+                      std::max(view->header()->length() - area->width(), 0));
+        }
+    }
 }
 
 }  // namespace
