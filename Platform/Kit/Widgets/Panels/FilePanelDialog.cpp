@@ -251,14 +251,6 @@ std::vector<int> FilePanelDialog::ChosenRows(bool answered) const {
     return rows;
 }
 
-QStringList FilePanelDialog::PathsOf(const std::vector<int>& rows) const {
-    QStringList paths;
-    paths.reserve(qsizetype(rows.size()));
-    for (const int row : rows)
-        paths << model_->pathAt(row);
-    return paths;
-}
-
 void FilePanelDialog::UpdateAnswerButton() {
     const bool named = !name_->text().trimmed().isEmpty();
     const bool chosen = view_->selectionModel()->hasSelection();
@@ -364,9 +356,9 @@ void FilePanelDialog::accept() {
     // from the field, names would be cut at its length.
     const bool fromRows = !save_ && name_->text() == shownNames_ &&
                           view_->selectionModel()->hasSelection();
-    QStringList paths = fromRows ? PathsOf(ChosenRows(true)) : typedPaths();
+    QStringList paths = fromRows ? model_->pathsAt(ChosenRows(true)) : typedPaths();
     if (paths.isEmpty() && !save_)
-        paths = PathsOf(ChosenRows(false));
+        paths = model_->pathsAt(ChosenRows(false));
     if (paths.isEmpty() && !files_)
         paths = QStringList{directory_};
     if (paths.isEmpty())

@@ -86,7 +86,6 @@ class FilePanelDialog final : public QDialog {
     // The rows chosen, in the list's order; only those of the kinds the panel answers when
     // `answered` (a save panel answers no folder).
     std::vector<int> ChosenRows(bool answered) const;
-    QStringList PathsOf(const std::vector<int>& rows) const;
     void ShowChosenNames(const std::vector<int>& rows);
     void MakeFolder();
     void MakeFolderNamed(const QString& name);
