@@ -5,10 +5,17 @@
 // close: a panel that listed the folder goes away, against freeing the same rows in place (what
 // the panel's end held the main thread for while the rows were freed there). accept: a Save
 // whose file system answers only after 150 ms, against that wait (what the accept held while
-// the path was asked about there). Medians of five rounds, in milliseconds, with the ratio.
+// the path was asked about there). select: Ctrl+A over the listed folder of an Add panel
+// (the view's selection and the name field), against listing the selection's rows as the view
+// does (what the panel's choice was read from there). answer: Open pressed with every row
+// chosen, against the same check of the paths on the main thread's clock; every chosen file
+// must come back, in the list's order, also for 20,000 files of 200-byte names. Medians of five
+// rounds, in milliseconds, with the ratio.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTreeView>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -60,6 +67,42 @@ FilePanelDialog* ListedPanel(bool save, const QString& folder) {
     return dialog;
 }
 
+// Ctrl+A on the panel's list, as the keyboard gives it.
+void SelectAll(QTreeView* view) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+struct Chosen {
+    std::vector<double> selects, listings, accepts, answers;
+    bool whole = true;  // every row answered, in order
+};
+
+// Add panels over `folder` with every row chosen, answered.
+Chosen ChooseAll(const QString& folder) {
+    Chosen chosen;
+    for (int round = 0; round < kRounds; ++round) {
+        FilePanelDialog* dialog = ListedPanel(false, folder);
+        dialog->setChoosing(true, true, true);
+        chosen.selects.push_back(Milliseconds([dialog] { SelectAll(dialog->view()); }));
+        chosen.listings.push_back(Milliseconds(
+            [dialog] { (void)dialog->view()->selectionModel()->selectedRows(); }));
+        QElapsedTimer answered;
+        answered.start();
+        chosen.accepts.push_back(Milliseconds([dialog] { dialog->accept(); }));
+        PumpUntil([dialog] { return !dialog->isVisible(); });
+        chosen.answers.push_back(static_cast<double>(answered.nsecsElapsed()) / 1e6);
+        const QStringList& answer = dialog->selectedFiles();
+        chosen.whole = chosen.whole && answer.size() == dialog->model()->rowCount();
+        for (qsizetype row = 0; chosen.whole && row < answer.size(); ++row)
+            chosen.whole = answer[row] == dialog->model()->pathAt(int(row));
+        delete dialog;
+    }
+    return chosen;
+}
+
 struct Row {
     const char* step;
     double ours;
@@ -102,12 +145,29 @@ int main(int argc, char** argv) {
     }
     setPathFactsSource({});
 
+    const Chosen all = ChooseAll(dir.path());
+    QTemporaryDir longNames;
+    const int longFiles = std::min(files, 20000);
+    for (int i = 0; i < longFiles; ++i) {
+        QString name = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        name += QString(200 - name.size() - 4, u'n') + QStringLiteral(".wav");
+        QFile(longNames.filePath(name)).open(QIODevice::WriteOnly);
+    }
+    const Chosen longAll = ChooseAll(longNames.path());
+
     std::printf("a folder of %d files (ms on the main thread; median of %d rounds)\n", files,
                 kRounds);
     std::printf("%-8s %10s %10s %10s\n", "step", "panel", "in place", "ratio");
     for (const Row& row : {Row{"close", Median(closes), Median(freesInPlace)},
-                           Row{"accept", Median(accepts), Median(checks)}})
+                           Row{"accept", Median(accepts), Median(checks)},
+                           Row{"select", Median(all.selects), Median(all.listings)},
+                           Row{"answer", Median(all.accepts), Median(all.answers)}})
         std::printf("%-8s %10.2f %10.2f %10.4f\n", row.step, row.ours, row.baseline,
                     row.ours / row.baseline);
-    return 0;
+    std::printf("every chosen file answered in order: %s\n", all.whole ? "yes" : "NO");
+    std::printf("%d files of 200-byte names: select %.2f (listing %.2f), answer %.2f "
+                "(checked in %.2f); every one answered in order: %s\n",
+                longFiles, Median(longAll.selects), Median(longAll.listings),
+                Median(longAll.accepts), Median(longAll.answers), longAll.whole ? "yes" : "NO");
+    return all.whole && longAll.whole ? 0 : 1;
 }

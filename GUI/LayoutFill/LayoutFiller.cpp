@@ -25,6 +25,8 @@ namespace {
 // (a temporary file made for each) and quick ones alike leave the window answering.
 constexpr std::chrono::milliseconds kReplayTurn{20};
 constexpr size_t kReplayBatch = 16;
+// Files alone are added at once up to this many; more are added in turns.
+constexpr qsizetype kFilesAtOnce = 256;
 // The sheet shows on the third poll of a fill still running: a quick one shows nothing.
 constexpr int kPollsBeforeSheet = 3;
 
@@ -213,6 +215,42 @@ bool HasPlace(const LayoutFiller::Adding& adding, engine::filetree::ItemRoom& ro
     return place == engine::filetree::ItemRoom::Place::kTaken;
 }
 
+// Many files, none a folder to read: a turn adds them until kReplayTurn went by, and the
+// layout shows each turn's once.
+LayoutFiller::Step FilesInTurns(const QStringList& paths,
+                                std::shared_ptr<LayoutFiller::Adding> adding,
+                                std::shared_ptr<engine::filetree::ItemRoom> room,
+                                std::shared_ptr<bool> added) {
+    auto next = std::make_shared<qsizetype>(0);
+    return [paths, adding, room, added, next] {
+        const auto started = std::chrono::steady_clock::now();
+        const auto shown = [&adding] {
+            if (adding->shown)
+                adding->shown();
+        };
+        while (*next < paths.size()) {
+            if (adding->layoutTakes && !adding->layoutTakes()) {
+                shown();
+                return LayoutFiller::StepEnd::kStop;
+            }
+            const QString& path = paths[(*next)++];
+            if (HasPlace(*adding, *room, nullptr, path)) {
+                *added = true;
+                if (!adding->addPath(path)) {
+                    shown();
+                    return LayoutFiller::StepEnd::kStop;
+                }
+            }
+            if (std::chrono::steady_clock::now() - started >= kReplayTurn) {
+                shown();
+                return LayoutFiller::StepEnd::kAgain;
+            }
+        }
+        shown();
+        return LayoutFiller::StepEnd::kDone;
+    };
+}
+
 }  // namespace
 
 std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding adding,
@@ -222,6 +260,10 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
     auto added = std::make_shared<bool>(false);
     auto addPath = std::make_shared<Adding>(std::move(adding));
     auto room = addPath->room != nullptr ? addPath->room : engine::filetree::roomLeftIn(nullptr);
+    const auto shown = [addPath] {
+        if (addPath->shown)
+            addPath->shown();
+    };
     bool folderAmong = false;
     for (const QString& path : paths) {
         const bool readsAhead = addPath->readsAhead(path);
@@ -232,24 +274,33 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
             folders.push_back(folder);
             steps.push_back(ReplayOf(folder));
         }
-        steps.push_back([addPath, path, added, room, folder] {
+        steps.push_back([addPath, path, added, room, folder, shown] {
             if (addPath->layoutTakes && !addPath->layoutTakes())
                 return StepEnd::kStop;
             if (!HasPlace(*addPath, *room, folder.get(), path))
                 return StepEnd::kDone;
             *added = true;
-            return addPath->addPath(path) ? StepEnd::kDone : StepEnd::kStop;
+            const bool goesOn = addPath->addPath(path);
+            shown();
+            return goesOn ? StepEnd::kDone : StepEnd::kStop;
         });
     }
-    if (!folderAmong && !addPath->also.work) {
+    if (!folderAmong && !addPath->also.work && paths.size() <= kFilesAtOnce) {
         // A link to a folder is read here, into the same room.
         const PrereadOffer offer({}, room);
         for (const QString& path : paths) {
-            if (HasPlace(*addPath, *room, nullptr, path) && !addPath->addPath(path))
+            if (HasPlace(*addPath, *room, nullptr, path) && !addPath->addPath(path)) {
+                shown();
                 return nullptr;
+            }
         }
+        shown();
         addPath->finish();
         return nullptr;
+    }
+    if (!folderAmong && !addPath->also.work) {
+        steps.clear();
+        steps.push_back(FilesInTurns(paths, addPath, room, added));
     }
     return std::make_unique<LayoutFiller>(
         Both(ReadingOf(std::move(folders), room), std::move(addPath->also)), std::move(steps),

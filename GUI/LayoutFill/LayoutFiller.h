@@ -94,10 +94,13 @@ class LayoutFiller {
         // Told a path the room has no place left for, when it is the first item of the adding
         // past the cap; the path is not added.
         std::function<void(const QString& path)> pastCap{};
+        // Runs after each turn that may have added paths, before the window answers events
+        // again: the layout shows what was added since, once for the whole turn.
+        std::function<void()> shown{};
     };
-    // Adds `paths` at once when none of them is a folder to read (null), else starts a fill
-    // that reads the folders ahead (those the layout can read on a worker) and adds one path
-    // a turn. Each path's own item takes a place in the adding's room (a folder read ahead
+    // Adds `paths` at once when none of them is a folder to read and they are few (null),
+    // else starts a fill that reads the folders ahead (those the layout can read on a worker)
+    // and adds one path a turn, or many files in turns of a few milliseconds. Each path's own item takes a place in the adding's room (a folder read ahead
     // took its own as its read began), and every read of the adding fills the same room.
     static std::unique_ptr<LayoutFiller> Add(const QStringList& paths, Adding adding,
                                              FillSheet sheet, std::function<bool()> cancelled);

@@ -25,6 +25,16 @@ Document* FrontDocument() {
     return document;
 }
 
+// The window in front, also when what is in front is its sheet or a dialog over it.
+platform::kit::Window* FrontWindow() {
+    for (QWidget* shown = QApplication::activeWindow(); shown != nullptr;
+         shown = shown->parentWidget() != nullptr ? shown->parentWidget()->window() : nullptr) {
+        if (auto* window = dynamic_cast<platform::kit::Window*>(shown))
+            return window;
+    }
+    return nullptr;
+}
+
 bool IsDocumentWindow(const platform::kit::Window* window) {
     for (const Document* document : DocumentController::shared().documents()) {
         if (document->window() == window)
@@ -46,10 +56,15 @@ void openDocumentFromPanel() {
         for (const QString& path : panel->filenames())
             DocumentController::shared().openDocumentWithContentsOfFileInBackground(path, true);
     };
-    // A sheet on the front window; the menu's own event is over before the panel waits.
-    auto* window = dynamic_cast<platform::kit::Window*>(QApplication::activeWindow());
-    if (window != nullptr && window->isVisible() && panel->beginSheetForDirectory(window, finish))
-        return;
+    // A sheet on the front window; the menu's own event is over before the panel waits. One
+    // panel at a time: under a sheet or a dialog (a screen reader's action reaches the menu
+    // past them) the Open is refused.
+    auto* window = FrontWindow();
+    if (window != nullptr && window->isVisible()) {
+        if (platform::kit::Sheet::refusedUnderModal(window) ||
+            panel->beginSheetForDirectory(window, finish))
+            return;
+    }
     QTimer::singleShot(0, qApp, [panel, finish] { finish(panel->runModal()); });
 }
 

@@ -11,6 +11,7 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace gui {
 namespace {
@@ -61,7 +62,22 @@ BaseLayoutWinCtlr& projectOwner(platform::kit::WindowController& owner) {
 
 platform::kit::Action projectAction(BaseLayoutWinCtlr& owner,
                                     void (BaseLayoutWinCtlr::*member)(QObject*)) {
-    return [&owner, member](QObject* sender) { (owner.*member)(sender); };
+    return projectAction(owner,
+                         [member](BaseLayoutWinCtlr& project, QObject* sender) {
+                             (project.*member)(sender);
+                         });
+}
+
+platform::kit::Action projectAction(BaseLayoutWinCtlr& owner,
+                                    std::function<void(BaseLayoutWinCtlr&, QObject*)> act) {
+    return [&owner, act = std::move(act)](QObject* sender) {
+        // A control of a window that shows a sheet is reached only past it (a screen reader's
+        // action): refused, as its click would be.
+        auto* control = qobject_cast<QWidget*>(sender);
+        if (platform::kit::Sheet::refusedUnderModal(control != nullptr ? control : owner.window()))
+            return;
+        act(owner, sender);
+    };
 }
 
 QDialog* newSheet(QWidget* parent, const QString& outlet, const QString& title) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -35,9 +37,12 @@ using ProjectOutlets = std::vector<platform::kit::Outlet>;
 
 // The project window a layout is built for.
 BaseLayoutWinCtlr& projectOwner(platform::kit::WindowController& owner);
-// Calls `member` of the window when the control is worked; a hook runs the subclass's.
+// Calls `member` of the window when the control is worked; a hook runs the subclass's. Not
+// while a sheet or a dialog holds the window: the request is refused with a beep.
 platform::kit::Action projectAction(BaseLayoutWinCtlr& owner,
                                     void (BaseLayoutWinCtlr::*member)(QObject*));
+platform::kit::Action projectAction(BaseLayoutWinCtlr& owner,
+                                    std::function<void(BaseLayoutWinCtlr&, QObject*)> act);
 // A sheet or panel of the shared layout, titled (and named for people) by `titleKey`'s text.
 QDialog* newSheet(QWidget* parent, const QString& outlet, const QString& title);
 // A sheet that serves more than one end (the result sheet of a burn and of a conversion)

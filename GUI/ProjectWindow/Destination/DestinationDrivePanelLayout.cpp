@@ -81,7 +81,10 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
         {erase, "layoutEraseButton", projectAction(owner, &BaseLayoutWinCtlr::BSerase)},
         {change, "layoutChangeImageButton",
          projectAction(owner, &BaseLayoutWinCtlr::LayoutChangeImage)},
-        {burn, "layoutBurnOptionsButton", [&owner](QObject* sender) { owner.BSburnDisc(sender); }},
+        {burn, "layoutBurnOptionsButton",
+         projectAction(owner, [](BaseLayoutWinCtlr& project, QObject* sender) {
+             project.BSburnDisc(sender);
+         })},
     };
     for (const auto& item : wired) {
         platform::kit::named(item.button, QString::fromLatin1(item.outlet));

@@ -104,7 +104,9 @@ void Post(const QString& name, const void* object, const QVariantMap& userInfo =
 
 void BaseLayoutWinCtlr::ALaddAudioTrack(QObject* /*sender*/) {
     // The burn's workers read the track list from its checks on.
-    if (audioModel() == nullptr || layoutsLockedForBurn())
+    // The panel up is never replaced: asked again past it (a screen reader), the Add is refused.
+    if (audioModel() == nullptr || layoutsLockedForBurn() ||
+        platform::kit::Sheet::refusedUnderModal(window()))
         return;
     ALaddPanel = std::make_unique<platform::kit::OpenPanel>();
     ALaddPanel->setCanChooseFiles(true);

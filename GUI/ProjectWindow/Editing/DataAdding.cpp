@@ -125,7 +125,8 @@ bool BaseLayoutWinCtlr::isReadingFolders() const {
 void BaseLayoutWinCtlr::BeginLayoutOpenPanel(const QStringList& types,
                                              void (BaseLayoutWinCtlr::*onEnd)(const QStringList&,
                                                                               int)) {
-    if (layoutIsBusy() || isReadingFolders())
+    // The panel up is never replaced: asked again past it (a screen reader), the Add is refused.
+    if (layoutIsBusy() || isReadingFolders() || platform::kit::Sheet::refusedUnderModal(window()))
         return;
     layoutOpenPanel_ = std::make_shared<platform::kit::OpenPanel>();
     platform::kit::OpenPanel& panel = *layoutOpenPanel_;
@@ -174,10 +175,13 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
         if (!model->fileRefusal(path).isEmpty())
             *refused << path;
     auto totalsKept = std::make_shared<bool>(true);
+    // What was added is shown once a turn: the outline reloaded and the change told once.
+    auto changed = std::make_shared<bool>(false);
     FillDataLayout(
         paths, layoutfill::IsFolderItself,
-        [this, replaceRoot, notAdded, totalsKept, single = paths.size() == 1](const QString& path) {
-            return AddDataPath(path, replaceRoot, single, *notAdded, *totalsKept);
+        [this, replaceRoot, notAdded, totalsKept, changed,
+         single = paths.size() == 1](const QString& path) {
+            return AddDataPath(path, replaceRoot, single, *notAdded, *totalsKept, *changed);
         },
         [this, notAdded, refused, totalsKept] {
             if (OutlineView* outline = Outline(*this))
@@ -192,6 +196,15 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
                 shown->reportRefusedFiles(*refused);
             if (shown != nullptr)
                 shown->reportLeftOut();
+        },
+        {},
+        [this, changed] {
+            if (!std::exchange(*changed, false))
+                return;
+            if (OutlineView* outline = Outline(*this))
+                outline->reloadData();
+            Post(*this, PYQ_FilesDroppedNotification);
+            Post(*this, PYQ_LayoutChangedNotification);
         });
 }
 
@@ -199,7 +212,8 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
                                        const std::function<bool(const QString&)>& readsAhead,
                                        std::function<bool(const QString&)> addPath,
                                        std::function<void()> finish,
-                                       layoutfill::LayoutFiller::ReadAhead also) {
+                                       layoutfill::LayoutFiller::ReadAhead also,
+                                       std::function<void()> shown) {
     cancelConvert = false;
     layoutFiller_ = layoutfill::LayoutFiller::Add(
         paths,
@@ -220,13 +234,13 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
          [this](const QString& path) {
              if (DataTreeModel* model = dataModel())
                  model->notePastCap(path);
-         }},
+         },
+         std::move(shown)},
         layoutfill::FillSheet::of(window()), [this] { return cancelConvert.load(); });
 }
 
 bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool single,
-                                    QStringList& notAdded, bool& totalsKept) {
-    OutlineView* outline = Outline(*this);
+                                    QStringList& notAdded, bool& totalsKept, bool& changed) {
     DataTreeModel* model = dataModel();
     FS_Tree* tree = DLgetDataTreeRef();
     theFilePath = path;
@@ -253,9 +267,7 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
         // The root takes the totals of what it holds now: they are the tree's.
         model->CCIterateFolderParentNode(ref, root);
         model->keepsReadFolder(root);
-        outline->reloadData();
-        Post(*this, PYQ_FilesDroppedNotification);
-        Post(*this, PYQ_LayoutChangedNotification);
+        changed = true;
         return true;
     }
     FS_Node* node = NodeOfSource(ref, path);
@@ -281,9 +293,7 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
         return true;
     }
     model->setupNodeInfo(node);
-    outline->reloadData();
-    Post(*this, PYQ_FilesDroppedNotification);
-    Post(*this, PYQ_LayoutChangedNotification);
+    changed = true;
     return true;
 }
 

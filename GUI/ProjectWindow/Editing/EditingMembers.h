@@ -184,12 +184,14 @@
     void FillDataLayout(const QStringList& paths,
                         const std::function<bool(const QString&)>& readsAhead,
                         std::function<bool(const QString&)> addPath, std::function<void()> finish,
-                        layoutfill::LayoutFiller::ReadAhead also = {});
+                        layoutfill::LayoutFiller::ReadAhead also = {},
+                        std::function<void()> shown = {});
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
     // case is not added and goes to `notAdded`. `totalsKept` turns false when the item went in
     // by a way that leaves the tree's running totals behind (a DVD-Video folder).
+    // Sets `changed` when the tree took the item; the caller shows it, once a turn.
     bool AddDataPath(const QString& path, bool replaceRoot, bool single, QStringList& notAdded,
-                     bool& totalsKept);
+                     bool& totalsKept, bool& changed);
     // Set by an adding that kept the tree's running totals: the next DLrefreshData shows them
     // as they stand instead of walking the whole tree again.
     bool totalsKept_ = false;

@@ -214,6 +214,8 @@ TEST_F(DocumentsTest, TheFileMenuOpensSavesAndClosesTheFrontDocument) {
     QFile::remove(frontPath);
     Choose(back, "Save Menu Item");
     Until([&] { return QFileInfo::exists(frontPath); }, "the front document was saved again");
+    // One panel at a time on a window: the Open waits until the save's sheet is down.
+    Until([&] { return front->window()->attachedSheet() == nullptr; }, "the save ended");
 
     // Open... takes the chosen file; the document opened becomes the front one.
     {

@@ -248,13 +248,26 @@ void Document::saveDocumentAs(std::function<void(bool saved)> done) {
         });
     };
     Window* w = window();
-    if (w != nullptr && w->isVisible() && panel->beginSheetForDirectory(w, finish))
-        return;
-    // A panel of its own (no window, or a sheet already on it) waits in a loop of its own:
-    // run inside the asking event, a menu's press, it would hold that event until it closed.
+    if (w != nullptr && w->isVisible()) {
+        // One panel at a time on a window: asked for while it shows a sheet, or a dialog holds
+        // it (a screen reader's action reaches the menu past them), the save is refused.
+        if (Sheet::refusedUnderModal(w)) {
+            if (done)
+                done(false);
+            return;
+        }
+        if (panel->beginSheetForDirectory(w, finish))
+            return;
+    }
+    // A panel of its own (no window shown) waits in a loop of its own: run inside the asking
+    // event, a menu's press, it would hold that event until it closed. The document may go
+    // while it waits.
     QTimer::singleShot(0, qApp, [alive = std::weak_ptr<const int>(lifetime_), panel, finish] {
+        if (alive.expired())
+            return;
+        const int code = panel->runModal();
         if (!alive.expired())
-            finish(panel->runModal());
+            finish(code);
     });
 }
 

@@ -18,10 +18,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace platform::kit {
 
@@ -200,19 +202,53 @@ void FilePanelDialog::Activated(int row) {
 
 // The names chosen in the list go into the name field; a save panel takes only a file's.
 void FilePanelDialog::SelectionChanged() {
-    QStringList names;
-    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
-        const bool folder = model_->isFolderAt(index.row());
-        if (folder ? (folders_ && !save_) : files_)
-            names << QFileInfo(model_->pathAt(index.row())).fileName();
-    }
-    if (names.size() == 1)
-        name_->setText(names.first());
-    else if (names.size() > 1)
-        name_->setText(u'"' + names.join(QStringLiteral("\" \"")) + u'"');
-    if (!names.isEmpty())
+    const std::vector<int> rows = ChosenRows(true);
+    if (!rows.empty()) {
+        ShowChosenNames(rows);
         typed_ = false;
+    }
     UpdateAnswerButton();
+}
+
+// The field shows the names while they fit in it; the answer is the rows either way.
+void FilePanelDialog::ShowChosenNames(const std::vector<int>& rows) {
+    QString text;
+    if (rows.size() == 1) {
+        text = QFileInfo(model_->pathAt(rows.front())).fileName();
+    } else {
+        for (const int row : rows) {
+            const QString name = QFileInfo(model_->pathAt(row)).fileName();
+            if (text.size() + name.size() + 3 > name_->maxLength()) {
+                text.clear();
+                break;
+            }
+            if (!text.isEmpty())
+                text += u' ';
+            text += u'"' + name + u'"';
+        }
+    }
+    shownNames_ = text;
+    name_->setText(text);
+}
+
+std::vector<int> FilePanelDialog::ChosenRows(bool answered) const {
+    // From the selection's ranges: listing its indexes costs a row's columns each, and
+    // Select All over a large folder would hold the window.
+    const int count = model_->rowCount();
+    std::vector<bool> chosen(size_t(count), false);
+    for (const QItemSelectionRange& range : view_->selectionModel()->selection()) {
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), count - 1); ++row)
+            chosen[size_t(row)] = true;
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < count; ++row) {
+        if (!chosen[size_t(row)])
+            continue;
+        const bool folder = model_->isFolderAt(row);
+        if (!answered || (folder ? (folders_ && !save_) : files_))
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 void FilePanelDialog::UpdateAnswerButton() {
@@ -240,21 +276,22 @@ QStringList FilePanelDialog::typedPaths() const {
     return paths;
 }
 
-QStringList FilePanelDialog::SelectedPaths() const {
-    QStringList paths;
-    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
-        paths << model_->pathAt(index.row());
-    return paths;
-}
-
 // A folder named by the user, made in the panel's folder and gone into.
 void FilePanelDialog::MakeFolder() {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("New Folder"),
-                                               QStringLiteral("Name of the new folder:"),
-                                               QLineEdit::Normal, QStringLiteral("New Folder"), &ok)
-                             .trimmed();
-    if (!ok || name.isEmpty())
+    if (PointsAtQuestion())
+        return;
+    auto* ask = new QInputDialog(this);
+    ask->setWindowTitle(QStringLiteral("New Folder"));
+    ask->setLabelText(QStringLiteral("Name of the new folder:"));
+    ask->setTextValue(QStringLiteral("New Folder"));
+    Ask(ask, [this](QDialog* box) {
+        if (box->result() == QDialog::Accepted)
+            MakeFolderNamed(static_cast<QInputDialog*>(box)->textValue().trimmed());
+    });
+}
+
+void FilePanelDialog::MakeFolderNamed(const QString& name) {
+    if (name.isEmpty())
         return;
     const QString path = QDir(directory_).absoluteFilePath(name);
     if (name.contains(u'/') || QFileInfo::exists(path) || !QDir().mkdir(path)) {
@@ -266,7 +303,46 @@ void FilePanelDialog::MakeFolder() {
 }
 
 void FilePanelDialog::Refuse(const QString& text) {
-    QMessageBox::warning(this, windowTitle(), text);
+    Ask(new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this), {});
+}
+
+void FilePanelDialog::Ask(QDialog* box, std::function<void(QDialog* box)> onAnswer) {
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    asking_ = box;
+    const quint64 check = checks_;
+    connect(box, &QDialog::finished, this, [this, box, check, onAnswer = std::move(onAnswer)] {
+        if (asking_ == box)
+            asking_ = nullptr;
+        if (onAnswer && checks_ == check)
+            onAnswer(box);
+    });
+    box->open();
+}
+
+// One question at a time: a button pressed under it (a screen reader reaches them) points at
+// the one the panel asks.
+bool FilePanelDialog::PointsAtQuestion() {
+    if (asking_ == nullptr)
+        return false;
+    Sheet::pointAt(asking_);
+    return true;
+}
+
+void FilePanelDialog::DropQuestion() {
+    if (asking_ == nullptr)
+        return;
+    QDialog* box = asking_;
+    asking_ = nullptr;
+    // Not deleted here: the box may be the one emitting what brought the panel here.
+    box->disconnect(this);
+    box->hide();
+    box->deleteLater();
+}
+
+void FilePanelDialog::hideEvent(QHideEvent* event) {
+    DropQuestion();
+    QDialog::hideEvent(event);
 }
 
 void FilePanelDialog::setFinalPath(std::function<QString(const QString&)> finalPath) {
@@ -274,9 +350,15 @@ void FilePanelDialog::setFinalPath(std::function<QString(const QString&)> finalP
 }
 
 void FilePanelDialog::accept() {
-    QStringList paths = typedPaths();
+    if (PointsAtQuestion())
+        return;
+    // The rows chosen are the answer while the field shows what they wrote there: read back
+    // from the field, names would be cut at its length.
+    const bool fromRows = !save_ && name_->text() == shownNames_ &&
+                          view_->selectionModel()->hasSelection();
+    QStringList paths = fromRows ? model_->pathsAt(ChosenRows(true)) : typedPaths();
     if (paths.isEmpty() && !save_)
-        paths = SelectedPaths();
+        paths = model_->pathsAt(ChosenRows(false));
     if (paths.isEmpty() && !files_)
         paths = QStringList{directory_};
     if (paths.isEmpty())
@@ -284,7 +366,7 @@ void FilePanelDialog::accept() {
     // A path typed to a folder is gone into, as one ending in "/" always is; a folder's row
     // chosen in the list is the answer of a panel that takes folders.
     const QString text = name_->text().trimmed();
-    Asked asked{paths, QString(), typed_ || text.endsWith(u'/')};
+    Asked asked{paths, QString(), !fromRows && (typed_ || text.endsWith(u'/'))};
     if (save_) {
         asked.saved = finalPath_ ? finalPath_(paths.first()) : paths.first();
         // The typed path (a folder is gone into), the file and the folder it goes into.
@@ -309,6 +391,7 @@ void FilePanelDialog::accept() {
 void FilePanelDialog::done(int result) {
     ++checks_;
     checking_ = false;
+    DropQuestion();
     QDialog::done(result);
 }
 
@@ -321,30 +404,41 @@ void FilePanelDialog::Answer(const Asked& asked, const std::vector<PathFacts>& f
         setDirectory(asked.paths.first());
         return;
     }
-    std::optional<QStringList> answer =
-        save_ ? SaveAnswer(asked.saved, facts[1], facts[2]) : OpenAnswer(asked.paths, facts);
-    if (!answer)
+    if (save_) {
+        SaveAnswer(asked.saved, facts[1], facts[2]);
         return;
-    answer_ = std::move(*answer);
+    }
+    if (std::optional<QStringList> answer = OpenAnswer(asked.paths, facts))
+        AnswerWith(std::move(*answer));
+}
+
+void FilePanelDialog::AnswerWith(QStringList paths) {
+    answer_ = std::move(paths);
     QDialog::accept();
 }
 
 // A name in an existing folder, its type added; a file there only once the user said so.
-std::optional<QStringList> FilePanelDialog::SaveAnswer(const QString& path, PathFacts file,
-                                                       PathFacts folder) {
+void FilePanelDialog::SaveAnswer(const QString& path, PathFacts file, PathFacts folder) {
     const QFileInfo info(path);
     if (!folder.folder) {
         Refuse(QStringLiteral("The folder %1 does not exist.")
                    .arg(QDir::toNativeSeparators(info.absolutePath())));
-        return std::nullopt;
+        return;
+    }
+    if (!file.exists) {
+        AnswerWith({path});
+        return;
     }
     const QString question =
         QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName());
-    if (file.exists &&
-        QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes)
-        return std::nullopt;
-    return QStringList{path};
+    auto* box = new QMessageBox(QMessageBox::Question, windowTitle(), question,
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    Ask(box, [this, path](QDialog* shown) {
+        auto* asked = static_cast<QMessageBox*>(shown);
+        if (asked->standardButton(asked->clickedButton()) == QMessageBox::Yes)
+            AnswerWith({path});
+    });
 }
 
 // Existing items of the kinds the panel takes, as many as it takes.

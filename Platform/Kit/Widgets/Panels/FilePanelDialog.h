@@ -3,9 +3,12 @@
 // the button that answers and Cancel. The answer is the chosen paths, each checked as the
 // panel's kind asks: an existing file or folder to open, a name in an existing folder to
 // save, a file there replaced only once the user said so. The file system is asked on a
-// worker (PathFacts); the panel answers once it has heard.
+// worker (PathFacts); the panel answers once it has heard. What the panel asks or refuses it
+// shows window-modal over itself and hears through the event loop: no loop of its own runs
+// inside it, so it may be ended or deleted whatever it shows.
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -43,7 +46,8 @@ class FilePanelDialog final : public QDialog {
     bool choosesMany() const { return multiple_; }
     // A name (in the panel's folder) or a path, put in the name field.
     void selectFile(const QString& nameOrPath);
-    // The answer once accepted.
+    // The answer once accepted: the rows chosen in the list, all of them in the list's order,
+    // unless the user typed in the name field since.
     const QStringList& selectedFiles() const { return answer_; }
     // The name field's text as paths: several quoted names, or one name or path, each in the
     // panel's folder unless absolute ("~" is the home folder).
@@ -63,12 +67,14 @@ class FilePanelDialog final : public QDialog {
     // panel's end, passes over a check still under way.
     void accept() override;
     void done(int result) override;
-    // Whether an accept waits for its check.
-    bool isChecking() const { return checking_; }
+    // Whether an accept waits: for its check, or for the user's answer to what the panel asks
+    // or refuses (also the name New Folder asks for).
+    bool isChecking() const { return checking_ || asking_ != nullptr; }
     QSize sizeHint() const override;
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void BuildControls();
@@ -77,9 +83,16 @@ class FilePanelDialog final : public QDialog {
     void Activated(int row);
     void SelectionChanged();
     void UpdateAnswerButton();
-    QStringList SelectedPaths() const;
+    // The rows chosen, in the list's order; only those of the kinds the panel answers when
+    // `answered` (a save panel answers no folder).
+    std::vector<int> ChosenRows(bool answered) const;
+    void ShowChosenNames(const std::vector<int>& rows);
     void MakeFolder();
+    void MakeFolderNamed(const QString& name);
     void Refuse(const QString& text);
+    // Shows `box` window-modal over the panel and hands its answer to `onAnswer` (the box's
+    // result and the button it was given), unless the panel ended or was asked again meanwhile.
+    void Ask(QDialog* box, std::function<void(QDialog* box)> onAnswer);
     // What an accept asks about: the paths, and for a save the path with its type added.
     struct Asked {
         QStringList paths;
@@ -87,7 +100,11 @@ class FilePanelDialog final : public QDialog {
         bool goInto = false;  // a folder named alone is gone into, whatever the panel answers
     };
     void Answer(const Asked& asked, const std::vector<PathFacts>& facts);
-    std::optional<QStringList> SaveAnswer(const QString& path, PathFacts file, PathFacts folder);
+    void SaveAnswer(const QString& path, PathFacts file, PathFacts folder);
+    void AnswerWith(QStringList paths);
+    bool PointsAtQuestion();
+    // Takes down what the panel asks, unanswered: the panel ended or went out of sight.
+    void DropQuestion();
     std::optional<QStringList> OpenAnswer(const QStringList& paths,
                                           const std::vector<PathFacts>& facts);
     void ApplyFilter();
@@ -103,7 +120,11 @@ class FilePanelDialog final : public QDialog {
     bool checking_ = false;
     // The name field holds what the user typed, rather than the names of the rows chosen.
     bool typed_ = false;
+    // What the rows chosen last wrote in the name field; while the field holds it, the rows
+    // are the answer (it holds nothing when their names would not fit).
+    QString shownNames_;
     std::function<QString(const QString&)> finalPath_;
+    QPointer<QDialog> asking_;  // what the panel asks or refuses, while it is up
     FolderModel* model_ = nullptr;
     QComboBox* folderChain_ = nullptr;
     QTreeView* view_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -91,7 +92,8 @@ void SavePanel::Finish(int code, const QStringList& paths) {
 }
 
 bool SavePanel::beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd) {
-    if (window == nullptr || window->attachedSheet() != nullptr)
+    // One panel at a time on a window, and none under an application-modal one.
+    if (window == nullptr || Sheet::modalOver(window) != nullptr)
         return false;
     if (PanelResponder* responder = PanelResponder::installed()) {
         const PanelAnswer answer = responder->answer(Shown());
@@ -114,6 +116,13 @@ int SavePanel::runModal() {
         const PanelAnswer answer = responder->answer(Shown());
         Finish(answer.code, answer.paths);
         return answer.code;
+    }
+    // Never over another modal dialog: asked for past it (a screen reader's action), the
+    // panel is refused, as it is on a window showing a sheet.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+        Sheet::pointAt(modal);
+        Finish(kCancelButton, {});
+        return kCancelButton;
     }
     dialog_->setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;

@@ -39,8 +39,10 @@ class SavePanel {
     // A view of the caller's below the file list (the panel's dialog becomes its parent).
     void setAccessoryView(QWidget* view);
 
-    // False when the window has a sheet already (nothing shown, handler never called).
+    // False when the window has a sheet already, or a modal dialog holds it (nothing shown,
+    // handler never called).
     bool beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd);
+    // kCancelButton at once, with a beep, while another modal dialog is up.
     int runModal();
 
     // The chosen path (with the required extension); empty before an OK.

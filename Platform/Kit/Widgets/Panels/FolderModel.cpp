@@ -98,6 +98,16 @@ QString FolderModel::pathAt(int row) const {
     return QDir(folder_).filePath(entries_[size_t(row)].name);
 }
 
+QStringList FolderModel::pathsAt(const std::vector<int>& rows) const {
+    const QString folder = QDir(folder_).filePath(QString());
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    QStringList paths;
+    paths.reserve(qsizetype(rows.size()));
+    for (const int row : rows)
+        paths << prefix + entries_[size_t(row)].name;
+    return paths;
+}
+
 bool FolderModel::isFolderAt(int row) const {
     return row >= 0 && row < rowCount() && entries_[size_t(row)].folder;
 }

@@ -5,10 +5,12 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Platform/Kit/Widgets/Panels/FolderEntries.h"
 
@@ -34,6 +36,9 @@ class FolderModel final : public QAbstractTableModel {
     void setOnLoaded(std::function<void()> onLoaded) { onLoaded_ = std::move(onLoaded); }
 
     QString pathAt(int row) const;
+    // The paths of `rows` (each in range), joined to the folder once: a whole folder's chosen
+    // rows are answered without a folder object made per row.
+    QStringList pathsAt(const std::vector<int>& rows) const;
     bool isFolderAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
@@ -245,6 +246,38 @@ void Sheet::end(QDialog* panel, int returnCode) {
     if (attached.onEnd)
         attached.onEnd(returnCode);
     ShowWaitingLater(attached.windowKey);
+}
+
+QWidget* Sheet::modalOver(const QWidget* widget) {
+    if (widget == nullptr)
+        return nullptr;
+    const QWidget* top = widget->window();
+    if (const auto* window = dynamic_cast<const Window*>(top);
+        window != nullptr && window->attachedSheet() != nullptr)
+        return window->attachedSheet();
+    for (QDialog* child : top->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && child->isModal())
+            return child;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != top && modal->windowModality() == Qt::ApplicationModal &&
+        !top->isAncestorOf(modal))
+        return modal;
+    return nullptr;
+}
+
+bool Sheet::refusedUnderModal(const QWidget* widget) {
+    QWidget* modal = modalOver(widget);
+    if (modal == nullptr)
+        return false;
+    pointAt(modal);
+    return true;
+}
+
+void Sheet::pointAt(QWidget* modal) {
+    beep();
+    modal->raise();
+    modal->activateWindow();
 }
 
 bool Sheet::isAttached(const QDialog* panel) {

@@ -30,6 +30,15 @@ class Sheet {
     static void end(QDialog* panel, int returnCode);
     // Begun and not ended: shown, or waiting to be.
     static bool isAttached(const QDialog* panel);
+    // What holds `widget`'s window modal: its sheet, a modal dialog over it, or one over the
+    // whole application; null while the window takes input.
+    static QWidget* modalOver(const QWidget* widget);
+    // A request made under a modal dialog (a screen reader's action passes the modal state by)
+    // is refused: a beep, the dialog brought forward, and true. False, and nothing done,
+    // while the window takes input.
+    static bool refusedUnderModal(const QWidget* widget);
+    // How a request is refused under `modal`: a beep, and the dialog brought forward.
+    static void pointAt(QWidget* modal);
 };
 
 }  // namespace platform::kit

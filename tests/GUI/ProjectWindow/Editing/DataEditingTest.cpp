@@ -659,5 +659,35 @@ TEST_F(DataEditingTest, AFolderOfThousandsOfFilesIsReadOffTheMainThread) {
               QStringLiteral("%1Items String").arg(kFiles + 1));
 }
 
+// Files chosen by the hundreds (a panel's Select All) are every one added, in their order,
+// handed to the layout in turns: the window answers between them, and each turn's files are
+// shown (the outline reloaded, the change told) once, not file by file. Long names alike.
+TEST_F(DataEditingTest, ManyChosenFilesAreAllAddedInTurnsEachTurnShownOnce) {
+    const struct {
+        const char* folder;
+        int files;
+        int nameBytes;
+    } cases[] = {{"short", 1500, 9}, {"long", 600, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        QStringList paths, names;
+        for (int i = 0; i < c.files; ++i) {
+            QString name = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            name += QString(c.nameBytes - name.size() - 4, u'n') + QStringLiteral(".txt");
+            names << name;
+            paths << File(QString::fromLatin1(c.folder) + u'/' + name);
+        }
+        auto w = OpenWindow<ReferenceDataWinCtlr>();
+        ChangeCounter changes(*w);
+        w->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
+        EXPECT_TRUE(w->isReadingFolders());
+        Until([&] { return !w->isReadingFolders(); }, "the chosen files added");
+        EXPECT_EQ(Titles(Root(*w)), names);
+        EXPECT_EQ(OutlineOf(*w)->numberOfRows(), c.files + 1);
+        EXPECT_GE(changes.count, 1);
+        EXPECT_LT(changes.count, c.files / 4);
+    }
+}
+
 }  // namespace dataeditingtest
 }  // namespace projectwindowtest

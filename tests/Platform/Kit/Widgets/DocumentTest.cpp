@@ -25,6 +25,7 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -577,33 +578,33 @@ TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {
     EXPECT_EQ(document->window()->attachedSheet(), nullptr);
 }
 
-// A Save As asked while a sheet is on the window shows a panel of its own once the asking
-// event is over: inside it, the panel's loop held that event (a menu's press) until it closed.
-// A document closed before then shows no panel.
-TEST_F(DocumentTest, SaveAsBehindASheetShowsItsPanelAfterTheAskingEvent) {
-    for (const bool closedFirst : {false, true}) {
-        SCOPED_TRACE(closedFirst ? "closed before the panel" : "kept open");
-        TextDocument* document = NewDocument();
-        document->text = "behind a sheet";
-        document->saveDocumentAs();  // its sheet stays on the window
-        ASSERT_NE(document->window()->attachedSheet(), nullptr);
-        const auto path = dir.Path() / "Behind.qtl";
-        PanelResponder panels({{kOKButton, {Q(path)}}});
-        bool saved = false;
-        document->saveDocumentAs([&](bool ok) { saved = ok; });
-        EXPECT_TRUE(panels.shown().empty());
-        if (closedFirst) {
-            controller().closeAllDocuments();
-            testsupport::pumpUntil([] { return false; }, 20);
-            EXPECT_TRUE(panels.shown().empty());
-            EXPECT_FALSE(saved);
-            continue;
-        }
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
-        EXPECT_EQ(panels.shown().size(), 1u);
-        EXPECT_EQ(testsupport::ReadFile(path), "behind a sheet");
-        controller().closeAllDocuments();
-    }
+// One panel at a time on a window: a Save As asked while a sheet is up (a screen reader's
+// action reaches the menu past it) is refused with a beep and shows nothing; the sheet up
+// stays and still answers.
+TEST_F(DocumentTest, SaveAsWhileASheetIsUpIsRefusedAndTheSheetStillAnswers) {
+    TextDocument* document = NewDocument();
+    document->text = "behind a sheet";
+    bool first = false;
+    document->saveDocumentAs([&](bool ok) { first = ok; });
+    QDialog* sheet = document->window()->attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    const int beeps = beepCount();
+    std::optional<bool> second;
+    document->saveDocumentAs([&](bool ok) { second = ok; });
+    EXPECT_EQ(second, std::optional<bool>(false));
+    EXPECT_EQ(beepCount(), beeps + 1);
+    testsupport::pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(document->window()->attachedSheet(), sheet);
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+
+    const auto path = dir.Path() / "Behind.qtl";
+    auto* dialog = dynamic_cast<platform::kit::FilePanelDialog*>(sheet);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(Q(path));
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return first; }));
+    EXPECT_EQ(testsupport::ReadFile(path), "behind a sheet");
+    controller().closeAllDocuments();
 }
 
 // A document larger than the program opens again is not written: the previous file stays,

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -16,6 +17,8 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 
 #include "Platform/Kit/Core/Files/NativePaths.h"
@@ -24,6 +27,7 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Panels/FolderEntries.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -548,6 +552,7 @@ TEST_F(FilePanelTest, ASavePanelMakesANewFolderAndGoesIntoIt) {
                 newFolder = button;
         ASSERT_NE(newFolder, nullptr);
         newFolder->click();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.isChecking(); }));
         if (QString::fromUtf8(name) == u"taken") {
             EXPECT_TRUE(refusal.text().contains(QStringLiteral("taken")));
             EXPECT_EQ(dialog.directory(), PanelPath(dir.Path()));
@@ -565,6 +570,96 @@ TEST_F(FilePanelTest, APanelAnsweredByCodeReadsNoFolder) {
     EXPECT_EQ(panel.runModal(), kOKButton);
     EXPECT_TRUE(panel.dialog()->model()->folder().isEmpty());
     EXPECT_FALSE(panel.dialog()->model()->isLoading());
+}
+
+}  // namespace
+
+namespace {
+
+// While a save panel's refusal is up, whatever else is asked of the window (a screen reader's
+// actions pass the modal state by) is refused or ends the panel whole; the window takes a new
+// panel afterwards.
+TEST_F(FilePanelTest, WhatIsAskedWhileAPanelsRefusalIsUpLeavesTheWindowUsable) {
+    const struct {
+        const char* asked;
+        std::function<bool(std::unique_ptr<SavePanel>&)> ask;  // true when it did as it should
+        bool panelStays;
+        bool beeps = false;  // a refusal the user hears (a sheet refused tells its caller)
+    } cases[] = {
+        {"a second save sheet",
+         [this](std::unique_ptr<SavePanel>&) {
+             SavePanel second;
+             return !second.beginSheetForDirectory(&window, {});
+         },
+         true},
+        {"an open panel of its own",
+         [](std::unique_ptr<SavePanel>&) {
+             OpenPanel second;
+             return second.runModal() == kCancelButton && second.filenames().isEmpty();
+         },
+         true, true},
+        {"the window closed",
+         [this](std::unique_ptr<SavePanel>&) {
+             return !window.performClose() && window.isVisible();
+         },
+         true},
+        {"the panel cancelled",
+         [](std::unique_ptr<SavePanel>& panel) {
+             Sheet::end(panel->dialog(), kCancelButton);
+             return true;
+         },
+         false},
+        {"the panel replaced",
+         [](std::unique_ptr<SavePanel>& panel) {
+             panel.reset();
+             return true;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        codes.clear();
+        auto panel = std::make_unique<SavePanel>();
+        panel->setDirectory(PanelPath(dir.Path()));
+        ASSERT_TRUE(panel->beginSheetForDirectory(&window, record));
+        panel->dialog()->nameField()->setText(PanelPath(dir.Path() / "missing" / "x.qrz"));
+        QPushButton* save = nullptr;
+        for (auto* button : panel->dialog()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("&Save") || button->text() == QStringLiteral("Save"))
+                save = button;
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+        auto* refusal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        EXPECT_TRUE(refusal->text().contains(QStringLiteral("does not exist")));
+        const QPointer<QMessageBox> shown(refusal);
+
+        const int beeps = beepCount();
+        EXPECT_TRUE(c.ask(panel));
+        testsupport::pumpUntil([] { return false; }, 30);
+        if (c.panelStays) {
+            EXPECT_EQ(beepCount(), beeps + (c.beeps ? 1 : 0));
+            // Pressed again past the refusal, the panel points at it and asks nothing more.
+            save->click();
+            EXPECT_EQ(beepCount(), beeps + (c.beeps ? 2 : 1));
+            EXPECT_EQ(QApplication::activeModalWidget(), shown.data());
+            ASSERT_NE(shown, nullptr);
+            shown->button(QMessageBox::Ok)->click();
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return shown == nullptr; }));
+            EXPECT_TRUE(panel->dialog()->isVisible());
+            panel->dialog()->reject();
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+            EXPECT_EQ(codes.back(), kCancelButton);
+        } else {
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return shown == nullptr; }));
+            EXPECT_EQ(codes, std::vector<int>{kCancelButton});
+        }
+        EXPECT_EQ(window.attachedSheet(), nullptr);
+        SavePanel next;
+        EXPECT_TRUE(next.beginSheetForDirectory(&window, {}));
+        Sheet::end(next.dialog(), kCancelButton);
+    }
 }
 
 }  // namespace
