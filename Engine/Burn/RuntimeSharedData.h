@@ -14,6 +14,7 @@
 
 #include "Base/EventCount.h"
 #include "Base/SenseData.h"
+#include "Engine/Burn/ImageFailure.h"
 #include "Engine/Burn/RecorderFailure.h"
 #include "Engine/DPMs/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -83,6 +84,9 @@ struct BP_WriterRTInfo {
     // The recorder command that failed the writer, with curSense its own sense and the block
     // of the disc it names; final once bWriteThreadDone is set.
     RecorderFailure recorderFailure;
+    // The image file's write that failed the writer, with the system's error; final once
+    // bWriteThreadDone is set.
+    ImageFailure imageFailure;
     std::atomic<bool> bWriteThreadDone{false};
     std::atomic<uint32_t> verifyResult{0};
     std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};

@@ -12,6 +12,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnPlan.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
@@ -178,10 +179,19 @@ int16_t Failed(myBurnEng_Pack& h, const MMC_SenseData& sense, const char* comman
     return Tell(h, Note(h, CommandFailure(h, command, sense, where)));
 }
 
+// No WRITE carries more than the recorder takes in one command (one block at the least);
+// restricted overwrite takes whole ECC blocks, so its chunks stay whole ones where they fit.
 uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
-    if (h.dvdProfile != 0 && h.currentSpeed > kFastDvdSpeed)
-        return kPacketBlocks;
-    return static_cast<uint16_t>(std::max<uint32_t>(kChunkBytes / blockSize, 1));
+    uint32_t blocks = h.dvdProfile != 0 && h.currentSpeed > kFastDvdSpeed
+                          ? kPacketBlocks
+                          : std::max<uint32_t>(kChunkBytes / blockSize, 1);
+    if (const uint32_t largest = engine::device::MaxTransferBytes(h.deviceRef); largest != 0) {
+        uint32_t fit = std::max<uint32_t>(largest / blockSize, 1);
+        if (h.dvdProfile == kDvdMinusRwOverwrite && fit >= kDvdEccPacketBlocks)
+            fit -= fit % kDvdEccPacketBlocks;
+        blocks = std::min(blocks, fit);
+    }
+    return static_cast<uint16_t>(blocks);
 }
 
 constexpr uint8_t kMediumError = 3;

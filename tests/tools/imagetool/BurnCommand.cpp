@@ -312,6 +312,8 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
         std::printf("writer %u error %d sense %02X/%02X/%02X written %u\n", i + 1,
                     w.errorCode.load(), w.curSense.key, w.curSense.code, w.curSense.qualifier,
                     w.sectorsWritten.load());
+        if (w.imageFailure.error != 0)
+            std::printf("writer %u image %s\n", i + 1, imageFailureText(w.imageFailure).c_str());
         ok = ok && w.errorCode.load() == 0 && w.phase.load() == kPhaseEnded;
     }
     for (const FS_SourceProblem& problem : shared->sourceProblems)
@@ -320,11 +322,14 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
     return ok && shared->sourceProblems.empty();
 }
 
-// ": " and the first writer's failed recorder command; empty for none.
+// ": " and the first writer's failed recorder command or image write; empty for none.
 std::string FirstRecorderFailure(const BP_RuntimeSharedData& shared) {
-    for (uint16_t i = 0; i < shared.numWriters; ++i)
+    for (uint16_t i = 0; i < shared.numWriters; ++i) {
         if (const RecorderFailure& f = shared.writers[i].recorderFailure; f.command != nullptr)
             return ": " + recorderFailureText(f);
+        if (const ImageFailure& f = shared.writers[i].imageFailure; f.error != 0)
+            return ": " + imageFailureText(f);
+    }
     return {};
 }
 
