@@ -109,6 +109,62 @@ TEST_F(TrackAtOnceWriterTest, ChunksAndPageFollowTheTrackMode) {
     }
 }
 
+// No WRITE carries more than the recorder takes in one command, down to the smallest transfer
+// the emulator allows, and a track written so reads back equal.
+TEST_F(TrackAtOnceWriterTest, ChunksKeepToTheRecordersLargestTransfer) {
+    const struct {
+        uint32_t largest;
+        uint8_t mode;
+        uint16_t blockSize;
+        uint16_t chunk;  // blocks per WRITE
+    } cases[] = {
+        {2048, 8, 2048, 1},  {4096, 8, 2048, 2},  {8192, 8, 2048, 4},
+        {4096, 0, 2352, 1},  {16384, 9, 2336, 7}, {16384, 13, 2332, 7},
+        {65536, 8, 2048, 32}, {1 << 20, 8, 2048, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.largest) + " bytes, mode " + std::to_string(c.mode));
+        RecorderModel model = CdRecorderModel();
+        model.maxTransferBytes = c.largest;
+        const deviceRef ref = ModelDrive(std::move(model), MakeBlankMedium(BlankKind::CdR));
+        myBurnEng_Pack* h = Open(ref);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(Session(h, c.mode == 8 || c.mode == 0 ? 0x00 : 0x20, c.mode, 0), 0);
+        ASSERT_EQ(Track(h, 1, c.mode, c.blockSize, c.mode == 0 ? 150 : 0), 0);
+        DPM_Blank blank(c.blockSize, 60);
+        blank.PrepareAll(nullptr, nullptr, nullptr);
+        Recorder()->ClearCommandLog();
+        ASSERT_EQ(Stream(h, blank), 0);
+        const auto writes = Writes();
+        ASSERT_EQ(writes.size(), (60u + c.chunk - 1) / c.chunk);
+        for (const auto& w : writes)
+            EXPECT_LE(w.bytes, c.largest);
+        EXPECT_EQ(writes.front().blocks, c.chunk);
+        EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+        EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+    }
+
+    const auto iso = MakeIso();
+    RecorderModel model = CdRecorderModel();
+    model.maxTransferBytes = 2048;
+    const deviceRef ref = ModelDrive(std::move(model), MakeBlankMedium(BlankKind::CdR));
+    myBurnEng_Pack* h = Open(ref);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Session(h, 0, 8, 0), 0);
+    ASSERT_EQ(Track(h, 1, 8, 2048), 0);
+    DPM_RawDataFile producer(iso.c_str(), 2048, 0, 0, 2048);
+    producer.PrepareAll(nullptr, nullptr, nullptr);
+    ASSERT_EQ(Stream(h, producer), 0);
+    EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+    EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
+    EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+    const auto out = dir.Path() / "export-small";
+    std::filesystem::create_directory(out);
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*Recorder()->CurrentMedium(), out.string(), &error)) << error;
+    EXPECT_TRUE(ReadAll(out / "disc.iso") == ReadAll(iso));
+}
+
 // The disc's catalogue number goes on every track, an ISRC on its own audio track only: the
 // page carries each track's codes, a track without one clears the last track's.
 TEST_F(TrackAtOnceWriterTest, CodesGoOnTheirTracksThroughThePage) {
