@@ -144,8 +144,7 @@ void SetSpeeds(myBurnEng_Pack& h, uint16_t speed, uint16_t* speedOut) {
 const RecorderFailure& Note(myBurnEng_Pack& h, const RecorderFailure& f) {
     const MMC_SenseData& s = f.sense;
     engine::DiagLine("writer: %s failed (sense %02X/%02X/%02X) %s block %d", f.command, s.key,
-                     s.code, s.qualifier, f.where == FailedBlock::kAfter ? "after" : "at",
-                     f.block);
+                     s.code, s.qualifier, f.where == FailedBlock::kAfter ? "after" : "at", f.block);
     if (!h.failures.empty()) {
         RecorderFailure& last = h.failures.back();
         if (std::strcmp(last.command, f.command) == 0 && last.sense == f.sense &&
@@ -185,13 +184,10 @@ uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
     uint32_t blocks = h.dvdProfile != 0 && h.currentSpeed > kFastDvdSpeed
                           ? kPacketBlocks
                           : std::max<uint32_t>(kChunkBytes / blockSize, 1);
-    if (const uint32_t largest = engine::device::MaxTransferBytes(h.deviceRef); largest != 0) {
-        uint32_t fit = std::max<uint32_t>(largest / blockSize, 1);
-        if (h.dvdProfile == kDvdMinusRwOverwrite && fit >= kDvdEccPacketBlocks)
-            fit -= fit % kDvdEccPacketBlocks;
-        blocks = std::min(blocks, fit);
-    }
-    return static_cast<uint16_t>(blocks);
+    uint32_t fit = std::max<uint32_t>(engine::device::TransferLimit(h.deviceRef) / blockSize, 1);
+    if (h.dvdProfile == kDvdMinusRwOverwrite && fit >= kDvdEccPacketBlocks)
+        fit -= fit % kDvdEccPacketBlocks;
+    return static_cast<uint16_t>(std::min(blocks, fit));
 }
 
 constexpr uint8_t kMediumError = 3;
