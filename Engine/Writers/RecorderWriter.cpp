@@ -170,6 +170,9 @@ RecorderFailure CommandFailure(const myBurnEng_Pack& h, const char* command,
                                const MMC_SenseData& sense, FailedBlock where) {
     if (sense.informationValid)
         return {command, sense, FailedBlock::kAt, static_cast<int32_t>(sense.information)};
+    // Before any block was written there is no last one to name.
+    if (where == FailedBlock::kAfter && !h.wroteBlocks)
+        return {command, sense, FailedBlock::kNone, 0};
     return {command, sense, where, where == FailedBlock::kAfter ? h.nextWriteAddr - 1 : 0};
 }
 
@@ -295,6 +298,7 @@ int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint
         MMC_SenseData sense;
         if (SendChunk(h, from, left, blockSize, &sense) == 0) {
             h.nextWriteAddr = end;
+            h.wroteBlocks = true;
             return 0;
         }
         const RecorderFailure failure = Note(h, WriteFailure(h, sense));
