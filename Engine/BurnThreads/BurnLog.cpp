@@ -67,6 +67,8 @@ void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
         "\n Source file " + std::string(FS_SourceProblemText(problem.kind)) + ": " + problem.path;
     if (problem.resourceFork)
         line += " (resource fork)";
+    if (problem.kind == FS_SourceProblemKind::kMissing)
+        line += ": zeros in its place on the disc";
     Write(log, line);
 }
 
