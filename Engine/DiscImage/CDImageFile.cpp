@@ -180,8 +180,10 @@ int CDImageFile::OpenForReading(const char* path) {
         return result;
     }
     // Every reader relies on the tracks the header describes: a damaged one is no image.
-    if (const std::string fault = QRZGeometryFault(header_, file.size);
-        !fault.empty()) {
+    std::string fault = QRZGeometryFault(header_, file.size);
+    if (fault.empty())
+        fault = QRZCatalogueFault(header_);  // a copy would go without it
+    if (!fault.empty()) {
         engine::DiagLine("image file: %s is damaged: %s", path, fault.c_str());
         header_ = ::QRZHeader{};
         return kImageBadMagic;

@@ -58,6 +58,9 @@ const OpenCase kOpenCases[] = {
     {"session first track 0", 1198, 0, 2, kImageBadMagic},
     {"session beyond the tracks", kSession2 + 2, 2, 2, kImageBadMagic},
     {"header only: its tracks lie beyond it", kHeaderBytes, 0, 0, kImageBadMagic},
+    {"catalogue number of four digits", 14, 0x34333231, 4, kImageBadMagic},
+    {"catalogue number of 13 bytes not all digits", 14 + 6, 0x4141414141414141, 8,
+     kImageBadMagic},
 };
 
 TEST_F(ImageErrors, OpenForReadingRefusesDamagedFiles) {
