@@ -1,7 +1,8 @@
 // The multiple copy window's project file: the copy window's source and destination, and
 // the recorders ticked in the destination table by the names and places of their drives.
 // Stored recorders that are not present are passed over without a word, as the copy window's
-// destination is; a list longer than a record keeps is named, since its tail was never read.
+// destination is; a list longer than a record keeps is named, since its tail was never read,
+// and so is a stored recorder present now as a drive that cannot write.
 
 #include <algorithm>
 #include <optional>
@@ -23,6 +24,18 @@ namespace {
 void TellRecordersLeftOut(platform::kit::Window* window, qsizetype leftOut) {
     const QString message = platform::kit::format(GuiString(GuiKey("Recorders Left Out")),
                                                   LayoutFileIO::kMaxStoredRecorders, leftOut);
+    if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
+                                         GuiString(GuiKey("Recorders Left Out Title")), message, {},
+                                         [](int) {}))
+        platform::kit::beep();
+}
+
+// The drives that cannot write named by title; nothing for none.
+void TellDrivesThatCannotWrite(platform::kit::Window* window, const QStringList& titles) {
+    if (titles.isEmpty())
+        return;
+    const QString message = platform::kit::format(GuiString(GuiKey("Stored Recorders Now Readers")),
+                                                  titles.join(QStringLiteral(", ")));
     if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
                                          GuiString(GuiKey("Recorders Left Out Title")), message, {},
                                          [](int) {}))
@@ -54,6 +67,11 @@ void MultipleCDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (!stored || drives == nullptr)
         return;
     const std::vector<int> found = findStoredDrives(*drives, *stored);
+    QStringList cannotWrite;
+    for (const int i : found)
+        if (!IsDestinationRow(*drives, i))
+            cannotWrite << drives->titleOfDriveByIndexInterface(i, true);
+    TellDrivesThatCannotWrite(window(), cannotWrite);
     for (int i = 0; i < drives->numberOfAllDrives(); ++i) {
         if (!IsDestinationRow(*drives, i))
             continue;
