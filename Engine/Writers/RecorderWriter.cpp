@@ -495,6 +495,15 @@ int16_t CloseSession(myBurnEng_Pack& h) {
 
 int16_t Write(myBurnEng_Pack& h, const uint8_t* buffer, uint16_t blocks, uint16_t blockSize,
               const std::atomic<bool>& forceQuit) {
+    // A block the host cannot carry in one command is refused before it is sent: no retry
+    // would get it there.
+    if (const uint32_t largest = engine::device::TransferLimit(h.deviceRef); blockSize > largest) {
+        engine::DiagLine(
+            "writer: the recorder takes at most %u bytes a command, less than one "
+            "block of %u",
+            largest, blockSize);
+        return Tell(h, Note(h, {WriteCommandName(h), {}, FailedBlock::kAt, h.nextWriteAddr}));
+    }
     const uint16_t chunk = ChunkBlocks(h, blockSize);
     for (uint32_t done = 0; done < blocks;) {
         const auto count = static_cast<uint16_t>(std::min<uint32_t>(chunk, blocks - done));

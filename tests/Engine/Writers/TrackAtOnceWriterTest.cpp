@@ -165,6 +165,28 @@ TEST_F(TrackAtOnceWriterTest, ChunksKeepToTheRecordersLargestTransfer) {
     EXPECT_TRUE(ReadAll(out / "disc.iso") == ReadAll(iso));
 }
 
+// A block larger than the recorder takes in one command fails at once, unsent, at its block.
+TEST_F(TrackAtOnceWriterTest, ABlockLargerThanTheLargestTransferFailsUnsent) {
+    RecorderModel model = CdRecorderModel();
+    model.maxTransferBytes = 2048;
+    const deviceRef ref = ModelDrive(std::move(model), MakeBlankMedium(BlankKind::CdR));
+    myBurnEng_Pack* h = Open(ref);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Session(h, 0x00, 0, 0), 0);
+    ASSERT_EQ(Track(h, 1, 0, 2352, 150), 0);
+    DPM_Blank blank(2352, 10);
+    blank.PrepareAll(nullptr, nullptr, nullptr);
+    Recorder()->ClearCommandLog();
+    EXPECT_EQ(Stream(h, blank), -1191);
+    EXPECT_TRUE(Writes().empty());
+    RecorderFailure failure;
+    ASSERT_EQ(CDWriterEx_GetFailure(h, &failure), 0);
+    EXPECT_STREQ(failure.command, "WRITE(10)");
+    EXPECT_EQ(failure.where, FailedBlock::kAt);
+    EXPECT_EQ(failure.block, 0);
+    CDWriterEx_CloseCD(h, 0);
+}
+
 // The disc's catalogue number goes on every track, an ISRC on its own audio track only: the
 // page carries each track's codes, a track without one clears the last track's.
 TEST_F(TrackAtOnceWriterTest, CodesGoOnTheirTracksThroughThePage) {
