@@ -22,8 +22,7 @@ uint64_t RoomForFileFrom(const char* setting, const std::string& path) {
         folder.pop_back();
     if (folder.empty())
         return kUnlimitedRoom;
-    const bool beneath = folder == "/" ? path.starts_with('/')
-                                       : path.starts_with(folder + "/");
+    const bool beneath = folder == "/" ? path.starts_with('/') : path.starts_with(folder + "/");
     return beneath ? bytes : kUnlimitedRoom;
 }
 

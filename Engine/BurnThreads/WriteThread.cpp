@@ -387,9 +387,8 @@ class WriteThread {
     // Only an image of a run that finished takes its name; the system's reason for a failed
     // write of it goes to the record and the log.
     void FinishImage() {
-        const bool finished =
-            error_ == 0 && result_ == 0 && !Quit() &&
-            !pack_.shared.bAbort.load(std::memory_order_acquire);
+        const bool finished = error_ == 0 && result_ == 0 && !Quit() &&
+                              !pack_.shared.bAbort.load(std::memory_order_acquire);
         const int16_t rc = CDWriterEx_FinishImage(h_, finished);
         w_.imageFailure = CDWriterEx_GetImageFailure(h_);
         logImageFailure(pack_.shared.logFile, w_.imageFailure);

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "Base/DateSource.h"
-#include "Base/DiskRoom.h"
 #include "Base/Diagnostics.h"
-#include "Base/OutsideFile.h"
+#include "Base/DiskRoom.h"
 #include "Base/EngineErrors.h"
+#include "Base/OutsideFile.h"
 #include "Engine/DiscImage/QRZGeometry.h"
 
 namespace {
@@ -208,8 +208,7 @@ int CDImageFile::Finish(bool keep) {
     // Only a whole image is finished and stored: a cut one would read as complete.
     const bool stores = writing_ && keep && writeError_ == 0;
     errno = 0;
-    bool ok = !stores || ((raw_ || StoreHeader(file_.Get(), header_)) &&
-                          ::fsync(file_.Get()) == 0);
+    bool ok = !stores || ((raw_ || StoreHeader(file_.Get(), header_)) && ::fsync(file_.Get()) == 0);
     ok = ::close(file_.Release()) == 0 && ok;
     path_.clear();
     // The finished image takes the destination's name at once: never a half-written file.
@@ -219,7 +218,8 @@ int CDImageFile::Finish(bool keep) {
         WriteFailed();
     replacing_.reset();  // a file not committed goes with it
     if (writing_ && keep && writeError_ != 0) {
-        engine::DiagLine("image file: %s was not completed; it is not stored", destination_.c_str());
+        engine::DiagLine("image file: %s was not completed; it is not stored",
+                         destination_.c_str());
         return kImageIoFailed;
     }
     return kNone;

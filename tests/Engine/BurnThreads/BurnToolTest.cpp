@@ -272,9 +272,9 @@ TEST_F(BurnToolTest, ADiskThatFillsUnderAnImageFailsTheBurnAndLeavesNoImage) {
         SCOPED_TRACE(kind);
         const fs::path image = folder / "disc.img";
         dir.WriteFile("small disk/disc.img", "earlier");
-        const auto r = Burn({"--to", kind + image.string()},
-                            {std::string(platform::kTestDiskRoomVariable) + "=400000:" +
-                             folder.string()});
+        const auto r =
+            Burn({"--to", kind + image.string()},
+                 {std::string(platform::kTestDiskRoomVariable) + "=400000:" + folder.string()});
         EXPECT_EQ(r.exitCode, 1);
         const std::string result = "result failed: writing " + image.string() +
                                    " failed: No space left on device (the disk holding " +

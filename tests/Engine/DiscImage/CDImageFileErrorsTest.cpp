@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
@@ -59,8 +59,7 @@ const OpenCase kOpenCases[] = {
     {"session beyond the tracks", kSession2 + 2, 2, 2, kImageBadMagic},
     {"header only: its tracks lie beyond it", kHeaderBytes, 0, 0, kImageBadMagic},
     {"catalogue number of four digits", 14, 0x34333231, 4, kImageBadMagic},
-    {"catalogue number of 13 bytes not all digits", 14 + 6, 0x4141414141414141, 8,
-     kImageBadMagic},
+    {"catalogue number of 13 bytes not all digits", 14 + 6, 0x4141414141414141, 8, kImageBadMagic},
 };
 
 TEST_F(ImageErrors, OpenForReadingRefusesDamagedFiles) {

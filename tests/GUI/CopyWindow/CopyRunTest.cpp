@@ -294,7 +294,8 @@ class TemporaryImageFullTest : public CopyRunTest {
         const QString folder = gui::tmpFolderMgr->generateTempFolderPath(
             gui::tmpFolderMgr->availableVolumes().front());
         EXPECT_TRUE(alert.message.contains(QStringLiteral("The disk holding \u201c%1").arg(folder)))
-            << alert.message.toStdString() << "\n" << folder.toStdString();
+            << alert.message.toStdString() << "\n"
+            << folder.toStdString();
         EXPECT_TRUE(TemporaryImages().empty());
         ExpectCopyEndedOn(drive);
     }

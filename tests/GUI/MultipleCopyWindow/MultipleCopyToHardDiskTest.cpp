@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 #include "tests/support/ScopedDiskRoom.h"
 
@@ -173,8 +173,8 @@ TEST_F(MultipleCopyToHardDiskTest, ADiskThatFillsUnderTheImageIsToldWithItsFolde
     }
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_EQ(alerts.shown().back().title, QStringLiteral("The disk is full"));
-    const QString folder = gui::tmpFolderMgr->generateTempFolderPath(
-        gui::tmpFolderMgr->availableVolumes().front());
+    const QString folder =
+        gui::tmpFolderMgr->generateTempFolderPath(gui::tmpFolderMgr->availableVolumes().front());
     EXPECT_TRUE(alerts.shown().back().message.contains(
         QStringLiteral("The disk holding \u201c%1\u201d filled").arg(folder)))
         << alerts.shown().back().message.toStdString();

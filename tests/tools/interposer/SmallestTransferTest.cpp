@@ -39,8 +39,8 @@ TEST(SmallestTransfer, ABurnAndACopyCompleteAndReadBackEqual) {
         std::filesystem::copy_file(drives.StatePath(0).string() + part,
                                    copy.StatePath(0).string() + part,
                                    std::filesystem::copy_options::overwrite_existing);
-    const auto run = copy.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
-                               "--to", "emulated:1"});
+    const auto run = copy.Run(
+        {isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0", "--to", "emulated:1"});
     ASSERT_EQ(run.exitCode, 0) << Output(run);
     EXPECT_TRUE(testsupport::ReadFile(copy.Export(1) / "disc.iso") == small);
 }

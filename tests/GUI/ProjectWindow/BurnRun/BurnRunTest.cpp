@@ -180,8 +180,9 @@ TEST_F(BurnRunTest, ADiskThatFillsUnderAnImageIsToldAndTakesNoName) {
         EXPECT_EQ(Text("ASMsgField"), QStringLiteral("The burn ended with an error."));
         EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("The disk is full"));
         const QString sentence =
-            QStringLiteral("The disk holding \u201c%1\u201d filled while the image \u201c%2\u201d "
-                           "was written; no image was stored under that name.")
+            QStringLiteral(
+                "The disk holding \u201c%1\u201d filled while the image \u201c%2\u201d "
+                "was written; no image was stored under that name.")
                 .arg(QString::fromStdString(folder.string()), path);
         const QString message = Text("ASErrorMsgField");
         EXPECT_TRUE(message.endsWith(sentence)) << message.toStdString();
