@@ -16,6 +16,7 @@
 #include "Base/DiskRoom.h"
 #include "tests/Engine/DPMs/Hybrid/HybridImage.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -283,6 +284,26 @@ TEST_F(BurnToolTest, ADiskThatFillsUnderAnImageFailsTheBurnAndLeavesNoImage) {
         EXPECT_NE(r.output.find("writer 1 error -1377 "), std::string::npos) << r.output;
         EXPECT_EQ(ReadFile(image), "earlier");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    // An audio CD and a mixed-mode CD to an own image on the same full disk.
+    dir.WriteFile("tracks/one.wav", testsupport::WavBytes(44'100 * 10));
+    const std::string wav = Out("tracks/one.wav").string();
+    const fs::path image = folder / "disc.img";
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixed mode" : "audio CD");
+        std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "burn", "--audio",
+                                         wav};
+        if (mixed)
+            argv.insert(argv.end(), {"--format", "512", Out("src").string()});
+        argv.insert(argv.end(), {"--to", "image:" + image.string()});
+        const auto r = RunTool(argv, {std::string(platform::kTestDiskRoomVariable) +
+                                      "=400000:" + folder.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+        EXPECT_NE(r.output.find("No space left on device (the disk holding " + folder.string() +
+                                " is full)"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(ReadFile(image), "earlier");
     }
     const auto copy = RunTool({isotest::ImagetoolPath().string(), "burn", "--copy",
                                "qrz:" + (folder / "disc.img").string(), "--to",
