@@ -15,6 +15,7 @@
 #include "Base/EventCount.h"
 #include "Base/SenseData.h"
 #include "Engine/Burn/DiscEndState.h"
+#include "Engine/Burn/ImageFailure.h"
 #include "Engine/Burn/RecorderFailure.h"
 #include "Engine/DPMs/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -86,6 +87,9 @@ struct BP_WriterRTInfo {
     RecorderFailure recorderFailure;
     // What the disc holds now; final once bWriteThreadDone is set.
     BP_DiscEndState discEnd;
+    // The image file's write that failed the writer, with the system's error; final once
+    // bWriteThreadDone is set.
+    ImageFailure imageFailure;
     std::atomic<bool> bWriteThreadDone{false};
     std::atomic<uint32_t> verifyResult{0};
     std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};

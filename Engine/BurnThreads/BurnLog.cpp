@@ -1,5 +1,6 @@
 #include "Engine/BurnThreads/BurnLog.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "Engine/Device/MediaProfiles.h"
@@ -66,6 +67,8 @@ void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
         "\n Source file " + std::string(FS_SourceProblemText(problem.kind)) + ": " + problem.path;
     if (problem.resourceFork)
         line += " (resource fork)";
+    if (problem.kind == FS_SourceProblemKind::kMissing)
+        line += ": zeros in its place on the disc";
     Write(log, line);
 }
 
@@ -119,6 +122,18 @@ void logRecorderFailures(std::FILE* log, const std::vector<RecorderFailure>& fai
             line += " (" + std::to_string(f.repeats) + " times in a row)";
         Write(log, line + "\n");
     }
+}
+
+std::string imageFailureText(const ImageFailure& failure) {
+    std::string text = "writing " + failure.path + " failed: " + std::strerror(failure.error);
+    if (failure.DiskFull())
+        text += " (the disk holding " + failure.Folder() + " is full)";
+    return text;
+}
+
+void logImageFailure(std::FILE* log, const ImageFailure& failure) {
+    if (failure.error != 0)
+        Write(log, "\n?? Image file: " + imageFailureText(failure) + "\n");
 }
 
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText) {

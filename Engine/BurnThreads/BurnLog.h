@@ -21,6 +21,10 @@ void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRT
 std::string recorderFailureText(const RecorderFailure& failure);
 // A line for each failure of a recorder command: the command, the block and the sense.
 void logRecorderFailures(std::FILE* log, const std::vector<RecorderFailure>& failures);
+// "writing /x/a.qrz failed: No space left on device (the disk holding /x is full)".
+std::string imageFailureText(const ImageFailure& failure);
+// The line of an image file whose write failed; nothing for none.
+void logImageFailure(std::FILE* log, const ImageFailure& failure);
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText);
 
 // The error text of a failed writer call, for the finish line.

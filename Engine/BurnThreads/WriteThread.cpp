@@ -99,6 +99,8 @@ class WriteThread {
             static_cast<uint8_t>(pack_.sessions.size()), 0, pack_.bCloseDisc, pack_.bBurnProof,
             nullptr, nullptr, &speed, 0, pack_.burnProofType);
         if (h_ == nullptr) {
+            w_.imageFailure = CDWriterEx_GetImageFailure(nullptr);
+            logImageFailure(pack_.shared.logFile, w_.imageFailure);
             error_ = kWriteThreadCannotStart;
             errorText_ = writeThreadErrorText("CDWriterEx_CreateCD()");
             w_.bForceQuit.store(true, std::memory_order_seq_cst);
@@ -466,12 +468,27 @@ class WriteThread {
         logRecorderFailures(pack_.shared.logFile, CDWriterEx_TakeFailures(h_));
     }
 
+    // Only an image of a run that finished takes its name; the system's reason for a failed
+    // write of it goes to the record and the log.
+    void FinishImage() {
+        const bool finished = error_ == 0 && result_ == 0 && !Quit() &&
+                              !pack_.shared.bAbort.load(std::memory_order_acquire);
+        const int16_t rc = CDWriterEx_FinishImage(h_, finished);
+        w_.imageFailure = CDWriterEx_GetImageFailure(h_);
+        logImageFailure(pack_.shared.logFile, w_.imageFailure);
+        if (rc != 0 && error_ == 0) {
+            error_ = rc;
+            errorText_ = writeThreadErrorText("CDWriterEx_CloseCD()");
+        }
+    }
+
     int Close() {
         pack_.cache->DeleteDrive(dev_);
         LogRecorderFailures();
         if (h_ != nullptr) {
             if (IsRecorder(dev_))
                 MMC_WaitTestUnitReady(dev_, kReadySeconds);
+            FinishImage();
             const int16_t rc = CDWriterEx_CloseCD(h_, 0);
             if (rc != 0 && error_ == 0)
                 error_ = rc;  // the image could not be completed

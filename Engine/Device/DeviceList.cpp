@@ -185,6 +185,11 @@ uint32_t MaxTransferBytes(deviceRef ref) {
                                                              : 0;
 }
 
+uint32_t TransferLimit(deviceRef ref) {
+    const uint32_t largest = MaxTransferBytes(ref);
+    return largest != 0 ? largest : UINT32_MAX;
+}
+
 double AppKitVersion() {
     return L().appKitVersion.load();
 }

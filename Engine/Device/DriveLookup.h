@@ -22,5 +22,7 @@ std::unique_ptr<platform::drive::MediumNode> OpenPlainReaderMedium(const std::st
 
 // The largest single transfer the drive takes, in bytes; 0 when no such drive takes commands.
 uint32_t MaxTransferBytes(deviceRef ref);
+// The same as a bound on each command: UINT32_MAX (none) when the drive does not say.
+uint32_t TransferLimit(deviceRef ref);
 
 }  // namespace engine::device

@@ -17,8 +17,9 @@
 
 #include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
-#include "Base/OutsideFile.h"
+#include "Base/DiskRoom.h"
 #include "Base/EngineErrors.h"
+#include "Base/OutsideFile.h"
 #include "Engine/DiscImage/QRZGeometry.h"
 
 namespace {
@@ -97,6 +98,8 @@ int CDImageFile::Open(const char* path, bool forWriting) {
     replacing_.reset();
     header_ = ::QRZHeader{};
     path_.clear();
+    destination_.clear();
+    writeError_ = 0;
     writing_ = false;
     currentBlockSize_ = 0;
     return forWriting ? OpenForWriting(path) : OpenForReading(path);
@@ -109,21 +112,53 @@ int CDImageFile::OpenForWriting(const char* path) {
         engine::DiagLine("image file: %s is no regular file; it is not replaced", path);
         return kImageCannotOpen;
     }
+    destination_ = path;
+    room_ = platform::RoomForFile(destination_);
     auto replacing = std::make_unique<platform::ReplacingFile>(path);
-    if (!replacing->Create())
+    if (!replacing->Create()) {
+        WriteFailed();
         return kImageCannotOpen;
-    platform::UniqueFd fd(replacing->ReleaseFd());
+    }
+    file_ = platform::UniqueFd(replacing->ReleaseFd());
     replacing_ = std::move(replacing);
+    writing_ = true;
     header_.magic = kQRZMagic;
     header_.createdTime = static_cast<uint32_t>(engine::CurrentDateSource().Now());
-    if (!StoreHeader(fd.Get(), header_) || ::lseek(fd.Get(), 0, SEEK_END) < 0) {
-        engine::DiagLine("image file: the header of %s cannot be written", path);
+    std::vector<uint8_t> bytes(kQRZHeaderBytes);
+    EncodeQRZHeader(header_, bytes.data());
+    if (!Append(bytes.data(), bytes.size())) {
+        Finish(false);
         return kImageIoFailed;
     }
-    writeBehind_.Follow(fd.Get(), kQRZHeaderBytes);
-    file_ = std::move(fd);
-    writing_ = true;
+    writeBehind_.Follow(file_.Get(), kQRZHeaderBytes);
     return kNone;
+}
+
+bool CDImageFile::WriteFailed() {
+    if (writeError_ == 0) {
+        writeError_ = errno != 0 ? errno : EIO;
+        engine::DiagLine("image file: writing %s failed: %s", destination_.c_str(),
+                         std::strerror(writeError_));
+    }
+    return false;
+}
+
+bool CDImageFile::Append(const void* bytes, uint64_t length) {
+    uint64_t allowed = length;
+    if (room_ != platform::kUnlimitedRoom) {
+        uint64_t size = 0;
+        if (!FileSize(&size))
+            return WriteFailed();
+        allowed = size >= room_ ? 0 : std::min(length, room_ - size);
+    }
+    errno = 0;
+    if (!WriteAll(file_.Get(), bytes, allowed, kAtPosition) || !writeBehind_.Wrote(allowed))
+        return WriteFailed();
+    if (allowed < length) {
+        errno = ENOSPC;  // as a full disk answers the write that meets its end
+        return WriteFailed();
+    }
+    return true;
 }
 
 int CDImageFile::OpenForReading(const char* path) {
@@ -145,8 +180,10 @@ int CDImageFile::OpenForReading(const char* path) {
         return result;
     }
     // Every reader relies on the tracks the header describes: a damaged one is no image.
-    if (const std::string fault = QRZGeometryFault(header_, file.size);
-        !fault.empty()) {
+    std::string fault = QRZGeometryFault(header_, file.size);
+    if (fault.empty())
+        fault = QRZCatalogueFault(header_);  // a copy would go without it
+    if (!fault.empty()) {
         engine::DiagLine("image file: %s is damaged: %s", path, fault.c_str());
         header_ = ::QRZHeader{};
         return kImageBadMagic;
@@ -157,23 +194,35 @@ int CDImageFile::OpenForReading(const char* path) {
 }
 
 int CDImageFile::Close() {
+    return Finish(true);
+}
+
+void CDImageFile::Abandon() {
+    Finish(false);
+}
+
+int CDImageFile::Finish(bool keep) {
     if (!file_.IsOpen())
-        return kNone;
-    bool ok = true;
+        return writing_ && keep && writeError_ != 0 ? kImageIoFailed : kNone;
     writeBehind_.Stop();
-    if (writing_) {
-        ok = raw_ || StoreHeader(file_.Get(), header_);
-        ok = ::fsync(file_.Get()) == 0 && ok;
-    }
+    // Only a whole image is finished and stored: a cut one would read as complete.
+    const bool stores = writing_ && keep && writeError_ == 0;
+    errno = 0;
+    bool ok = !stores || ((raw_ || StoreHeader(file_.Get(), header_)) && ::fsync(file_.Get()) == 0);
     ok = ::close(file_.Release()) == 0 && ok;
     path_.clear();
     // The finished image takes the destination's name at once: never a half-written file.
-    if (ok && replacing_)
+    if (stores && ok)
         ok = replacing_->Commit();
-    replacing_.reset();
-    if (!ok)
-        engine::DiagLine("image file: the finished image cannot be stored");
-    return ok ? kNone : kImageIoFailed;
+    if (stores && !ok)
+        WriteFailed();
+    replacing_.reset();  // a file not committed goes with it
+    if (writing_ && keep && writeError_ != 0) {
+        engine::DiagLine("image file: %s was not completed; it is not stored",
+                         destination_.c_str());
+        return kImageIoFailed;
+    }
+    return kNone;
 }
 
 bool CDImageFile::Writable() const {
@@ -233,10 +282,14 @@ int CDImageFile::NewTrack(const QRZTRACK* track) {
         return kBadArgument;
     }
     uint64_t size = 0;
-    if (!FileSize(&size))
+    if (!FileSize(&size)) {
+        WriteFailed();
         return kImageIoFailed;
-    if (raw_ && (::ftruncate(file_.Get(), 0) != 0 || ::lseek(file_.Get(), 0, SEEK_SET) != 0))
+    }
+    if (raw_ && (::ftruncate(file_.Get(), 0) != 0 || ::lseek(file_.Get(), 0, SEEK_SET) != 0)) {
+        WriteFailed();
         return kImageIoFailed;
+    }
     if (raw_)
         writeBehind_.Follow(file_.Get(), 0);
     QRZTRACK& entry = header_.tracks[header_.trackCount];
@@ -259,7 +312,7 @@ int CDImageFile::WriteData(const void* blocks, unsigned long blockCount) {
     if (blockCount > ULONG_MAX / track.blockSize)
         return kBadArgument;
     const uint64_t length = uint64_t{blockCount} * track.blockSize;
-    if (!WriteAll(file_.Get(), blocks, length, kAtPosition) || !writeBehind_.Wrote(length))
+    if (!Append(blocks, length))
         return kImageIoFailed;
     track.dataSize += length;
     return kNone;
@@ -301,7 +354,7 @@ int CDImageFile::WriteCDTextRawData(const void* data, unsigned long size) {
         engine::DiagLine("image file: CD-Text cannot be stored beyond 4 GiB into the image");
         return kImageIoFailed;
     }
-    if (!WriteAll(file_.Get(), data, size, kAtPosition) || !writeBehind_.Wrote(size))
+    if (!Append(data, size))
         return kImageIoFailed;
     header_.cdTextOffset = static_cast<uint32_t>(offset);
     header_.cdTextSize = static_cast<uint32_t>(size);

@@ -28,7 +28,16 @@ class CDImageFile {
     // not written).
     virtual int Open(const char* path, bool forWriting);
     // Writes the header (not in raw mode), flushes and closes; -1377 when any of it fails.
+    // The image takes its name only when every write of it worked: after a failed one the
+    // file is dropped and whatever stood at the name stays.
     virtual int Close();
+    // Closes an image being written without it taking its name (a run that did not finish).
+    void Abandon();
+    // The system's error of the first write of the image that failed (ENOSPC: the disk
+    // filled); 0 when none did.
+    int WriteError() const { return writeError_; }
+    // The image's name while it is written, for telling where a write failed.
+    const std::string& Destination() const { return destination_; }
 
     virtual int NewSession(const QRZSESSION* session);
     virtual int CloseSession();
@@ -68,6 +77,11 @@ class CDImageFile {
     int OpenForReading(const char* path);
     bool Writable() const;
     bool FileSize(uint64_t* size) const;
+    // Appends at the end within the disk's room; false with the failure noted.
+    bool Append(const void* bytes, uint64_t length);
+    // Notes the first failed write (errno, EIO when the system gave none); false.
+    bool WriteFailed();
+    int Finish(bool keep);
 
     bool raw_;
     bool writing_ = false;
@@ -76,5 +90,8 @@ class CDImageFile {
     platform::WriteBehind writeBehind_;                   // its data going to the disk
     ::QRZHeader header_;
     std::string path_;
+    std::string destination_;
+    uint64_t room_ = 0;  // the bytes the disk lets the image hold
+    int writeError_ = 0;
     uint16_t currentBlockSize_ = 0;
 };

@@ -134,3 +134,14 @@ std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize) {
     }
     return OverlapFault(std::move(runs));
 }
+
+std::string QRZCatalogueFault(const QRZHeader& header) {
+    const auto& field = header.catalogueNumber;
+    if (std::all_of(std::begin(field), std::end(field), [](uint8_t b) { return b == 0; }))
+        return {};
+    const bool digits = std::all_of(std::begin(field), std::end(field) - 1,
+                                    [](uint8_t b) { return b >= '0' && b <= '9'; });
+    if (digits && field[kQRZCatalogueBytes - 1] == 0)
+        return {};
+    return "its catalogue number is not 13 digits";
+}

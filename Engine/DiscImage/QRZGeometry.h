@@ -17,3 +17,7 @@ bool QRZBlockSizeFitsMode(uint16_t modeCode, uint32_t blockSize);
 // tracks' data sharing bytes of the file, or tracks of a session written at once that do not
 // follow one another without overlap. Empty when it can.
 std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize);
+
+// Why the header's catalogue number is no code a disc can carry: the image writer leaves the
+// field zero or keeps 13 digits and a NUL there. Empty when it is one of those.
+std::string QRZCatalogueFault(const QRZHeader& header);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Base/EngineErrors.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/UsedSpaceScan.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/Queries/QueryHelpers.h"
@@ -13,8 +14,11 @@ constexpr uint32_t kRoundTo = 16;
 
 // The medium's blocks through READ(12): the drive is read like the device node would be.
 bool ReadBlocks(deviceRef ref, uint32_t lba, uint32_t count, uint8_t* out) {
+    // No read larger than the drive takes at once.
+    const uint32_t perRead =
+        std::clamp<uint32_t>(engine::device::TransferLimit(ref) / kBlock, 1, kBlocksPerRead);
     while (count > 0) {
-        const uint32_t n = std::min(count, kBlocksPerRead);
+        const uint32_t n = std::min(count, perRead);
         if (engine::mmc::Read12(ref, lba, n, out, n * kBlock, nullptr) != engine_error::kNone)
             return false;
         lba += n;

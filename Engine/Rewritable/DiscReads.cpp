@@ -1,15 +1,32 @@
 #include "Base/Clock.h"
 #include "Base/EngineErrors.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
 #include "Engine/Rewritable/DVDRewritable.h"
 #include "Engine/Rewritable/DiscStart.h"
+#include "Platform/Drive/TransferSplit.h"
 
 namespace {
 
 constexpr int kReadTries = 50;
 constexpr uint32_t kRetryPauseMs = 100;  // a drive still settling gets time between tries
 constexpr uint32_t kReadySeconds = 120;
+
+// The blocks in reads no larger than the drive takes at once.
+int16_t ReadInTransfers(deviceRef ref, uint32_t lba, uint8_t* out, uint32_t count,
+                        MMC_SenseData* sense) {
+    using engine::rewritable::kSectorBytes;
+    for (const auto& chunk : platform::drive::SplitTransfer(lba, count, kSectorBytes,
+                                                            engine::device::TransferLimit(ref))) {
+        const uint32_t bytes = chunk.blockCount * kSectorBytes;
+        if (int16_t rc =
+                engine::mmc::Read12(ref, chunk.firstBlock, chunk.blockCount, out, bytes, sense))
+            return rc;
+        out += bytes;
+    }
+    return engine_error::kNone;
+}
 
 }  // namespace
 
@@ -25,8 +42,7 @@ int16_t readDVDData(deviceRef ref, uint32_t lba, void* buffer, uint32_t count,
     for (int attempt = 0; attempt < kReadTries; ++attempt) {
         if (attempt > 0)
             engine::CurrentClock().SleepMs(kRetryPauseMs);
-        rc = engine::mmc::Read12(ref, lba, count, buffer,
-                                 static_cast<uint32_t>(count * kSectorBytes), sense);
+        rc = ReadInTransfers(ref, lba, static_cast<uint8_t*>(buffer), count, sense);
         if (rc == engine_error::kNone)
             break;
     }

@@ -1,5 +1,6 @@
 // The start of an overwritable DVD rewritten for a session appended behind its used blocks.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -11,10 +12,12 @@
 #include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/Rewritable/DVDRewritable.h"
 #include "Engine/Rewritable/DiscStart.h"
+#include "Platform/Drive/TransferSplit.h"
 
 using namespace engine::rewritable;
 
@@ -91,9 +94,20 @@ class HeaderRewrite {
     int16_t Read(uint32_t lba, uint32_t count, uint8_t* out) {
         return readDVDData(ref_, lba, out, count, speed_, sense_);
     }
+    // In writes no larger than the recorder takes at once; restricted overwrite takes whole
+    // ECC blocks, so its writes stay whole ones.
     int16_t Write(uint32_t lba, uint32_t count, uint8_t* data) {
-        return MMC_WriteSectors(ref_, lba, data, kSectorBytes, static_cast<uint16_t>(count),
-                                sense_);
+        uint32_t largest = engine::device::TransferLimit(ref_);
+        if (profile_ == media_profile::kDvdMinusRwOverwrite)
+            largest = std::max<uint32_t>(largest, kEccBlock * kSectorBytes);
+        for (const auto& chunk :
+             platform::drive::SplitTransfer(lba, count, kSectorBytes, largest)) {
+            if (int16_t rc = MMC_WriteSectors(ref_, chunk.firstBlock, data, kSectorBytes,
+                                              static_cast<uint16_t>(chunk.blockCount), sense_))
+                return rc;
+            data += size_t{chunk.blockCount} * kSectorBytes;
+        }
+        return engine_error::kNone;
     }
 
     int16_t ReplaceDescriptors(uint8_t* start) {

@@ -4,9 +4,11 @@
 
 #include "Base/ByteOrder.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/CommandBlock.h"
 #include "Engine/MMC/MMCCommands.h"
+#include "Platform/Drive/TransferSplit.h"
 
 namespace engine::sessions {
 
@@ -33,15 +35,25 @@ bool DriveBlockSource::Read(uint32_t lba, uint32_t count, uint8_t* out) {
     const uint32_t bytes = count * kBlockBytes;
     // A short answer must not leave stale bytes behind.
     std::memset(out, 0, bytes);
-    MMC_SenseData sense{};
-    int16_t rc = 0;
-    if (dvd_) {
-        rc = mmc::Read12(ref_, lba, count, out, bytes, &sense, mmc::Timeouts::kShort);
-    } else {
-        const uint8_t type = dataMode_ == 1 ? kReadCdMode1 : kReadCdMode2Form1;
-        rc = MMC_ReadCD(ref_, type, kReadCdUserData, lba, count, out, bytes, &sense);
+    // No read larger than the drive takes at once.
+    for (const auto& chunk : platform::drive::SplitTransfer(lba, count, kBlockBytes,
+                                                            engine::device::TransferLimit(ref_))) {
+        const uint32_t chunkBytes = chunk.blockCount * kBlockBytes;
+        MMC_SenseData sense{};
+        int16_t rc = 0;
+        if (dvd_) {
+            rc = mmc::Read12(ref_, chunk.firstBlock, chunk.blockCount, out, chunkBytes, &sense,
+                             mmc::Timeouts::kShort);
+        } else {
+            const uint8_t type = dataMode_ == 1 ? kReadCdMode1 : kReadCdMode2Form1;
+            rc = MMC_ReadCD(ref_, type, kReadCdUserData, chunk.firstBlock, chunk.blockCount, out,
+                            chunkBytes, &sense);
+        }
+        if (rc != 0 || sense.key != 0 || sense.code != 0)
+            return false;
+        out += chunkBytes;
     }
-    return rc == 0 && sense.key == 0 && sense.code == 0;
+    return true;
 }
 
 }  // namespace engine::sessions

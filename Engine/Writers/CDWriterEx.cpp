@@ -109,6 +109,18 @@ int16_t CDWriterEx_CloseCD(myBurnEng_Pack* h, uint8_t) {
     return engine_error::kNone;
 }
 
+int16_t CDWriterEx_FinishImage(myBurnEng_Pack* h, bool keep) {
+    if (!Valid(h))
+        return engine_error::kBadArgument;
+    return WritesImage(h) ? imagewriter::Finish(*h, keep) : engine_error::kNone;
+}
+
+ImageFailure CDWriterEx_GetImageFailure(const myBurnEng_Pack* h) {
+    if (h == nullptr)
+        return imagewriter::OpenFailure();
+    return Valid(h) && WritesImage(h) ? imagewriter::Failure(*h) : ImageFailure{};
+}
+
 int16_t CDWriterEx_GetCurrentSense(myBurnEng_Pack* h, MMC_SenseData* out) {
     if (h == nullptr)
         return engine_error::kBadArgument;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/SenseData.h"
+#include "Engine/Burn/ImageFailure.h"
 #include "Engine/Writers/WriterHandle.h"
 
 // Null when the destination cannot be opened (drive not held, write parameters refused, image
@@ -55,6 +56,16 @@ int16_t CDWriterEx_WriteCD(myBurnEng_Pack* h, const void* buffer, uint16_t block
 
 // Frees the handle. 0; -1377 when an image file could not be completed; -1001 without one.
 int16_t CDWriterEx_CloseCD(myBurnEng_Pack* h, uint8_t unused);
+
+// Ends an image file before the handle is freed: kept, it takes its name when every write of
+// it worked (-1377 when one failed, and nothing takes the name); not kept (a run that did not
+// finish), it is dropped. Nothing for a recorder. 0; -1001 without a handle.
+int16_t CDWriterEx_FinishImage(myBurnEng_Pack* h, bool keep);
+
+// The image write that failed, with the system's error; empty for a recorder or none. Without
+// a handle: the write that kept this thread's last CDWriterEx_CreateCD of an image file from
+// making one.
+ImageFailure CDWriterEx_GetImageFailure(const myBurnEng_Pack* h);
 
 // The sense of the last failing write; -1001 without a handle.
 int16_t CDWriterEx_GetCurrentSense(myBurnEng_Pack* h, MMC_SenseData* out);

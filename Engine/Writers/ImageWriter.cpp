@@ -44,16 +44,29 @@ uint16_t ModeCode(uint8_t mode) {
     }
 }
 
+// A failed write of the image ends the run: nothing written after it could be kept.
+int16_t WriteState(const myBurnEng_Pack& h) {
+    return h.image->WriteError() != 0 ? engine_error::kImageIoFailed : engine_error::kNone;
+}
+
+}  // namespace
+
+namespace {
+// Why this thread's last image could not be opened: the handle that would hold it is gone.
+thread_local ImageFailure openFailure;
 }  // namespace
 
 myBurnEng_Pack* Open(deviceRef ref, const char* path, bool plainIso, bool trackAtOnce,
                      bool finalize) {
+    openFailure = {};
     if (path == nullptr || path[0] == 0)
         return nullptr;
     auto h = std::make_unique<myBurnEng_Pack>();
     h->image = std::make_unique<CDImageFile>(plainIso);
-    if (h->image->Open(path, true) != 0 || h->image->QRZHeader() == nullptr)
+    if (h->image->Open(path, true) != 0 || h->image->QRZHeader() == nullptr) {
+        openFailure = Failure(*h);
         return nullptr;
+    }
     h->deviceRef = ref;
     h->bFinalize = finalize;
     h->bDiscAtOnce = !trackAtOnce;
@@ -74,7 +87,7 @@ int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, u
     session.finalize = h.bFinalize;
     session.startAddress = start;
     h.image->NewSession(&session);
-    return engine_error::kNone;
+    return WriteState(h);
 }
 
 int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t blockSize,
@@ -89,7 +102,7 @@ int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t bloc
         std::memcpy(track.textCode, isrc, sizeof track.textCode);
     h.image->NewTrack(&track);
     h.trackNumber = number;
-    return engine_error::kNone;
+    return WriteState(h);
 }
 
 int16_t SetTrackIndexes(myBurnEng_Pack& h, const std::vector<uint32_t>& starts) {
@@ -104,7 +117,29 @@ int16_t Write(myBurnEng_Pack& h, const void* buffer, uint16_t blocks) {
 }
 
 int16_t Close(myBurnEng_Pack& h) {
+    return Finish(h, true);
+}
+
+int16_t Finish(myBurnEng_Pack& h, bool keep) {
+    if (!keep) {
+        h.image->Abandon();
+        return engine_error::kNone;
+    }
     return h.image->Close() == 0 ? engine_error::kNone : engine_error::kImageIoFailed;
+}
+
+ImageFailure Failure(const myBurnEng_Pack& h) {
+    if (h.image->WriteError() == 0)
+        return {};
+    return {h.image->WriteError(), h.image->Destination()};
+}
+
+}  // namespace imagewriter
+
+namespace imagewriter {
+
+ImageFailure OpenFailure() {
+    return openFailure;
 }
 
 }  // namespace imagewriter

@@ -12,6 +12,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnPlan.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
@@ -143,8 +144,7 @@ void SetSpeeds(myBurnEng_Pack& h, uint16_t speed, uint16_t* speedOut) {
 const RecorderFailure& Note(myBurnEng_Pack& h, const RecorderFailure& f) {
     const MMC_SenseData& s = f.sense;
     engine::DiagLine("writer: %s failed (sense %02X/%02X/%02X) %s block %d", f.command, s.key,
-                     s.code, s.qualifier, f.where == FailedBlock::kAfter ? "after" : "at",
-                     f.block);
+                     s.code, s.qualifier, f.where == FailedBlock::kAfter ? "after" : "at", f.block);
     if (!h.failures.empty()) {
         RecorderFailure& last = h.failures.back();
         if (std::strcmp(last.command, f.command) == 0 && last.sense == f.sense &&
@@ -170,6 +170,9 @@ RecorderFailure CommandFailure(const myBurnEng_Pack& h, const char* command,
                                const MMC_SenseData& sense, FailedBlock where) {
     if (sense.informationValid)
         return {command, sense, FailedBlock::kAt, static_cast<int32_t>(sense.information)};
+    // Before any block was written there is no last one to name.
+    if (where == FailedBlock::kAfter && !h.wroteBlocks)
+        return {command, sense, FailedBlock::kNone, 0};
     return {command, sense, where, where == FailedBlock::kAfter ? h.nextWriteAddr - 1 : 0};
 }
 
@@ -178,10 +181,16 @@ int16_t Failed(myBurnEng_Pack& h, const MMC_SenseData& sense, const char* comman
     return Tell(h, Note(h, CommandFailure(h, command, sense, where)));
 }
 
+// No WRITE carries more than the recorder takes in one command (one block at the least);
+// restricted overwrite takes whole ECC blocks, so its chunks stay whole ones where they fit.
 uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
-    if (h.dvdProfile != 0 && h.currentSpeed > kFastDvdSpeed)
-        return kPacketBlocks;
-    return static_cast<uint16_t>(std::max<uint32_t>(kChunkBytes / blockSize, 1));
+    uint32_t blocks = h.dvdProfile != 0 && h.currentSpeed > kFastDvdSpeed
+                          ? kPacketBlocks
+                          : std::max<uint32_t>(kChunkBytes / blockSize, 1);
+    uint32_t fit = std::max<uint32_t>(engine::device::TransferLimit(h.deviceRef) / blockSize, 1);
+    if (h.dvdProfile == kDvdMinusRwOverwrite && fit >= kDvdEccPacketBlocks)
+        fit -= fit % kDvdEccPacketBlocks;
+    return static_cast<uint16_t>(std::min(blocks, fit));
 }
 
 constexpr uint8_t kMediumError = 3;
@@ -289,6 +298,7 @@ int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint
         MMC_SenseData sense;
         if (SendChunk(h, from, left, blockSize, &sense) == 0) {
             h.nextWriteAddr = end;
+            h.wroteBlocks = true;
             return 0;
         }
         const RecorderFailure failure = Note(h, WriteFailure(h, sense));
@@ -485,6 +495,15 @@ int16_t CloseSession(myBurnEng_Pack& h) {
 
 int16_t Write(myBurnEng_Pack& h, const uint8_t* buffer, uint16_t blocks, uint16_t blockSize,
               const std::atomic<bool>& forceQuit) {
+    // A block the host cannot carry in one command is refused before it is sent: no retry
+    // would get it there.
+    if (const uint32_t largest = engine::device::TransferLimit(h.deviceRef); blockSize > largest) {
+        engine::DiagLine(
+            "writer: the recorder takes at most %u bytes a command, less than one "
+            "block of %u",
+            largest, blockSize);
+        return Tell(h, Note(h, {WriteCommandName(h), {}, FailedBlock::kAt, h.nextWriteAddr}));
+    }
     const uint16_t chunk = ChunkBlocks(h, blockSize);
     for (uint32_t done = 0; done < blocks;) {
         const auto count = static_cast<uint16_t>(std::min<uint32_t>(chunk, blocks - done));

@@ -29,6 +29,7 @@ struct myBurnEng_Pack {
     uint16_t currentSpeed = 0;
     uint16_t dvdProfile = 0;  // above 10h and up to 2Bh, else 0
     bool bWriteContinue = false;
+    bool wroteBlocks = false;  // a WRITE of this handle was taken
     // The catalogue number of the session being written, for its tracks written at once.
     std::string mcn;
     MMC_SenseData sense;  // of the failure told

@@ -43,31 +43,27 @@ void PostStatusChanged() {
     NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
 }
 
-// What a read pass's record says once both engine threads ended.
+// What a read pass's record says once both engine threads ended: the error with the source
+// block and track that did not read, or the temporary image's write that failed.
 struct ReadPassResult {
     int16_t code = 0;
-    MMC_SenseData sense{};
-    uint32_t block = kNoErrorBlock;  // a source block that did not read
-    uint16_t track = 0;              // its track; 0 unknown
+    QString title;
+    QString message;
 
     explicit ReadPassResult(const BP_WriterRTInfo& writer)
-        : code(static_cast<int16_t>(writer.errorCode.load() & 0xFFFF)),
-          sense(writer.curSense),
-          block(writer.errorBlock),
-          track(writer.errorTrack) {}
+        : code(static_cast<int16_t>(writer.errorCode.load() & 0xFFFF)) {
+        if (code != 0)
+            ErrorManager::returnErrorStringsOfWriter(writer, &title, &message);
+    }
 };
 
-// The pass's log ends as its alert tells: the error with the block and track, or success.
+// The pass's log ends as its alert tells.
 void EndReadPassLog(CDCopyWinCtlr& window, const ReadPassResult& result) {
     if (result.code == 0) {
         window.endRunLog(kBurnCompleted);
         return;
     }
-    QString title;
-    QString message;
-    ErrorManager::returnErrorStringsSenseTitleStringMessageString(
-        result.code, &result.sense, &title, &message, result.block, result.track);
-    window.endRunLog(kBurnFailed, title, message);
+    window.endRunLog(kBurnFailed, result.title, result.message);
 }
 
 }  // namespace
@@ -295,8 +291,7 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
     cdImageReaderPath = singleDriveTempPath;
     SelectImageReader();
     if (result.code != 0) {
-        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block,
-                                              result.track);
+        ErrorManager::displayErrorWindowTitleMessage(result.title, result.message, window());
         RestoreSourceDrive();
         DeleteTemporaryImage();
         cdImageReaderPath.clear();
@@ -323,8 +318,7 @@ void CDCopyWinCtlr::EndCopyToHDReadPass() {
     SetDriveStatus(srcDriveRef, kDriveReady);
     PostStatusChanged();
     if (result.code != 0) {
-        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block,
-                                              result.track);
+        ErrorManager::displayErrorWindowTitleMessage(result.title, result.message, window());
         DeleteTemporaryImage();
         SetDriveStatus(dstDriveRef, kDriveReady);
         PostStatusChanged();

@@ -1,5 +1,6 @@
 #include "GUI/Errors/ErrorManager.h"
 
+#include <cstring>
 #include <string>
 
 #include "Engine/Burn/RuntimeSharedData.h"
@@ -68,6 +69,18 @@ QString RecorderFailureSentence(const RecorderFailure& failure) {
     return platform::kit::format(GuiString(GuiKey("Recorder Command Failed")), command);
 }
 
+// The sentence of an image file whose write failed; empty for none.
+QString ImageFailureSentence(const ImageFailure& failure) {
+    if (failure.error == 0)
+        return {};
+    const QString path = QString::fromStdString(failure.path);
+    if (failure.DiskFull())
+        return platform::kit::format(GuiString(GuiKey("Image Disk Full")),
+                                     QString::fromStdString(failure.Folder()), path);
+    return platform::kit::format(GuiString(GuiKey("Image Write Failed")), path,
+                                 QString::fromLocal8Bit(std::strerror(failure.error)));
+}
+
 // The sentence of the audio blocks copied as silence; empty for none.
 QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
     if (blocks.count == 0)
@@ -93,9 +106,12 @@ void ErrorManager::returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QSt
     if (title != nullptr && failure.command != nullptr &&
         (failure.sense.key == kMediumErrorKey || failure.sense.key == kHardwareErrorKey))
         *title = GuiString(GuiKey("Recorder Could Not Write Title"));
-    const QString sentence = RecorderFailureSentence(failure);
-    if (message != nullptr && !sentence.isEmpty())
-        *message += (message->isEmpty() ? QString() : QStringLiteral("\n")) + sentence;
+    if (title != nullptr && writer.imageFailure.DiskFull())
+        *title = GuiString(GuiKey("Image Disk Full Title"));
+    for (const QString& sentence :
+         {RecorderFailureSentence(failure), ImageFailureSentence(writer.imageFailure)})
+        if (message != nullptr && !sentence.isEmpty())
+            *message += (message->isEmpty() ? QString() : QStringLiteral("\n")) + sentence;
 }
 
 bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
@@ -128,6 +144,11 @@ void ErrorManager::displayErrorWindowSense(int16_t code, platform::kit::Window* 
     QString title;
     QString message;
     returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message, block, track);
+    displayErrorWindowTitleMessage(title, message, window);
+}
+
+void ErrorManager::displayErrorWindowTitleMessage(const QString& title, const QString& message,
+                                                  platform::kit::Window* window) {
     const QStringList buttons{GuiString(GuiKey("OK"))};
     constexpr auto kCritical = platform::kit::AlertStyle::Critical;
     if (window == nullptr) {

@@ -35,9 +35,13 @@ class ErrorManager {
                                                                 QString* title, QString* message,
                                                                 uint32_t block = kNoSourceBlock,
                                                                 uint16_t track = 0);
+    // A critical alert sheet of a title and message already made, as above.
+    static void displayErrorWindowTitleMessage(const QString& title, const QString& message,
+                                               platform::kit::Window* window);
     // The same for a destination that ended with an error: its code and sense, the source
-    // block a failed read stopped at, and the recorder command that failed with the block of
-    // the disc it names.
+    // block a failed read stopped at, the recorder command that failed with the block of
+    // the disc it names, and an image file whose write failed (a full disk named as such,
+    // with the folder that filled).
     static void returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QString* title,
                                            QString* message);
     // The title and sentences that name a copy's source blocks copied as silence (how many,

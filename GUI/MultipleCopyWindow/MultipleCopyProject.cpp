@@ -2,7 +2,8 @@
 // the recorders ticked in the destination table by the names and places of their drives.
 // Stored recorders that are not present are passed over without a word, as the copy window's
 // destination is; a list longer than a record keeps is named, since its tail was never read,
-// and so is a list that holds anything but recorders (BaseLayoutWinCtlr::loadProjectFile).
+// and so is a list that holds anything but recorders (BaseLayoutWinCtlr::loadProjectFile),
+// and a stored recorder present now as a drive that cannot write.
 
 #include <algorithm>
 #include <optional>
@@ -15,9 +16,25 @@
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
+namespace {
+
+// The drives that cannot write named by title; nothing for none.
+void TellDrivesThatCannotWrite(platform::kit::Window* window, const QStringList& titles) {
+    if (titles.isEmpty())
+        return;
+    const QString message = platform::kit::format(GuiString(GuiKey("Stored Recorders Now Readers")),
+                                                  titles.join(QStringLiteral(", ")));
+    if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
+                                         GuiString(GuiKey("Recorders Left Out Title")), message, {},
+                                         [](int) {}))
+        platform::kit::beep();
+}
+
+}  // namespace
 
 void MultipleCDCopyWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     CDCopyWinCtlr::saveLayout(layoutFile);
@@ -51,6 +68,11 @@ void MultipleCDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (!stored || drives == nullptr)
         return;
     const std::vector<int> found = findStoredDrives(*drives, *stored);
+    QStringList cannotWrite;
+    for (const int i : found)
+        if (!IsDestinationRow(*drives, i))
+            cannotWrite << drives->titleOfDriveByIndexInterface(i, true);
+    TellDrivesThatCannotWrite(window(), cannotWrite);
     for (int i = 0; i < drives->numberOfAllDrives(); ++i) {
         if (!IsDestinationRow(*drives, i))
             continue;

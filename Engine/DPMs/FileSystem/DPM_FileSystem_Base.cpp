@@ -322,7 +322,13 @@ void DPM_FileSystem_Base::Settle(ForkStretch& stretch) {
     // is padded to its blocks.
     const bool ended = !stretch.wrapper || stretch.got < stretch.bytes;
     if (stretch.wrapper && ended && stretch.offset + stretch.got < fork.plannedBytes) {
-        Report(fork, FS_SourceProblemKind::kReadFailed, stretch.offset + stretch.got);
+        // A file cut while it was read ended where it now ends: it shrank, nothing failed.
+        const uint64_t read = stretch.offset + stretch.got;
+        const uint64_t now = stretch.wrapper->ForkLengthNow();
+        if (now <= read)
+            Report(fork, FS_SourceProblemKind::kShrank, now);
+        else
+            Report(fork, FS_SourceProblemKind::kReadFailed, read);
     }
     // Its size when opened is not the last word: a file still being written grows while it
     // is streamed.

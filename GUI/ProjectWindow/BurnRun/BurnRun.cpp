@@ -38,6 +38,7 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 
@@ -660,13 +661,31 @@ void BaseLayoutWinCtlr::imageKeepingProgressFunction(platform::kit::Timer& timer
         return;
     }
     timer.invalidate();
-    imageKeeping_.reset();
+    const std::unique_ptr<ImageKeeping> ended = std::move(imageKeeping_);
     setWorking(Work::KeepImage, false);
     auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
     if (Sheet::isAttached(sheet))
         Sheet::end(sheet, 1);
     if (*result == platform::kit::FileMoveResult::kFailed)
-        ShowAlert(GuiKey("Save Image"), GuiKey("Temporary Image Not Moved"));
+        OfferAnotherFolder(ended->image(), ended->chosen(), ended->reason());
+}
+
+// The image stays in the temporary folder, which goes at quit: the user is told why it could
+// not be kept where chosen and may choose again.
+void BaseLayoutWinCtlr::OfferAnotherFolder(const QString& image, const QString& chosen,
+                                           const QString& reason) {
+    const QString message =
+        platform::kit::format(GuiString(GuiKey("Temporary Image Not Moved")), chosen, reason);
+    const QStringList buttons{GuiString(GuiKey("Choose Another Folder")),
+                              GuiString(GuiKey("Leave It"))};
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(
+        window(), platform::kit::AlertStyle::Warning, GuiString(GuiKey("Save Image")), message,
+        buttons, [this, alive = alive_.flag, image](int code) {
+            if (*alive && code == platform::kit::kAlertFirstButtonReturn &&
+                QFileInfo::exists(image))
+                promptSaveTempImage(image);
+        });
 }
 
 void BaseLayoutWinCtlr::CancelImageKeeping() {

@@ -101,6 +101,8 @@
     void KeepTemporaryImage(const QString& imagePath, const QString& chosen);
     // The 0.2-second poll of that move.
     void imageKeepingProgressFunction(platform::kit::Timer& timer);
+    // A move to `chosen` failed for `reason`: says so and offers to choose again.
+    void OfferAnotherFolder(const QString& image, const QString& chosen, const QString& reason);
     // Cancel of the progress sheet while the image is moved.
     void CancelImageKeeping();
     void startBurnTimer();

@@ -4,12 +4,15 @@
 
 namespace gui {
 
-ImageKeeping::ImageKeeping(const QString& image, const QString& chosen) {
+ImageKeeping::ImageKeeping(const QString& image, const QString& chosen)
+    : image_(image), chosen_(chosen) {
     platform::kit::detachThread([shared = shared_, image, chosen] {
         const auto result = platform::kit::moveFile(
-            image, chosen, shared->cancelled, [&shared](std::int64_t done, std::int64_t total) {
+            image, chosen, shared->cancelled,
+            [&shared](std::int64_t done, std::int64_t total) {
                 shared->percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-            });
+            },
+            &shared->reason);
         shared->result = result;
         shared->ended = true;
     });

@@ -25,6 +25,10 @@ class ImageKeeping {
     int percent() const;
     // Empty while the worker runs.
     std::optional<platform::kit::FileMoveResult> result() const;
+    // Why the move failed, as the system said; read once result() is there.
+    QString reason() const { return shared_->reason; }
+    const QString& image() const { return image_; }
+    const QString& chosen() const { return chosen_; }
 
   private:
     struct Shared {
@@ -32,7 +36,10 @@ class ImageKeeping {
         std::atomic<int> percent{0};
         std::atomic<bool> ended{false};
         std::atomic<platform::kit::FileMoveResult> result{platform::kit::FileMoveResult::kFailed};
+        QString reason;  // written before `ended`
     };
+    QString image_;
+    QString chosen_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 

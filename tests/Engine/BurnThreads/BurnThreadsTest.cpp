@@ -562,6 +562,9 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedB
                 std::string("Source file ") + f.problem + ": " + (folder / f.name).string();
             EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         }
+        // What went onto the disc in place of the file that vanished.
+        EXPECT_NE(log.find("vanishes.txt: zeros in its place on the disc\n"), std::string::npos)
+            << log;
         EXPECT_EQ(burn.shared->sourceProblems.size(), whileStreaming ? 4u : 3u);
     }
 }

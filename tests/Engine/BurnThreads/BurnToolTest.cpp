@@ -7,13 +7,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Base/DiskRoom.h"
 #include "tests/Engine/DPMs/Hybrid/HybridImage.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -33,11 +36,12 @@ class BurnToolTest : public ::testing::Test {
         for (const auto& [name, bytes] : files)
             dir.WriteFile("src/" + name, bytes);
     }
-    isotest::ToolResult Burn(std::vector<std::string> options) {
+    isotest::ToolResult Burn(std::vector<std::string> options,
+                             const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "burn", "--format",
                                          "512", (dir.Path() / "src").string()};
         argv.insert(argv.end(), options.begin(), options.end());
-        return RunTool(argv);
+        return RunTool(argv, env);
     }
     // Every source file extracted from `iso` by xorriso is equal to its source.
     void ExpectFilesEqual(const fs::path& iso, const std::string& what) {
@@ -258,6 +262,54 @@ TEST_F(BurnToolTest, BadDestinationsAreRefused) {
          {std::vector<std::string>{"--to", "drive:floppy"}, {"--to", "nowhere"}, {}}) {
         EXPECT_EQ(Burn(to).exitCode, 2) << (to.empty() ? "none" : to.back());
     }
+}
+
+// The disk filling under an image file: the burn fails, its result line says the disk filled
+// and where, and the name keeps what stood there, which no copy then takes for an image.
+TEST_F(BurnToolTest, ADiskThatFillsUnderAnImageFailsTheBurnAndLeavesNoImage) {
+    const fs::path folder = Out("small disk");
+    fs::create_directories(folder);
+    for (const char* kind : {"image:", "iso:"}) {
+        SCOPED_TRACE(kind);
+        const fs::path image = folder / "disc.img";
+        dir.WriteFile("small disk/disc.img", "earlier");
+        const auto r =
+            Burn({"--to", kind + image.string()},
+                 {std::string(platform::kTestDiskRoomVariable) + "=400000:" + folder.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string result = "result failed: writing " + image.string() +
+                                   " failed: No space left on device (the disk holding " +
+                                   folder.string() + " is full)\n";
+        EXPECT_TRUE(r.output.ends_with(result)) << r.output;
+        EXPECT_NE(r.output.find("writer 1 error -1377 "), std::string::npos) << r.output;
+        EXPECT_EQ(ReadFile(image), "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    // An audio CD and a mixed-mode CD to an own image on the same full disk.
+    dir.WriteFile("tracks/one.wav", testsupport::WavBytes(44'100 * 10));
+    const std::string wav = Out("tracks/one.wav").string();
+    const fs::path image = folder / "disc.img";
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixed mode" : "audio CD");
+        std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "burn", "--audio",
+                                         wav};
+        if (mixed)
+            argv.insert(argv.end(), {"--format", "512", Out("src").string()});
+        argv.insert(argv.end(), {"--to", "image:" + image.string()});
+        const auto r = RunTool(argv, {std::string(platform::kTestDiskRoomVariable) +
+                                      "=400000:" + folder.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+        EXPECT_NE(r.output.find("No space left on device (the disk holding " + folder.string() +
+                                " is full)"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(ReadFile(image), "earlier");
+    }
+    const auto copy = RunTool({isotest::ImagetoolPath().string(), "burn", "--copy",
+                               "qrz:" + (folder / "disc.img").string(), "--to",
+                               "image:" + Out("copy.qrz").string()});
+    EXPECT_NE(copy.exitCode, 0);
+    EXPECT_EQ(copy.output.find("result completed"), std::string::npos) << copy.output;
 }
 
 }  // namespace

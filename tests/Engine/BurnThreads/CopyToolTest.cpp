@@ -280,6 +280,10 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
     // An own image's header (its magic, little-endian) that names no session.
     dir_->WriteFile("sessionless.qrz", std::string("\x88\xCD\x77\xCD") + std::string(93'770, '\0'));
     dir_->WriteFile("garbage.state", "quillmar-medium 1\ntrack 1 1 0 0 999999 9 9 9\n");
+    // A good image whose catalogue number was edited by hand into one no disc can carry.
+    std::string edited = ReadFile(Out("src.qrz"));
+    edited.replace(14, 13, "12345678901ab");
+    dir_->WriteFile("edited.qrz", edited);
     ASSERT_EQ(Tool({"medium", "new", "cd-r", Out("blank.state").string()}).exitCode, 0);
     const struct {
         std::string source;
@@ -290,7 +294,9 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
         {"qrz:" + Out("garbage.qrz").string(), 1, "no header of this program's images"},
         {"qrz:" + Out("missing.qrz").string(), 1, "cannot be opened (engine code -1371)"},
         {"qrz:" + Out("sessionless.qrz").string(), 1, "holds no track to copy (engine code -1376)"},
-        {"cue:" + Out("garbage.cue").string(), 1, "is missing or cannot be opened (engine code -1391)"},
+        {"qrz:" + Out("edited.qrz").string(), 1, "its catalogue number is not 13 digits"},
+        {"cue:" + Out("garbage.cue").string(), 1,
+         "is missing or cannot be opened (engine code -1391)"},
         {"iso:" + Out("missing.iso").string(), 1, "no usable disk image"},
         {"iso:" + Out("empty.iso").string(), 1, "empty.iso is empty (engine code -1377)"},
         {"iso:" + Out("one-short.iso").string(), 1, "not a whole number of 2048-byte blocks"},

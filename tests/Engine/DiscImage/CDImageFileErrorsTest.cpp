@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
+#include "tests/support/ScopedDiskRoom.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -55,6 +58,8 @@ const OpenCase kOpenCases[] = {
     {"session first track 0", 1198, 0, 2, kImageBadMagic},
     {"session beyond the tracks", kSession2 + 2, 2, 2, kImageBadMagic},
     {"header only: its tracks lie beyond it", kHeaderBytes, 0, 0, kImageBadMagic},
+    {"catalogue number of four digits", 14, 0x34333231, 4, kImageBadMagic},
+    {"catalogue number of 13 bytes not all digits", 14 + 6, 0x4141414141414141, 8, kImageBadMagic},
 };
 
 TEST_F(ImageErrors, OpenForReadingRefusesDamagedFiles) {
@@ -363,6 +368,54 @@ TEST_F(ImageErrors, FullDestinationAfterWritingBehindIsReported) {
         EXPECT_EXIT(FillUnderLimit(dir_.Path() / "filled.iso", raw), ::testing::ExitedWithCode(0),
                     "WriteData answered -1377 after 40 MiB");
     }
+}
+
+// A disk that fills at any write of the image: the write and Close answer -1377, the system's
+// error is kept, and nothing takes the name, whose earlier file stays. Abandoning a whole image
+// stores nothing either.
+TEST_F(ImageErrors, AnImageWhoseWriteFailedNeverTakesItsName) {
+    const struct {
+        const char* name;
+        uint64_t room;
+        int open, write, cdText, close;
+    } cases[] = {
+        {"header", 100, kImageIoFailed, kImageWrongMode, kImageWrongMode, kImageIoFailed},
+        {"track data", kHeaderBytes + 3000, kNone, kImageIoFailed, kImageIoFailed, kImageIoFailed},
+        {"CD-Text", kHeaderBytes + 2 * 2048 + 10, kNone, kNone, kImageIoFailed, kImageIoFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir_.Path() / "disc.qrz";
+        std::FILE* earlier = std::fopen(path.c_str(), "w");
+        std::fputs("earlier", earlier);
+        std::fclose(earlier);
+        CDImageFile image(false);
+        {
+            const testsupport::ScopedDiskRoom full(dir_.Path(), c.room);
+            EXPECT_EQ(image.Open(path.c_str(), true), c.open);
+        }
+        QRZSESSION s;
+        QRZTRACK t;
+        t.blockSize = 2048;
+        image.NewSession(&s);
+        image.NewTrack(&t);
+        const auto data = qrztest::TrackBlocks(1, 2, 2048);
+        EXPECT_EQ(image.WriteData(data.data(), 2), c.write);
+        const char text[18] = "CD-Text of a disc";
+        EXPECT_EQ(image.WriteCDTextRawData(text, sizeof text), c.cdText);
+        image.CloseSession();
+        EXPECT_EQ(image.Close(), c.close);
+        EXPECT_EQ(image.WriteError(), ENOSPC);
+        EXPECT_EQ(image.Destination(), path.string());
+        EXPECT_EQ(fs::file_size(path), 7u) << "the earlier file was replaced";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+    }
+    const fs::path path = dir_.Path() / "whole.qrz";
+    CDImageFile image(false);
+    ASSERT_EQ(image.Open(path.c_str(), true), kNone);
+    image.Abandon();
+    EXPECT_EQ(image.WriteError(), 0);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 }  // namespace

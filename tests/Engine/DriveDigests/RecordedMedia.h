@@ -94,6 +94,11 @@ class RecorderFixture : public mmctest::EmulatedMmcFixture {
     deviceRef DvdDrive(std::shared_ptr<platform::emulator::Medium> medium) {
         return Named(platform::emulator::DvdRecorderModel(), std::move(medium));
     }
+    // A recorder of `model` (its own product name given) holding `medium`.
+    deviceRef ModelDrive(platform::emulator::RecorderModel model,
+                         std::shared_ptr<platform::emulator::Medium> medium) {
+        return Named(std::move(model), std::move(medium));
+    }
     // A reader the system opens no command channel to: only its block driver knows the disc.
     deviceRef PlainReader(std::shared_ptr<platform::emulator::Medium> medium) {
         return Named(platform::emulator::PlainReaderModel(), std::move(medium));

@@ -71,8 +71,14 @@ class AppendTest : public plantest::BurnRunFixture {
         std::string id;
     };
 
-    Drive DvdPlusRw() {
-        const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true));
+    // A formatted DVD+RW in a recorder taking at most `largestTransfer` bytes a command (0: the
+    // model's own).
+    Drive DvdPlusRw(uint32_t largestTransfer = 0) {
+        platform::emulator::RecorderModel model = platform::emulator::DvdRecorderModel();
+        if (largestTransfer != 0)
+            model.maxTransferBytes = largestTransfer;
+        const deviceRef ref =
+            ModelDrive(std::move(model), MakeBlankMedium(BlankKind::DvdPlusRw, true));
         return {ref, id};
     }
     // A DVD-RW just quick-formatted for restricted overwrite: its one track still empty.
@@ -83,8 +89,8 @@ class AppendTest : public plantest::BurnRunFixture {
         return {ref, id};
     }
     // A DVD+RW holding a first session in `format` with the one file `file`.
-    Drive DvdPlusRwWith(DataDiscFormat format, const char* file) {
-        const Drive d = DvdPlusRw();
+    Drive DvdPlusRwWith(DataDiscFormat format, const char* file, uint32_t largestTransfer = 0) {
+        const Drive d = DvdPlusRw(largestTransfer);
         TreePtr first = MakeTree("First", file);
         BurnWell({d}, first.get(), format, 0);
         return d;

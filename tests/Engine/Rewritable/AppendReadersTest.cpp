@@ -16,36 +16,42 @@ namespace {
 
 using namespace appendtest;  // with the names the fixture uses
 
+// Also on a recorder that takes the smallest transfer the emulator allows: one block a command.
 TEST_F(AppendTest, JolietSessionOnAnIsoDiscRewritesItsDescriptors) {
-    const Drive d = DvdPlusRwWith(256, "old.txt");
-    const std::vector<char> before = DiscStart(d);
-    TreePtr second = ImportedWith(d, "new.txt");
-    ClearLog(d);
-    BurnWell({d}, second.get(), 512, kAppendAt);
+    for (const uint32_t largest : {0u, 2048u}) {
+        SCOPED_TRACE(largest);
+        const Drive d = DvdPlusRwWith(256, "old.txt", largest);
+        const std::vector<char> before = DiscStart(d);
+        TreePtr second = ImportedWith(d, "new.txt");
+        ClearLog(d);
+        BurnWell({d}, second.get(), 512, kAppendAt);
 
-    const auto writes = Writes(LogOf(d));
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back(), std::make_pair(0u, 32u)) << "the disc start, after the data";
-    const std::filesystem::path disc = Disc(d, "after");
-    const std::vector<char> image = ReadAll(disc);
-    ASSERT_GT(image.size(), size_t{kAppendAt + 19} * kSectorBytes);
-    const char* start = image.data();
-    EXPECT_TRUE(std::equal(start, start + 16 * kSectorBytes, before.begin()));
-    // Primary, Joliet and terminator of the new session replace those of the first.
-    const char* appended = start + size_t{kAppendAt + 16} * kSectorBytes;
-    EXPECT_EQ(std::memcmp(start + 16 * kSectorBytes, appended, 3 * kSectorBytes), 0);
-    EXPECT_NE(
-        std::memcmp(start + 16 * kSectorBytes, before.data() + 16 * kSectorBytes, kSectorBytes), 0);
-    EXPECT_TRUE(std::equal(start + 19 * kSectorBytes, start + kDiscStartBytes,
-                           before.begin() + 19 * kSectorBytes));
+        const auto writes = Writes(LogOf(d));
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), largest == 0 ? std::make_pair(0u, 32u) : std::make_pair(31u, 1u))
+            << "the disc start, after the data";
+        const std::filesystem::path disc = Disc(d, "after" + std::to_string(largest));
+        const std::vector<char> image = ReadAll(disc);
+        ASSERT_GT(image.size(), size_t{kAppendAt + 19} * kSectorBytes);
+        const char* start = image.data();
+        EXPECT_TRUE(std::equal(start, start + 16 * kSectorBytes, before.begin()));
+        // Primary, Joliet and terminator of the new session replace those of the first.
+        const char* appended = start + size_t{kAppendAt + 16} * kSectorBytes;
+        EXPECT_EQ(std::memcmp(start + 16 * kSectorBytes, appended, 3 * kSectorBytes), 0);
+        EXPECT_NE(
+            std::memcmp(start + 16 * kSectorBytes, before.data() + 16 * kSectorBytes, kSectorBytes),
+            0);
+        EXPECT_TRUE(std::equal(start + 19 * kSectorBytes, start + kDiscStartBytes,
+                               before.begin() + 19 * kSectorBytes));
 
-    const std::string joliet = Listing({"isoinfo", "-l", "-J", "-i", disc.string()});
-    EXPECT_NE(joliet.find("OLD.TXT"), std::string::npos) << joliet;
-    EXPECT_NE(joliet.find("new.txt"), std::string::npos) << joliet;
-    const std::string found =
-        Listing({"xorriso", "-indev", disc.string(), "-find", "/", "-type", "f"});
-    EXPECT_NE(found.find("/OLD.TXT"), std::string::npos) << found;
-    EXPECT_NE(found.find("/new.txt"), std::string::npos) << found;
+        const std::string joliet = Listing({"isoinfo", "-l", "-J", "-i", disc.string()});
+        EXPECT_NE(joliet.find("OLD.TXT"), std::string::npos) << joliet;
+        EXPECT_NE(joliet.find("new.txt"), std::string::npos) << joliet;
+        const std::string found =
+            Listing({"xorriso", "-indev", disc.string(), "-find", "/", "-type", "f"});
+        EXPECT_NE(found.find("/OLD.TXT"), std::string::npos) << found;
+        EXPECT_NE(found.find("/new.txt"), std::string::npos) << found;
+    }
 }
 
 // A layout whose session in `format` has `blocks` blocks, or as close as the generator's

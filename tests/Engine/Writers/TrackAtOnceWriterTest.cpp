@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,37 +39,48 @@ class TrackAtOnceWriterTest : public writertest::WriterFixture {
         return iso;
     }
 
+    // `iso` written as one Mode 1 track at once to the blank CD-R in `ref`, its session closed;
+    // the WRITE commands that carried it.
+    std::vector<writertest::WriteCommand> WriteIsoTrack(deviceRef ref,
+                                                        const std::filesystem::path& iso) {
+        myBurnEng_Pack* h = Open(ref);
+        EXPECT_NE(h, nullptr);
+        if (h == nullptr)
+            return {};
+        EXPECT_EQ(Session(h, 0, 8, 0), 0);
+        EXPECT_EQ(Track(h, 1, 8, 2048), 0);
+        DPM_RawDataFile producer(iso.c_str(), 2048, 0, 0, 2048);
+        uint16_t blockSize = 0;
+        EXPECT_GT(producer.PrepareAll(&blockSize, nullptr, nullptr), 64u);
+        Recorder()->ClearCommandLog();
+        EXPECT_EQ(Stream(h, producer), 0);
+        const auto writes = Writes();
+        EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+        EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
+        EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+        return writes;
+    }
+    // The last recorder's disc, exported into `name`, holds `iso` block for block.
+    void ExpectExportEquals(const std::filesystem::path& iso, const std::string& name) {
+        const auto out = dir.Path() / name;
+        std::filesystem::create_directory(out);
+        std::string error;
+        ASSERT_TRUE(ExportMedium(*Recorder()->CurrentMedium(), out.string(), &error)) << error;
+        EXPECT_TRUE(ReadAll(out / "disc.iso") == ReadAll(iso)) << name;
+    }
+
     testsupport::TempDir dir;
 };
 
 TEST_F(TrackAtOnceWriterTest, IsoStreamedToCdRExportsEqual) {
     const auto iso = MakeIso();
-    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
-    myBurnEng_Pack* h = Open(ref);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(Session(h, 0, 8, 0), 0);
-    ASSERT_EQ(Track(h, 1, 8, 2048), 0);
-    DPM_RawDataFile producer(iso.c_str(), 2048, 0, 0, 2048);
-    uint16_t blockSize = 0;
-    const uint32_t blocks = producer.PrepareAll(&blockSize, nullptr, nullptr);
-    ASSERT_GT(blocks, 64u);
-    Recorder()->ClearCommandLog();
-    ASSERT_EQ(Stream(h, producer), 0);
-    const auto writes = Writes();
-    ASSERT_FALSE(writes.empty());
+    const auto writes = WriteIsoTrack(CdDrive(MakeBlankMedium(BlankKind::CdR)), iso);
+    ASSERT_GT(writes.size(), 2u);
     EXPECT_EQ(writes[0].lba, 0);
     for (size_t i = 0; i + 1 < writes.size(); ++i)
         EXPECT_LE(writes[i].blocks, 32) << "write " << i;
     EXPECT_EQ(writes[0].blocks, 32);
-    EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
-    EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
-    EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
-
-    const auto out = dir.Path() / "export";
-    std::filesystem::create_directory(out);
-    std::string error;
-    ASSERT_TRUE(ExportMedium(*Recorder()->CurrentMedium(), out.string(), &error)) << error;
-    EXPECT_EQ(ReadAll(out / "disc.iso"), ReadAll(iso));
+    ExpectExportEquals(iso, "export");
 }
 
 TEST_F(TrackAtOnceWriterTest, ChunksAndPageFollowTheTrackMode) {
@@ -107,6 +119,72 @@ TEST_F(TrackAtOnceWriterTest, ChunksAndPageFollowTheTrackMode) {
         EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
         EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
     }
+}
+
+// No WRITE carries more than the recorder takes in one command, down to the smallest transfer
+// the emulator allows, and a track written so reads back equal.
+TEST_F(TrackAtOnceWriterTest, ChunksKeepToTheRecordersLargestTransfer) {
+    const struct {
+        uint32_t largest;
+        uint8_t mode;
+        uint16_t blockSize;
+        uint16_t chunk;  // blocks per WRITE
+    } cases[] = {
+        {2048, 8, 2048, 1},  {4096, 8, 2048, 2},   {8192, 8, 2048, 4},   {4096, 0, 2352, 1},
+        {16384, 9, 2336, 7}, {16384, 13, 2332, 7}, {65536, 8, 2048, 32}, {1 << 20, 8, 2048, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.largest) + " bytes, mode " + std::to_string(c.mode));
+        RecorderModel model = CdRecorderModel();
+        model.maxTransferBytes = c.largest;
+        const deviceRef ref = ModelDrive(std::move(model), MakeBlankMedium(BlankKind::CdR));
+        myBurnEng_Pack* h = Open(ref);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(Session(h, c.mode == 8 || c.mode == 0 ? 0x00 : 0x20, c.mode, 0), 0);
+        ASSERT_EQ(Track(h, 1, c.mode, c.blockSize, c.mode == 0 ? 150 : 0), 0);
+        DPM_Blank blank(c.blockSize, 60);
+        blank.PrepareAll(nullptr, nullptr, nullptr);
+        Recorder()->ClearCommandLog();
+        ASSERT_EQ(Stream(h, blank), 0);
+        const auto writes = Writes();
+        ASSERT_EQ(writes.size(), (60u + c.chunk - 1) / c.chunk);
+        for (const auto& w : writes)
+            EXPECT_LE(w.bytes, c.largest);
+        EXPECT_EQ(writes.front().blocks, c.chunk);
+        EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+        EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+    }
+
+    const auto iso = MakeIso();
+    RecorderModel model = CdRecorderModel();
+    model.maxTransferBytes = 2048;
+    const auto writes =
+        WriteIsoTrack(ModelDrive(std::move(model), MakeBlankMedium(BlankKind::CdR)), iso);
+    EXPECT_TRUE(std::all_of(writes.begin(), writes.end(),
+                            [](const writertest::WriteCommand& w) { return w.blocks == 1; }));
+    ExpectExportEquals(iso, "export-small");
+}
+
+// A block larger than the recorder takes in one command fails at once, unsent, at its block.
+TEST_F(TrackAtOnceWriterTest, ABlockLargerThanTheLargestTransferFailsUnsent) {
+    RecorderModel model = CdRecorderModel();
+    model.maxTransferBytes = 2048;
+    const deviceRef ref = ModelDrive(std::move(model), MakeBlankMedium(BlankKind::CdR));
+    myBurnEng_Pack* h = Open(ref);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Session(h, 0x00, 0, 0), 0);
+    ASSERT_EQ(Track(h, 1, 0, 2352, 150), 0);
+    DPM_Blank blank(2352, 10);
+    blank.PrepareAll(nullptr, nullptr, nullptr);
+    Recorder()->ClearCommandLog();
+    EXPECT_EQ(Stream(h, blank), -1191);
+    EXPECT_TRUE(Writes().empty());
+    RecorderFailure failure;
+    ASSERT_EQ(CDWriterEx_GetFailure(h, &failure), 0);
+    EXPECT_STREQ(failure.command, "WRITE(10)");
+    EXPECT_EQ(failure.where, FailedBlock::kAt);
+    EXPECT_EQ(failure.block, 0);
+    CDWriterEx_CloseCD(h, 0);
 }
 
 // The disc's catalogue number goes on every track, an ISRC on its own audio track only: the

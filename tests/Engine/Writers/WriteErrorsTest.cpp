@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <optional>
 #include <vector>
 
@@ -154,7 +156,8 @@ TEST_F(WriteErrorsTest, ForceQuitEndsTheWriteWithSuccess) {
     CDWriterEx_CloseCD(h, 0);
 }
 
-// A close that fails names its command and the last block written before it.
+// A close that fails names its command and the last block written before it; before any
+// block was written (a WRITE at the first block refused) it names no block.
 TEST_F(WriteErrorsTest, FailingClosesAreReported) {
     const struct {
         uint8_t opcode;
@@ -163,17 +166,23 @@ TEST_F(WriteErrorsTest, FailingClosesAreReported) {
     } cases[] = {{0x35, CDWriterEx_CloseTrack, "SYNCHRONIZE CACHE"},
                  {0x5B, CDWriterEx_CloseTrack, "CLOSE TRACK"},
                  {0x5B, CDWriterEx_CloseSession, "CLOSE SESSION"}};
-    for (const auto& c : cases) {
-        myBurnEng_Pack* h = OpenTrack();
-        ASSERT_EQ(WriteBlocks(h, 300), 0);
-        Recorder()->InjectCheckCondition(Sense{3, 0x73, 0x03, {}, {}}, 1, c.opcode);
-        EXPECT_EQ(c.close(h), -1191) << int(c.opcode);
-        EXPECT_EQ(SenseOf(h), (MMC_SenseData{3, 0x73, 0x03})) << int(c.opcode);
-        const RecorderFailure failure = FailureOf(h);
-        EXPECT_STREQ(failure.command, c.command);
-        EXPECT_EQ(failure.where, FailedBlock::kAfter) << c.command;
-        EXPECT_EQ(failure.block, 299) << c.command;
-        CDWriterEx_CloseCD(h, 0);
+    for (const uint32_t written : {300u, 0u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + " after " + std::to_string(written));
+            myBurnEng_Pack* h = OpenTrack();
+            if (written != 0)
+                ASSERT_EQ(WriteBlocks(h, written), 0);
+            else
+                h->nextWriteAddr = 0;  // where a refused first WRITE leaves it
+            Recorder()->InjectCheckCondition(Sense{3, 0x73, 0x03, {}, {}}, 1, c.opcode);
+            EXPECT_EQ(c.close(h), -1191);
+            EXPECT_EQ(SenseOf(h), (MMC_SenseData{3, 0x73, 0x03}));
+            const RecorderFailure failure = FailureOf(h);
+            EXPECT_STREQ(failure.command, c.command);
+            EXPECT_EQ(failure.where, written != 0 ? FailedBlock::kAfter : FailedBlock::kNone);
+            EXPECT_EQ(failure.block, written != 0 ? 299 : 0);
+            CDWriterEx_CloseCD(h, 0);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+#include "tests/support/ScopedDiskRoom.h"
 
 namespace copywindowtest {
 namespace copyrun {
@@ -271,6 +272,45 @@ TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
         << message.toStdString();
     EXPECT_FALSE(Attached("PSWaitWindow"));
     ExpectCopyEndedOn(drive);
+}
+
+// The disk filling under a copy's temporary image, read by the one drive and through the hard
+// disk between two: the alert and the log say the disk filled and where, and no temporary
+// image is left.
+class TemporaryImageFullTest : public CopyRunTest {
+  protected:
+    void ReadPassOnAFullDisk(uint32_t drive) {
+        texts.set(QStringLiteral("GUIMsgs"),
+                  QByteArray::fromStdString(testsupport::ReadFile(
+                      testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+        {
+            const testsupport::ScopedDiskRoom full("/", 300'000);
+            ASSERT_TRUE(window->BSburnDisc(nullptr));
+            Until([&] { return !window->readPassRunning(); }, "read pass ended");
+        }
+        ASSERT_FALSE(alerts.shown().empty());
+        const auto& alert = alerts.shown().back();
+        EXPECT_EQ(alert.title, QStringLiteral("The disk is full"));
+        const QString folder = gui::tmpFolderMgr->generateTempFolderPath(
+            gui::tmpFolderMgr->availableVolumes().front());
+        EXPECT_TRUE(alert.message.contains(QStringLiteral("The disk holding \u201c%1").arg(folder)))
+            << alert.message.toStdString() << "\n"
+            << folder.toStdString();
+        EXPECT_TRUE(TemporaryImages().empty());
+        ExpectCopyEndedOn(drive);
+    }
+};
+
+TEST_F(TemporaryImageFullTest, ReadByTheOneDrive) {
+    ReadPassOnAFullDisk(NewSingleDriveWindow(DataCd(MakeIso("full"))));
+}
+
+TEST_F(TemporaryImageFullTest, ThroughTheHardDiskBetweenTwoDrives) {
+    const uint32_t source =
+        NewWindowOverTwoDrives(DataCd(MakeIso("full")), MakeBlankMedium(BlankKind::CdR)).source;
+    if (!ToHD()->isChecked())
+        ToHD()->click();
+    ReadPassOnAFullDisk(source);
 }
 
 TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {

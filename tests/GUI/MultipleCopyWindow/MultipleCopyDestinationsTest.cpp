@@ -321,6 +321,37 @@ TEST_F(MultipleCopyDestinationsTest, RecordersPastTheBoundAreNamedAsLeftOut) {
     }
 }
 
+// A stored recorder present now only as a drive of its names that cannot write: not ticked,
+// and not without a word.
+TEST_F(MultipleCopyDestinationsTest, AStoredRecorderNowAReaderIsNamed) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"),
+              R"("Stored Recorders Now Readers" = "%@ cannot write now";)");
+    const std::filesystem::path project = dir.Path() / "reader.qmmulticopy";
+    const std::vector<deviceRef> saved = SaveTicked(2, {0}, project);
+    Unplug(saved[0]);
+    Unplug(saved[1]);
+    RecorderModel model = DvdReaderModel();
+    model.vendor = CdRecorderModel().vendor;
+    model.product = CdRecorderModel().product;
+    model.revision = CdRecorderModel().revision;
+    const deviceRef reader = PlugAsIs(model, DataCd(MakeIso("reader")));
+    const deviceRef recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(reader) != nullptr; },
+          "reader read");
+    const size_t shown = alerts.shown().size();
+    gui::ProjectDocument* reopened = Reopen(project);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(Ticked(reader));
+    ASSERT_EQ(alerts.shown().size(), shown + 1);
+    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
+    EXPECT_EQ(alerts.shown().back().message,
+              drives.titleOfDriveByIndexInterface(drives.getIndexOfDeviceByRef(reader), true) +
+                  QStringLiteral(" cannot write now"));
+    EXPECT_GE(RowOf(recorder), 0);
+    CloseReopened(reopened);
+}
+
 TEST_F(MultipleCopyDestinationsTest, TheChoosersKindOpensAMultipleCopyWindow) {
     Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();

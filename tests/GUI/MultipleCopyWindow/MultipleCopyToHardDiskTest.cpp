@@ -9,8 +9,10 @@
 
 #include <algorithm>
 
+#include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+#include "tests/support/ScopedDiskRoom.h"
 
 namespace multiplecopytoharddisktest {
 
@@ -149,6 +151,35 @@ TEST_F(MultipleCopyToHardDiskTest, ACancelledReadPassLeavesNoImageAndEveryDriveR
     EXPECT_FALSE(Attached("customProgressWindow"));
     EXPECT_TRUE(TemporaryImages().empty());
     EXPECT_EQ(multiple->srcDriveRef, sourceDrive);
+    for (deviceRef r : {sourceDrive, recorders[0], recorders[1]})
+        EXPECT_EQ(DriveStatus(r), gui::kDriveReady) << r;
+}
+
+// The disk filling under the temporary image: the read pass ends with the disk named full and
+// the folder that filled, nothing is left of the image and every drive is ready.
+TEST_F(MultipleCopyToHardDiskTest, ADiskThatFillsUnderTheImageIsToldWithItsFolder) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    const auto recorders = NewWindowOver(DataCd(MakeIso("full")), 2);
+    for (deviceRef r : recorders)
+        Tick(r);
+    ToHD()->click();
+    {
+        const testsupport::ScopedDiskRoom full("/", 300'000);
+        Burn();
+        Until([&] { return !multiple->readPassRunning(); }, "read pass ended");
+    }
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("The disk is full"));
+    const QString folder =
+        gui::tmpFolderMgr->generateTempFolderPath(gui::tmpFolderMgr->availableVolumes().front());
+    EXPECT_TRUE(alerts.shown().back().message.contains(
+        QStringLiteral("The disk holding \u201c%1\u201d filled").arg(folder)))
+        << alerts.shown().back().message.toStdString();
+    EXPECT_FALSE(Attached("customProgressWindow"));
+    EXPECT_TRUE(TemporaryImages().empty());
     for (deviceRef r : {sourceDrive, recorders[0], recorders[1]})
         EXPECT_EQ(DriveStatus(r), gui::kDriveReady) << r;
 }

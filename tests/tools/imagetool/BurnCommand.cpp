@@ -324,6 +324,8 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
                     w.sectorsWritten.load());
         if (const std::string disc = BP_DiscEndSentence(w.discEnd); !disc.empty())
             std::printf("disc %u: %s\n", i + 1, disc.c_str());
+        if (w.imageFailure.error != 0)
+            std::printf("writer %u image %s\n", i + 1, imageFailureText(w.imageFailure).c_str());
         ok = ok && w.errorCode.load() == 0 && w.phase.load() == kPhaseEnded;
     }
     for (const FS_SourceProblem& problem : shared->sourceProblems)
@@ -362,11 +364,14 @@ std::shared_ptr<std::atomic<bool>> CancelIn(const std::string& stage, BP_Runtime
     return armed;
 }
 
-// ": " and the first writer's failed recorder command; empty for none.
+// ": " and the first writer's failed recorder command or image write; empty for none.
 std::string FirstRecorderFailure(const BP_RuntimeSharedData& shared) {
-    for (uint16_t i = 0; i < shared.numWriters; ++i)
+    for (uint16_t i = 0; i < shared.numWriters; ++i) {
         if (const RecorderFailure& f = shared.writers[i].recorderFailure; f.command != nullptr)
             return ": " + recorderFailureText(f);
+        if (const ImageFailure& f = shared.writers[i].imageFailure; f.error != 0)
+            return ": " + imageFailureText(f);
+    }
     return {};
 }
 

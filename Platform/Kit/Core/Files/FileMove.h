@@ -17,12 +17,14 @@ using FileMoveProgress = std::function<void(std::int64_t done, std::int64_t tota
 
 // Renames `from` to `to`; where that cannot be done (another file system), copies it beside
 // `to`, flushes it to disc, puts it in place and removes `from`. A cancel or failure of the
-// copy leaves `to` as it was and `from` in place.
+// copy leaves `to` as it was and `from` in place. A failure's reason, as the system gave it,
+// goes to `reason` when given.
 FileMoveResult moveFile(const QString& from, const QString& to, const std::atomic<bool>& cancelled,
-                        const FileMoveProgress& progress);
+                        const FileMoveProgress& progress, QString* reason = nullptr);
 
 // The copy of moveFile, `from` kept.
 FileMoveResult copyFileWhole(const QString& from, const QString& to,
-                             const std::atomic<bool>& cancelled, const FileMoveProgress& progress);
+                             const std::atomic<bool>& cancelled, const FileMoveProgress& progress,
+                             QString* reason = nullptr);
 
 }  // namespace platform::kit

@@ -236,6 +236,31 @@ TEST_F(GeneratorStreaming, AFileThatGrowsWhileItIsStreamedIsToldAndKeptToItsBloc
     }
 }
 
+// A file cut while it is streamed shrank, as one cut before: zeros for its missing bytes, and
+// told as shrunk with its length now, never as a read that failed.
+TEST_F(GeneratorStreaming, AFileThatShrinksWhileItIsStreamedIsToldAsShrunk) {
+    const std::string data = Pattern(40'000, 4);
+    dir_.WriteFile("c", data);
+    FS_Tree tree;
+    AddFile(tree, dir_.Path(), "c");
+    DataAreaGenerator gen(&tree, 0);
+    const uint32_t blocks = uint32_t((data.size() + 2047) / 2048);
+    ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), blocks);
+    std::vector<char> first(2048);
+    uint32_t delivered = 0;
+    ASSERT_EQ(gen.NextBlocks(first.data(), 2048, 1, &delivered), 0);
+    std::filesystem::resize_file(dir_.Path() / "c", 3000);
+
+    const std::string image = std::string(first.data(), 2048) + StreamAll(gen, 1);
+    EXPECT_EQ(image.size(), size_t(blocks) * 2048);
+    EXPECT_EQ(image.substr(0, 3000), data.substr(0, 3000));
+    EXPECT_EQ(image.substr(3000), Zeros(size_t(blocks) * 2048 - 3000));
+    ASSERT_EQ(gen.SourceProblems().size(), 1u);
+    EXPECT_EQ(gen.SourceProblems()[0].kind, FS_SourceProblemKind::kShrank);
+    EXPECT_EQ(gen.SourceProblems()[0].plannedBytes, data.size());
+    EXPECT_EQ(gen.SourceProblems()[0].actualBytes, 3000u);
+}
+
 TEST_F(GeneratorStreaming, LocationsStayAfterStreaming) {
     DataAreaGenerator gen(&tree_, 500);
     ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);

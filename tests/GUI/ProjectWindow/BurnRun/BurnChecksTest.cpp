@@ -826,5 +826,33 @@ TEST_F(BurnChecksTest, ATemporaryImageIsMovedOrKeptAndRemovedOnlyFromTheTemporar
     EXPECT_TRUE(std::filesystem::exists(again));
 }
 
+// A move that fails says where to and why, and offers another folder: the image, still in the
+// temporary folder that goes at quit, is not lost without a choice.
+TEST_F(BurnChecksTest, ATemporaryImageThatCannotBeMovedSaysWhyAndOffersAnotherFolder) {
+    using Work = gui::BaseLayoutWinCtlr::Work;
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    auto copy = OpenWindow<BurningCopyWindow>();
+    const std::filesystem::path image = dir.WriteFile("scratch/copy.qrz", "image bytes");
+    const QString chosen = QString::fromStdString((dir.Path() / "gone/x.qrz").string());
+    const size_t panelsBefore = panels.shown().size();
+    copy->saveTempImagePanelDidEndReturnCodeContextInfo(1, chosen,
+                                                        QString::fromStdString(image.string()));
+    Until([&] { return !copy->isWorking(Work::KeepImage); }, "the move failed");
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    const auto& alert = alerts.shown().front();
+    EXPECT_TRUE(alert.message.startsWith(QStringLiteral("The image could not be moved to ") +
+                                         chosen + QStringLiteral(": ")))
+        << alert.message.toStdString();
+    EXPECT_TRUE(alert.message.contains(QStringLiteral("No such file or directory")))
+        << alert.message.toStdString();
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Choose Another Folder..."),
+                                          QStringLiteral("Leave It")}));
+    // The first button was the answer: the save panel is offered again for the same image.
+    Until([&] { return panels.shown().size() == panelsBefore + 1; }, "the save panel again");
+    EXPECT_TRUE(std::filesystem::exists(image));
+}
+
 }  // namespace burnchecks
 }  // namespace projectwindowtest

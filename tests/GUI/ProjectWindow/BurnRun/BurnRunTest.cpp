@@ -7,6 +7,10 @@
 
 #include "tests/GUI/ProjectWindow/BurnRun/BurnRunFixture.h"
 
+#include <iterator>
+
+#include "tests/support/ScopedDiskRoom.h"
+
 namespace projectwindowtest {
 namespace burnrun {
 
@@ -287,6 +291,48 @@ TEST_F(BurnRunTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
         EXPECT_TRUE(end.startsWith(QString::fromLatin1(row.logLine))) << end.toStdString();
         if (!text.isEmpty())
             EXPECT_TRUE(end.contains(text)) << end.toStdString();
+    }
+}
+
+// The disk filling under an image file, plain ISO and own image: the result and the log say
+// the disk filled and where, and the image's name keeps what stood there.
+TEST_F(BurnRunTest, ADiskThatFillsUnderAnImageIsToldAndTakesNoName) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    Launch();
+    OpenDataWindow();
+    const fs::path folder = dir.Path() / "small disk";
+    fs::create_directories(folder);
+    for (const deviceRef destination : {kIsoWriterDeviceRef, kImageFileDeviceRef}) {
+        SCOPED_TRACE(destination == kIsoWriterDeviceRef ? "plain ISO" : "own image");
+        const fs::path image = folder / "disc.img";
+        dir.WriteFile("small disk/disc.img", "earlier");
+        const QString path = QString::fromStdString(image.string());
+        window->ISOImageWriterPath = window->cdImageWriterPath = path;
+        {
+            const testsupport::ScopedDiskRoom full(folder, 300'000);
+            BurnTo(destination);
+            WaitForResult();
+        }
+        EXPECT_EQ(Text("ASMsgField"), QStringLiteral("The burn ended with an error."));
+        EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("The disk is full"));
+        const QString sentence =
+            QStringLiteral(
+                "The disk holding \u201c%1\u201d filled while the image \u201c%2\u201d "
+                "was written; no image was stored under that name.")
+                .arg(QString::fromStdString(folder.string()), path);
+        const QString message = Text("ASErrorMsgField");
+        EXPECT_TRUE(message.endsWith(sentence)) << message.toStdString();
+        Press("ASOkButton");
+        const QString log = BurnLog();
+        EXPECT_TRUE(log.contains(sentence)) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("?? Image file: writing %1 failed: No space left "
+                                                "on device (the disk holding %2 is full)")
+                                     .arg(path, QString::fromStdString(folder.string()))))
+            << log.toStdString();
+        EXPECT_EQ(testsupport::ReadFile(image), "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 }
 
