@@ -259,12 +259,7 @@ def burn_write_error(options):
     disc now is, and the burn log's result line agree with what cdrdao finds on the disc."""
     folder, tree, state = blank_cd_r_and_tree(options, "burn-write-error-discs")
     with FailingBurnSession(options, "burn-write-error", state, tree, FAILING_BLOCK) as run:
-        window = run.wait_for_window("DataDoc")
-        run.press(burn_when_ready(run, window))
-        press_burn_disc(run)
-        headline = lambda: next((label for label in run.find_all("label")
-                                 if text_of(label) == run.text("Burn Error")), None)
-        run.wait_for(headline, "the result")
+        headline = burn_to_headline(run, "Burn Error", "the result")
         disc = ("The disc is closed with track 1 cut short at block %d: it holds only what "
                 "came before. It cannot be written again." % FAILING_BLOCK)
         told = run.wait_for(lambda: next((label for label in run.find_all("label")
@@ -284,6 +279,18 @@ def burn_write_error(options):
     blocks = exported_blocks(options, folder, state)
     if blocks != FAILING_BLOCK:
         raise StepFailed("the disc holds %d blocks, not %d" % (blocks, FAILING_BLOCK))
+
+
+def burn_to_headline(run, key, what):
+    """Burns the data window's layout with the options sheet's Burn Disc and waits for the
+    result whose headline is the text of `key`; answers a probe of that headline."""
+    window = run.wait_for_window("DataDoc")
+    run.press(burn_when_ready(run, window))
+    press_burn_disc(run)
+    headline = lambda: next((label for label in run.find_all("label")
+                             if text_of(label) == run.text(key)), None)
+    run.wait_for(headline, what)
+    return headline
 
 
 def label_with(run, text):
@@ -377,12 +384,7 @@ def burn_verify_unreadable(options):
     folder, tree, state = blank_cd_r_and_tree(options, "burn-verify-unreadable-discs")
     with FaultyBurnSession(options, "burn-verify-unreadable", state, tree,
                            "read-error %d\n" % UNREADABLE_BLOCK, verify=True) as run:
-        window = run.wait_for_window("DataDoc")
-        run.press(burn_when_ready(run, window))
-        press_burn_disc(run)
-        headline = lambda: next((label for label in run.find_all("label")
-                                 if text_of(label) == run.text("Verify Failed Headline")), None)
-        run.wait_for(headline, "the verify's result")
+        headline = burn_to_headline(run, "Verify Failed Headline", "the verify's result")
         named = "Block %d of the disc did not read." % UNREADABLE_BLOCK
         run.wait_for(lambda: label_with(run, named), "the result naming the block")
         if label_with(run, run.text("Burn Complete")) is not None:
