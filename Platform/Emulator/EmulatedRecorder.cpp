@@ -158,7 +158,15 @@ void EmulatedRecorder::PassPauseGate(const CommandRequest& request) {
         return;
     gate_.waiting = true;
     gate_.changed.notify_all();
-    gate_.changed.wait(lock, [this] { return !gate_.lba; });
+    if (gate_.until.empty()) {
+        gate_.changed.wait(lock, [this] { return !gate_.lba; });
+    } else {
+        // Another process makes the file: nothing here can wake the wait for it.
+        std::error_code error;
+        while (gate_.lba && !std::filesystem::exists(gate_.until, error))
+            gate_.changed.wait_for(lock, std::chrono::milliseconds(20));
+        gate_.lba.reset();
+    }
     gate_.waiting = false;
 }
 
@@ -169,8 +177,13 @@ void EmulatedRecorder::SetReadSpeed(uint32_t blocksPerSecond) {
 }
 
 void EmulatedRecorder::PauseWritesAt(uint32_t lba) {
+    PauseWritesAt(lba, {});
+}
+
+void EmulatedRecorder::PauseWritesAt(uint32_t lba, std::string path) {
     std::lock_guard lock(gate_.mutex);
     gate_.lba = lba;
+    gate_.until = std::move(path);
 }
 
 bool EmulatedRecorder::WaitUntilPaused(std::chrono::milliseconds timeout) {

@@ -94,6 +94,8 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // A WRITE reaching `lba` waits (outside the drive's lock) until ResumeWrites, so a test
     // can act at that exact point of one of several recorders.
     void PauseWritesAt(uint32_t lba);
+    // The same, resumed once the file at `path` exists (looked for every few milliseconds).
+    void PauseWritesAt(uint32_t lba, std::string path);
     // True once a WRITE waits at the pause point (false after `timeout`).
     bool WaitUntilPaused(std::chrono::milliseconds timeout);
     void ResumeWrites();
@@ -161,6 +163,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
         std::mutex mutex;
         std::condition_variable changed;
         std::optional<uint32_t> lba;
+        std::string until;  // resumed when this file exists; empty: by ResumeWrites
         bool waiting = false;
     };
     PauseGate gate_;

@@ -4,6 +4,7 @@ tools then read the disc back through the emulated drive's device node."""
 
 import filecmp
 import os
+import re
 import subprocess
 import sys
 
@@ -223,19 +224,30 @@ def burn_log(run):
         return ""
 
 
-class FailingBurnSession(BurnSession):
-    """A burn session whose recorder fails every WRITE that reaches block `block`."""
+class FaultyBurnSession(BurnSession):
+    """A burn session whose recorder's description ends with the fault statements `faults`;
+    `verify` turns the verify after the burn on."""
 
-    def __init__(self, options, name, state, folder, block):
+    def __init__(self, options, name, state, folder, faults, verify=False):
         BurnSession.__init__(self, options, name, state, folder)
-        self.block = block
+        if verify:
+            self.defaults["Verify Data Switch"] = "YES"
+        self.faults = faults
 
     def _write_drives(self):
         path = os.path.join(self.home, "drives.txt")
         with open(path, "w", encoding="utf-8") as drives:
-            drives.write("drive cd-recorder\nstate %s\nwrite-error %d 3/0C/00\n"
-                         % (self.state, self.block))
+            drives.write("drive cd-recorder\nstate %s\n%s" % (self.state, self.faults))
         return path
+
+
+class FailingBurnSession(FaultyBurnSession):
+    """A burn session whose recorder fails every WRITE that reaches block `block`."""
+
+    def __init__(self, options, name, state, folder, block):
+        FaultyBurnSession.__init__(self, options, name, state, folder,
+                                   "write-error %d 3/0C/00\n" % block)
+        self.block = block
 
 
 # A block well inside the fixture's filler file.
@@ -247,12 +259,7 @@ def burn_write_error(options):
     disc now is, and the burn log's result line agree with what cdrdao finds on the disc."""
     folder, tree, state = blank_cd_r_and_tree(options, "burn-write-error-discs")
     with FailingBurnSession(options, "burn-write-error", state, tree, FAILING_BLOCK) as run:
-        window = run.wait_for_window("DataDoc")
-        run.press(burn_when_ready(run, window))
-        press_burn_disc(run)
-        headline = lambda: next((label for label in run.find_all("label")
-                                 if text_of(label) == run.text("Burn Error")), None)
-        run.wait_for(headline, "the result")
+        headline = burn_to_headline(run, "Burn Error", "the result")
         disc = ("The disc is closed with track 1 cut short at block %d: it holds only what "
                 "came before. It cannot be written again." % FAILING_BLOCK)
         told = run.wait_for(lambda: next((label for label in run.find_all("label")
@@ -268,19 +275,134 @@ def burn_write_error(options):
         if "Burn Result: Error(s) Occurred" not in log:
             raise StepFailed("the burn log's result line is not the failure:\n%s" % log)
         run.end_by_quit()
+    expect_closed_one_track(options, folder, state)
+    blocks = exported_blocks(options, folder, state)
+    if blocks != FAILING_BLOCK:
+        raise StepFailed("the disc holds %d blocks, not %d" % (blocks, FAILING_BLOCK))
+
+
+def burn_to_headline(run, key, what):
+    """Burns the data window's layout with the options sheet's Burn Disc and waits for the
+    result whose headline is the text of `key`; answers a probe of that headline."""
+    window = run.wait_for_window("DataDoc")
+    run.press(burn_when_ready(run, window))
+    press_burn_disc(run)
+    headline = lambda: next((label for label in run.find_all("label")
+                             if text_of(label) == run.text(key)), None)
+    run.wait_for(headline, what)
+    return headline
+
+
+def label_with(run, text):
+    """The first label whose text holds `text`, or None."""
+    return next((label for label in run.find_all("label") if text in text_of(label)), None)
+
+
+def last_result_line(log):
+    """The burn log from its last result line on."""
+    return log[log.rfind("Burn Result: "):]
+
+
+def disk_info(options, folder, state):
+    """cdrdao's disk-info of the disc in `state`."""
     emulated, env = emulated_drive(options, folder, state)
     info = subprocess.run(emulated + ["cdrdao", "disk-info", "--device", "/dev/sr-emu0"],
                           capture_output=True, text=True, env=env,
                           timeout=quillmar_e2e.remaining())
-    text = info.stdout + info.stderr
+    return info.stdout + info.stderr
+
+
+def expect_closed_one_track(options, folder, state):
+    """cdrdao finds the disc in `state` closed, with one track."""
+    text = disk_info(options, folder, state)
     for line in ("Appendable           : no", "Last Track           : 1"):
         if line not in text:
             raise StepFailed("cdrdao does not find a closed disc of one track:\n%s" % text)
+
+
+def exported_blocks(options, folder, state):
+    """The number of blocks on the disc in `state`, as imagetool exports them."""
     exported = os.path.join(folder, "exported")
     run_tool([options["--imagetool"], "medium", "export", state, exported])
-    blocks = os.path.getsize(os.path.join(exported, "disc.bin")) // 2352
-    if blocks != FAILING_BLOCK:
-        raise StepFailed("the disc holds %d blocks, not %d" % (blocks, FAILING_BLOCK))
+    return os.path.getsize(os.path.join(exported, "disc.bin")) // 2352
+
+
+# Where the writer is held while the person presses Cancel: well inside the filler file.
+HELD_BLOCK = 600
+
+
+def burn_cancel_writing(options):
+    """Cancel pressed while the writer is held mid-track: the result says the burn was
+    cancelled and what the disc now is, the burn log's last result line is the cancel naming
+    the same disc, and cdrdao and the exported blocks find that disc."""
+    folder, tree, state = blank_cd_r_and_tree(options, "burn-cancel-writing-discs")
+    release = os.path.join(folder, "release")
+    with FaultyBurnSession(options, "burn-cancel-writing", state, tree,
+                           "writes-held-until %d %s\n" % (HELD_BLOCK, release)) as run:
+        window = run.wait_for_window("DataDoc")
+        run.press(burn_when_ready(run, window))
+        press_burn_disc(run)
+        run.wait_for(lambda: label_with(run, run.text("Phase Writing Data")),
+                     "the progress sheet writing")
+        run.press(run.wait_for_control("push button", run.text("Cancel")))
+        run.wait_for(lambda: label_with(run, run.text("Burn Cancelling")), "the cancel taken")
+        # The drive takes the held block only now, after the cancel.
+        open(release, "w", encoding="utf-8").close()
+        headline = lambda: next((label for label in run.find_all("label")
+                                 if text_of(label) == run.text("Burn Cancelled")), None)
+        run.wait_for(headline, "the result")
+        run.wait_for(lambda: label_with(run, run.text("Cancelled Disc Title")),
+                     "the result's title")
+        told = run.wait_for(lambda: label_with(run, "The disc is closed with track 1 cut short "
+                                                    "at block "), "the disc in the result")
+        sentence = text_of(told)
+        print("screenshot: %s" % run.screenshot("burn-cancelled"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: headline() is None, "the result sheet closed")
+        log = run.wait_for(lambda: burn_log(run) if sentence in burn_log(run) else None,
+                           "the burn log naming the disc")
+        if not last_result_line(log).startswith("Burn Result: Cancelled"):
+            raise StepFailed("the burn log's last result is not the cancel:\n%s" % log)
+        run.end_by_quit()
+    cut = int(re.search(r"cut short at block (\d+)", sentence).group(1))
+    if cut <= HELD_BLOCK:
+        raise StepFailed("the disc was cut at %d, before the held block %d" % (cut, HELD_BLOCK))
+    expect_closed_one_track(options, folder, state)
+    blocks = exported_blocks(options, folder, state)
+    if blocks != cut:
+        raise StepFailed("the disc holds %d blocks, the result says %d" % (blocks, cut))
+
+
+# A block of the filler file that the disc cannot read back.
+UNREADABLE_BLOCK = 800
+
+
+def burn_verify_unreadable(options):
+    """The verify after a complete burn meets a block that does not read: the headline is the
+    verify's failure naming the block, the burn log's last result line is the failure, and
+    cdrdao finds the disc complete (the burn itself wrote every block)."""
+    folder, tree, state = blank_cd_r_and_tree(options, "burn-verify-unreadable-discs")
+    with FaultyBurnSession(options, "burn-verify-unreadable", state, tree,
+                           "read-error %d\n" % UNREADABLE_BLOCK, verify=True) as run:
+        headline = burn_to_headline(run, "Verify Failed Headline", "the verify's result")
+        named = "Block %d of the disc did not read." % UNREADABLE_BLOCK
+        run.wait_for(lambda: label_with(run, named), "the result naming the block")
+        if label_with(run, run.text("Burn Complete")) is not None:
+            raise StepFailed("a failed verify is still told as a complete burn")
+        print("screenshot: %s" % run.screenshot("verify-failed"))
+        ok = run.wait_for_control("push button", run.text("OK"))
+        run.wait_for(lambda: ok.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "OK enabled once the verify ended")
+        run.press(ok)
+        run.wait_for(lambda: headline() is None, "the result sheet closed")
+        log = run.wait_for(lambda: burn_log(run) if named in burn_log(run) else None,
+                           "the burn log naming the block")
+        if not last_result_line(log).startswith("Burn Result: Error(s) Occurred"):
+            raise StepFailed("the burn log's last result is not the failure:\n%s" % log)
+        if "Burn Result: Successful" in log:
+            raise StepFailed("the burn log calls the burn successful:\n%s" % log)
+        run.end_by_quit()
+    expect_closed_one_track(options, folder, state)
 
 
 def emulated_drive(options, folder, state):
@@ -307,4 +429,6 @@ def read_back(emulated, env, folder, root, paths, tree):
         raise StepFailed("the disc's files differ from the fixture")
 
 if __name__ == "__main__":
-    sys.exit(main({"burn-data": burn_data, "burn-write-error": burn_write_error}))
+    sys.exit(main({"burn-data": burn_data, "burn-write-error": burn_write_error,
+                   "burn-cancel-writing": burn_cancel_writing,
+                   "burn-verify-unreadable": burn_verify_unreadable}))

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Emulator/Commands/Command.h"
+#include "Platform/Emulator/Writing/NextWritable.h"
 #include "Platform/Emulator/Writing/RandomWriter.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 
@@ -38,6 +39,21 @@ std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t c
     if (!f.errorStays)
         f.errorBlock.reset();
     return s;
+}
+
+// The injected write error, when its block lies in the gap the drive records itself before a
+// track written track at once: the track's first WRITE fails, nothing of it recorded.
+std::optional<Sense> InjectedGapError(WriteFaults& f, const Medium& m, const WriteParameters& p,
+                                      uint32_t lba) {
+    if (!f.errorBlock || IsRandomAccess(m.profile) || !m.IsCd() ||
+        p.Type() != WriteType::TrackAtOnce)
+        return std::nullopt;
+    const auto open = NextTrack(m, p);
+    if (!open || open->started || lba != open->nextWritable || open->pregap == 0 ||
+        *f.errorBlock >= open->start || *f.errorBlock < open->start - open->pregap)
+        return std::nullopt;
+    uint32_t before = 0;
+    return InjectedWriteError(f, *f.errorBlock, 1, &before);
 }
 
 // Without underrun protection a buffer that ran dry stopped the recording: the WRITE is
@@ -94,6 +110,8 @@ Reply Store(CommandContext& ctx, Medium* m, uint32_t lba, uint32_t count) {
 
 Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
     Medium* m = &WrittenMedium(ctx);
+    if (auto s = InjectedGapError(ctx.state.writeFaults, *m, ctx.state.writeParameters, lba))
+        return Reply::Check(*s);
     uint32_t before = 0;
     if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count, &before)) {
         // The medium holds exactly the blocks ahead of the failing one.

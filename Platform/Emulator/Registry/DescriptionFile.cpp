@@ -139,6 +139,18 @@ bool ParseWriteError(std::string_view value, DescribedFaults* f) {
     return true;
 }
 
+// "BLOCK PATH".
+bool ParseWritesHeld(std::string_view value, DescribedFaults* f) {
+    const auto space = value.find(' ');
+    uint32_t block = 0;
+    if (space == std::string_view::npos ||
+        !ParseNumber(value.substr(0, space), 0, UINT32_MAX - 1, &block) ||
+        !ParsePath(TrimBlanks(value.substr(space)), &f->writesHeldUntil))
+        return false;
+    f->writesHeldAt = block;
+    return true;
+}
+
 // Fault statements; nullopt when `key` is none of them.
 std::optional<bool> ApplyFault(std::string_view key, std::string_view value, DescribedFaults* f) {
     uint32_t n = 0;
@@ -156,6 +168,8 @@ std::optional<bool> ApplyFault(std::string_view key, std::string_view value, Des
         return ParsePath(value, &f->notReadyUntil);
     if (key == "read-speed")
         return ParseNumber(value, 1, kMaxReadBlocksPerSecond, &f->readBlocksPerSecond);
+    if (key == "writes-held-until")
+        return ParseWritesHeld(value, f);
     if (key == "capacity") {
         if (!ParseNumber(value, 1, UINT32_MAX, &n))
             return false;
@@ -237,7 +251,7 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
 // Statements a drive takes once; a medium is one "medium" line or "audio-track" lines.
 bool OnceOnly(std::string_view key) {
     for (std::string_view once : {"medium", "state", "write-error", "not-ready", "capacity",
-                                  "read-speed", "medium-held-until"})
+                                  "read-speed", "medium-held-until", "writes-held-until"})
         if (key == once)
             return true;
     return false;
@@ -323,6 +337,8 @@ void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& f) 
         recorder.InjectNotReadyUntil(f.notReadyUntil);
     if (f.readBlocksPerSecond != 0)
         recorder.SetReadSpeed(f.readBlocksPerSecond);
+    if (f.writesHeldAt)
+        recorder.PauseWritesAt(*f.writesHeldAt, f.writesHeldUntil);
 }
 
 std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error) {

@@ -52,6 +52,8 @@
 //                                    most what its kind holds); so does each next medium
 //   read-speed 900                   reads deliver this many blocks a second (drive time), as
 //                                    a slow source drive does
+//   writes-held-until 1000 /path/f   a WRITE reaching block 1000 waits until this file exists,
+//                                    so that a person can act at that point of the burn
 //
 // The file is outside input: every line is checked and the first bad one is reported.
 
@@ -87,6 +89,8 @@ struct DescribedFaults {
     std::string notReadyUntil;         // empty: none
     std::optional<uint32_t> capacity;  // blocks
     uint32_t readBlocksPerSecond = 0;  // 0: reads take no time
+    std::optional<uint32_t> writesHeldAt;
+    std::string writesHeldUntil;
 };
 
 struct DriveDescription {

@@ -224,7 +224,12 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
         {"gapless, track 1's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 298, 2, {}},
         {"the session's end", {{0, 452, true}, {452, 300, true}}, 752, 150, 750, 0, {{2, 2}}},
         {"the end of a session written at once",
-         {{0, 300, true}, {300, 300, true}}, 600, 0, 598, 2, {}},
+         {{0, 300, true}, {300, 300, true}},
+         600,
+         0,
+         598,
+         2,
+         {}},
         {"before a pre-gap", {{0, 452, true}, {452, 300, true}}, 752, 150, 300, 0, {{1, 2}}},
     };
     const struct {
@@ -402,7 +407,13 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     SetRecorders(burn, {refs[0], refs[1], refs[2]});
     burn.shared->logFile = std::tmpfile();
     bool abortSeenEarly = false;
+    // What each disc holds, read as the windows read it: once its writer is done, while the
+    // others may still write.
+    DiscEnd seen[3] = {DiscEnd::kNotRead, DiscEnd::kNotRead, DiscEnd::kNotRead};
     BurnToEnd(burn, [&] {
+        for (int i = 0; i < 3; ++i)
+            if (burn.shared->writers[i].bWriteThreadDone.load(std::memory_order_acquire))
+                seen[i] = burn.shared->writers[i].discEnd.kind;
         if (!burn.shared->bAbort.load())
             return;
         for (int i = 0; i < 3; ++i) {
@@ -410,6 +421,12 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
             abortSeenEarly |= phase != kPhaseEnded && phase != kPhaseEndedWithError;
         }
     });
+    const DiscEnd ends[3] = {DiscEnd::kComplete, DiscEnd::kComplete, DiscEnd::kBlank};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(burn.shared->writers[i].discEnd.kind, ends[i]) << i;
+        // Once a writer is done, its disc's state is final.
+        EXPECT_TRUE(seen[i] == DiscEnd::kNotRead || seen[i] == ends[i]) << i;
+    }
     EXPECT_FALSE(abortSeenEarly) << "the stop comes only once all three ended";
     EXPECT_NE(LogOf(burn).find("Write thread finished with ERROR!!! @ "), std::string::npos);
     for (int i = 0; i < 2; ++i) {
@@ -826,8 +843,8 @@ TEST_F(BurnThreadsTest, AFailedWriteIsToldByTheRecordersSenseAndItsBlock) {
     for (const bool sao : {false, true}) {
         for (const Sense& error : kErrors) {
             for (const auto& p : places) {
-                SCOPED_TRACE(std::string(sao ? "at once, " : "track at once, ") + p.what + ", key " +
-                             std::to_string(error.key));
+                SCOPED_TRACE(std::string(sao ? "at once, " : "track at once, ") + p.what +
+                             ", key " + std::to_string(error.key));
                 Burn burn(kRouteToRecorders, kLayoutData);
                 burn.shared->logFile = std::tmpfile();
                 BP_SetSAO(burn.ref, sao);
@@ -875,8 +892,8 @@ TEST_F(BurnThreadsTest, AFailedWriteIsToldByTheRecordersSenseAndItsBlock) {
                 if (where == FailedBlock::kAt) {
                     // One WRITE covered the block, and it was not sent again.
                     const auto writes = WithOpcode(Log(), kWrite10);
-                    const auto covering = std::count_if(
-                        writes.begin(), writes.end(), [&](const LoggedCommand& c) {
+                    const auto covering =
+                        std::count_if(writes.begin(), writes.end(), [&](const LoggedCommand& c) {
                             const auto lba = static_cast<int32_t>(byteorder::LoadBE32(&c.cdb[2]));
                             return lba <= block && block < lba + byteorder::LoadBE16(&c.cdb[7]);
                         });
@@ -884,8 +901,8 @@ TEST_F(BurnThreadsTest, AFailedWriteIsToldByTheRecordersSenseAndItsBlock) {
                 }
                 const std::string log = LogOf(burn);
                 const std::string line = "?? Recorder: " + command + " failed " +
-                                         (where == FailedBlock::kAt ? "at" : "after") +
-                                         " block " + std::to_string(block) + ": ((0" +
+                                         (where == FailedBlock::kAt ? "at" : "after") + " block " +
+                                         std::to_string(block) + ": ((0" +
                                          std::to_string(error.key) + "h, ";
                 EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
                 EXPECT_EQ(log.find("21h, 02h"), std::string::npos) << log;

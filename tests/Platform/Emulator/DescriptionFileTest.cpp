@@ -95,6 +95,10 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
          "line 3: 'write-error' given twice for one drive"},
         {"drive cd-recorder\nread-error -1\n", "line 2: bad value '-1' for 'read-error'"},
         {"drive cd-recorder\nnot-ready 0\n", "line 2: bad value '0' for 'not-ready'"},
+        {"drive cd-recorder\nwrites-held-until 10\n",
+         "line 2: bad value '10' for 'writes-held-until'"},
+        {"drive cd-recorder\nwrites-held-until x /tmp/f\n",
+         "line 2: bad value 'x /tmp/f' for 'writes-held-until'"},
         {"drive cd-recorder\nnot-ready 3601\n", "line 2: bad value '3601' for 'not-ready'"},
         {"drive cd-recorder\nnot-ready-until\n", "line 2: bad value '' for 'not-ready-until'"},
         {"drive cd-recorder\ncapacity 0\n", "line 2: bad value '0' for 'capacity'"},
@@ -169,8 +173,9 @@ TEST(DescriptionFile, CapacityLineShortensABlankMedium) {
     EXPECT_FALSE(LoadDescriptionFile(next.string(), &drives, &error));
     EXPECT_NE(error.find("capacity 700000 is more than a blank CD-R holds"), std::string::npos)
         << error;
-    const auto fits = dir.WriteFile("fits.txt", "drive cd-recorder\ncapacity 3000\n"
-                                                "next-medium blank dvd+r\nnext-medium blank cd-r\n");
+    const auto fits = dir.WriteFile("fits.txt",
+                                    "drive cd-recorder\ncapacity 3000\n"
+                                    "next-medium blank dvd+r\nnext-medium blank cd-r\n");
     ASSERT_TRUE(LoadDescriptionFile(fits.string(), &drives, &error)) << error;
     ASSERT_EQ(drives[0].nextMedia.size(), 2u);
     EXPECT_EQ(drives[0].medium, nullptr);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ constexpr Project kProjects[] = {
      }},
 };
 
-enum class End { kErrorFirst, kErrorMiddle, kErrorLast, kCancel };
+enum class End { kErrorFirst, kErrorMiddle, kErrorLast, kErrorGap, kCancel };
 
 struct Ending {
     const char* name;
@@ -85,11 +86,18 @@ struct Case {
     Ending ending;
 };
 
+// A block of the gap the recorder writes itself before the data track of a mixed-mode disc
+// written track at once: the failure is told, never a complete disc.
+constexpr Ending kErrorInGap = {"error_in_gap", End::kErrorGap, nullptr, "failed"};
+
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    for (const Project& p : kProjects)
+    for (const Project& p : kProjects) {
         for (const Ending& e : kEndings)
             cases.push_back({p, e});
+        if (std::string(p.name) == "mixed_mode")
+            cases.push_back({p, kErrorInGap});
+    }
     return cases;
 }
 
@@ -110,14 +118,29 @@ std::string DiskInfo(const std::string& info, const std::string& field) {
     return std::regex_search(info, m, line) ? m[1].str() : std::string("(missing)");
 }
 
-// The last block written on a complete disc of the project: the exported blocks end there.
-uint32_t LastBlockOfCompleteDisc(const Files& files, const Project& project) {
+// The complete disc of the project: its last block (the exported blocks end there) and the
+// first block of its second track's pre-gap (0 without one), from the exported cue sheet.
+struct CompleteDisc {
+    uint32_t last = 0;
+    uint32_t secondGap = 0;
+};
+
+CompleteDisc BurnCompleteDisc(const Files& files, const Project& project) {
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"}};
     const auto run = Burn(drives, project.options(files), nullptr);
     EXPECT_EQ(run.exitCode, 0) << Output(run);
     const auto exported = drives.Export(0);
     EXPECT_FALSE(exported.empty());
-    return static_cast<uint32_t>(std::filesystem::file_size(exported / "disc.bin") / 2352 - 1);
+    CompleteDisc disc;
+    disc.last = static_cast<uint32_t>(std::filesystem::file_size(exported / "disc.bin") / 2352 - 1);
+    std::ifstream cueFile(exported / "disc.cue");
+    const std::string cue{std::istreambuf_iterator<char>(cueFile), {}};
+    std::smatch m;
+    if (std::regex_search(
+            cue, m, std::regex(R"(TRACK 02[^\n]*\n(?:[^\n]*\n)*?\s*INDEX 00 (\d+):(\d+):(\d+))")))
+        disc.secondGap =
+            static_cast<uint32_t>((std::stoi(m[1]) * 60 + std::stoi(m[2])) * 75 + std::stoi(m[3]));
+    return disc;
 }
 
 class BurnEndTable : public ::testing::TestWithParam<Case> {};
@@ -128,12 +151,14 @@ TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
     const Files files = MakeFiles(scratch.Path());
     std::string fault;
     if (c.ending.end != End::kCancel) {
-        const uint32_t last = LastBlockOfCompleteDisc(files, c.project);
-        // A third of the way: inside the first track of every project here (a block of a
-        // gap the recorder writes itself would never meet the error).
+        const CompleteDisc complete = BurnCompleteDisc(files, c.project);
+        if (c.ending.end == End::kErrorGap)
+            ASSERT_NE(complete.secondGap, 0u) << "no pre-gap before the second track";
+        // A third of the way: inside the first track of every project here.
         const uint32_t block = c.ending.end == End::kErrorFirst    ? 0
-                               : c.ending.end == End::kErrorMiddle ? last / 3
-                                                                   : last;
+                               : c.ending.end == End::kErrorMiddle ? complete.last / 3
+                               : c.ending.end == End::kErrorGap    ? complete.secondGap
+                                                                   : complete.last;
         fault = "\nwrite-error " + std::to_string(block) + " 3/0C/00";
     }
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r" + fault}};
