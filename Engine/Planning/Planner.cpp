@@ -419,28 +419,11 @@ bool CdOnlyPlan(const myBP_Pack& pack) {
     return onlyACdHolds(pack);
 }
 
-// The first block after the plan's last track, its gaps counted where no start is placed yet.
-uint64_t PlannedEnd(const myBP_Pack& pack) {
-    uint64_t end = 0;
-    for (const mySession& session : pack.sessions) {
-        uint64_t position =
-            end == 0 ? session.startLBA
-                     : std::max<uint64_t>(end + kSessionToSessionBlocks, session.startLBA);
-        for (size_t i = 0; i < session.tracks.size(); ++i) {
-            const myTrack& track = session.tracks[i];
-            position = std::max<uint64_t>(position + (i == 0 ? 0 : track.preGap), track.startLBA) +
-                       track.length;
-        }
-        end = std::max<uint64_t>(position, uint64_t{session.startLBA} + session.blocks);
-    }
-    return end;
-}
-
 // A CD plan that passes the last address a CD carries is refused before anything is written.
 int16_t RefuseBeyondCd(myBP_Pack& pack) {
     if (!CdOnlyPlan(pack))
         return kNone;
-    const uint64_t end = PlannedEnd(pack);
+    const uint64_t end = plannedEndBlock(pack);
     if (end <= kCdRoomBlocks)
         return kNone;
     return refuseLayoutPastDisc(pack, end, kCdRoomBlocks);

@@ -82,14 +82,17 @@ bool FreeBlocksToAppendTo(deviceRef drive, uint32_t* free) {
 // minutes and then fail with the disc closed over a cut file system: refused before anything
 // is written.
 int16_t RefuseWhatCannotFit(myBP_Pack& pack) {
-    const uint32_t needed = deviceBlocksNeeded(&pack);
+    uint64_t needed = deviceBlocksNeeded(&pack);
     if (needed == 0)
         return kNone;
+    // A copy keeps its source's addresses: its last track ends where the source's does.
+    if (LayoutTypeOf(pack.burnType) == kLayoutDeviceCopy)
+        needed = std::max(needed, plannedEndBlock(pack) + kRunOutBlocks);
     for (uint16_t i = 0; i < pack.dstCount; ++i) {
         const deviceRef drive = pack.dstDriveList[i];
         uint32_t free = 0;
         if (drive == kImageFileDeviceRef || !FreeBlocksToAppendTo(drive, &free) ||
-            uint64_t{needed} <= uint64_t{free} + pack.overburnBlocks)
+            needed <= uint64_t{free} + pack.overburnBlocks)
             continue;
         return refuseLayoutPastDisc(pack, needed, free);
     }

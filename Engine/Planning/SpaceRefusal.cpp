@@ -1,10 +1,13 @@
 #include "Engine/Planning/SpaceRefusal.h"
 
+#include <algorithm>
+
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/Planning/PlanLog.h"
+#include "Engine/Planning/Planner.h"
 
 bool onlyACdHolds(const myBP_Pack& pack) {
     using media_profile::IsCdProfile;
@@ -20,6 +23,23 @@ bool onlyACdHolds(const myBP_Pack& pack) {
             if (!track.isData)
                 return true;
     return false;
+}
+
+// The first block after the plan's last track, its gaps counted where no start is placed yet.
+uint64_t plannedEndBlock(const myBP_Pack& pack) {
+    uint64_t end = 0;
+    for (const mySession& session : pack.sessions) {
+        uint64_t position =
+            end == 0 ? session.startLBA
+                     : std::max<uint64_t>(end + kSessionToSessionBlocks, session.startLBA);
+        for (size_t i = 0; i < session.tracks.size(); ++i) {
+            const myTrack& track = session.tracks[i];
+            position = std::max<uint64_t>(position + (i == 0 ? 0 : track.preGap), track.startLBA) +
+                       track.length;
+        }
+        end = std::max<uint64_t>(position, uint64_t{session.startLBA} + session.blocks);
+    }
+    return end;
 }
 
 int16_t refuseLayoutPastDisc(myBP_Pack& pack, uint64_t needed, uint64_t room) {
