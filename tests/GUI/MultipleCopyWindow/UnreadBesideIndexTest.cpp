@@ -55,6 +55,9 @@ struct Row {
     bool runOut = false;      // the unread blocks are taken as a run-out, on every route
     // One run-out block: named as such where the copy itself reads the source track at once.
     bool runOutAlone = false;
+    // Copied at once only: the emulated recorder ends a last track written track at once
+    // without run-out, so a copy track at once would end two blocks early there.
+    bool atOnceOnly = false;
 };
 
 const Row kRows[] = {
@@ -67,7 +70,7 @@ const Row kRows[] = {
     {"the block before track 2's INDEX 03", 824, 1, false, "unsure index 3 of track 2"},
     {"inside track 4's pre-gap", 1310, 1, false, ""},
     {"the last two of a disc written at once", -2, 2, false, ""},
-    {"the last two of a disc written track at once", -2, 2, true, "", false, true},
+    {"the last two of a disc written track at once", -2, 2, true, "", false, true, false, true},
     {"track 1's first run-out block", 0, 1, true, "", true, false, true},
     {"track 1's second run-out block", 1, 1, true, "", true, false, true},
     {"both of track 1's run-out blocks", 0, 2, true, "", true, true},
@@ -362,7 +365,7 @@ TEST_P(UnreadBesideIndexTest, EveryIndexPointAndCodeIsKeptOrNamed) {
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];
         const Source& source = sources[i];
-        if (route.trackAtOnce && !row.trackAtOnce)
+        if (route.trackAtOnce && (!row.trackAtOnce || row.atOnceOnly))
             continue;
         SCOPED_TRACE(row.name);
         if (!first)
