@@ -13,7 +13,6 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
-#include "GUI/Services/VYRUtils.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -207,41 +206,22 @@ TEST_F(MultipleCopyDestinationsTest, NoTickedRecorderIsRefusedAndNothingIsMarked
 // A source larger than the smallest disc in a ticked recorder: refused with the figures
 // against that disc, nothing marked busy.
 TEST_F(MultipleCopyDestinationsTest, ASourceLargerThanATickedDiscIsRefusedWithItsFigures) {
-    texts.set(QStringLiteral("GUIMsgs"), R"strings(
-"Layout Does Not Fit" = "needs %@ (%@) room %@ (%@) over %@ (%@)";
-"Blank Holds CD" = "a CD";
-"Blank Holds None" = "none";
-)strings");
-    sourceDrive = Plug(CdRecorderModel(), DataCd(MakeIso("tight")));
+    UseShortfallTestStrings();
     const deviceRef roomy = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    const uint32_t used = gui::updatedDeviceList()->DDI_getDiscInfo(sourceDrive)->usedBlocks;
-    std::shared_ptr<Medium> small = MakeBlankMedium(BlankKind::CdR);
-    ASSERT_TRUE(LimitBlankCapacity(*small, used - 100));
-    const deviceRef tight = Plug(CdRecorderModel(), small);
-    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(tight) != nullptr; },
-          "the small disc read");
-    const uint32_t free = gui::updatedDeviceList()->DDI_getDiscInfo(tight)->freeBlocks;
-    ASSERT_LT(free, used);
+    const TightCopy copy = PlugTightCopy("tight");
+    ASSERT_LT(copy.free, copy.used);
+    sourceDrive = copy.source;
     NewMultipleWindow(false);
     ChooseSource(sourceDrive);
     multiple->toggleSource(nullptr);
     Tick(roomy);
-    Tick(tight);
+    Tick(copy.target);
     EXPECT_FALSE(multiple->BSburnDisc(nullptr));
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown().front().title, "Not Enough Space");
-    EXPECT_EQ(alerts.shown().front().message,
-              QStringLiteral("needs %1 (%2) room %3 (%4) over %5 (%6) a CD")
-                  .arg(used)
-                  .arg(VYRUtils::bytesToString(uint64_t{used} * 2048))
-                  .arg(free)
-                  .arg(VYRUtils::bytesToString(uint64_t{free} * 2048))
-                  .arg(used - free)
-                  .arg(VYRUtils::bytesToString(uint64_t{used - free} * 2048)));
+    EXPECT_EQ(alerts.shown().front().message, ShortfallTestText(copy.used, copy.free));
     EXPECT_EQ(DriveStatus(roomy), gui::kDriveReady);
-    EXPECT_EQ(DriveStatus(tight), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(copy.target), gui::kDriveReady);
 }
 
 // Three recorders of one model: a saved project reopens on its own source and highlighted
