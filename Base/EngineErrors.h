@@ -34,6 +34,8 @@ inline constexpr int16_t kCopyNeedsSessionAtOnce = -1140;
 inline constexpr int16_t kPrepareStopped = -1141;  // the plan was given up at BP_Abort
 // A copy source track says its pre-gap is longer than the blocks before it: no copy places it.
 inline constexpr int16_t kCopyPreGapCannotFit = -1142;
+// The plan needs more blocks than the disc (or any CD) holds; the shared record has the figures.
+inline constexpr int16_t kLayoutDoesNotFit = -1143;
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

@@ -46,8 +46,10 @@ struct myTrack {
     // track's pre-gap or the session's end): 2 after a track written at once, 0 when the
     // source holds data up to there (discs written at once, pressed discs, bin/cue).
     uint8_t runOut = 2;
-    // The run-out was taken from blocks of the source that did not read: the result names it.
-    bool runOutUnread = false;
+    // Blocks of the run-out that did not read on the source (the result names them), and the
+    // source block when one alone did not.
+    uint8_t runOutUnread = 0;
+    uint32_t runOutUnreadAt = 0;
     // Where index points 2, 3, ... of the track begin, in blocks from `startLBA` (index 1),
     // ascending; empty when the track has index 1 only.
     std::vector<uint32_t> laterIndexes;

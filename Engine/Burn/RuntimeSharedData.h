@@ -46,6 +46,7 @@ inline constexpr uint32_t kNoErrorBlock = 0xFFFFFFFF;
 struct BP_RunOutTaken {
     uint16_t track = 0;  // the source track
     uint32_t blocks = 0;
+    uint32_t block = 0xFFFFFFFF;  // with one block alone: the block of the source disc
 };
 
 // An index point of a source track (0 its pre-gap) that lies beside blocks whose Q
@@ -97,6 +98,13 @@ struct BP_WriterRTInfo {
     uint32_t totalVerifyBlks = 0;
 };
 
+// What a plan refused with -1143 needs and what the disc holds, in blocks; 0 and 0 otherwise.
+struct BP_SpaceShortfall {
+    uint64_t neededBlocks = 0;
+    uint64_t roomBlocks = 0;
+    bool onlyACd = false;  // audio, a Video CD or a copy of a CD: no DVD takes it
+};
+
 struct BP_RuntimeSharedData {
     std::atomic<uint32_t> totalBlocks{0};
     uint32_t cacheSizeKB = 0;
@@ -118,6 +126,7 @@ struct BP_RuntimeSharedData {
     // The source's audio blocks copied as silence, those a copy's read pass found included
     // (BP_SetSrcUnreadableBlocks); final once bReadDone is set.
     BP_UnreadableBlocks unreadable;
+    BP_SpaceShortfall spaceShortfall;  // set by the planning on the calling thread
     uint16_t maxWriters = 0;
     uint16_t numWriters = 0;
     std::unique_ptr<BP_WriterRTInfo[]> writers;  // maxWriters records

@@ -79,8 +79,13 @@ void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks) {
                   ", the first at block " + std::to_string(blocks.first) + " (track " +
                   std::to_string(blocks.firstTrack) + ")");
     for (const BP_RunOutTaken& runOut : blocks.runOuts)
-        Write(log, "\n Unreadable last " + std::to_string(runOut.blocks) + " blocks of track " +
-                       std::to_string(runOut.track) + " taken as its run-out");
+        Write(log, runOut.blocks == 1 && runOut.block != kNoErrorBlock
+                       ? "\n Unreadable source block " + std::to_string(runOut.block) +
+                             " in the run-out of track " + std::to_string(runOut.track) +
+                             ": the copy writes its own run-out"
+                       : "\n Unreadable last " + std::to_string(runOut.blocks) +
+                             " blocks of track " + std::to_string(runOut.track) +
+                             " taken as its run-out");
     for (const BP_IndexUnsure& index : blocks.indexes)
         Write(log, "\n Index " + std::to_string(index.index) + " of track " +
                        std::to_string(index.track) +

@@ -61,8 +61,9 @@ void StartWriters(myBP_Pack& pack, BPRef ref) {
 
 // The plan does not fit the destination, or the destination cannot hold what it asks for.
 bool RefusedWithItsReason(int16_t rc) {
-    return rc == kSessionCannotOpen || rc == kTooManyTracks || rc == kVideoTsNotCapitals ||
-           rc == kFormatNotWritten || rc == engine_error::kCopyWouldMoveSession ||
+    return rc == kSessionCannotOpen || rc == engine_error::kLayoutDoesNotFit ||
+           rc == kTooManyTracks || rc == kVideoTsNotCapitals || rc == kFormatNotWritten ||
+           rc == engine_error::kCopyWouldMoveSession ||
            rc == engine_error::kCopyNeedsSessionAtOnce ||
            rc == engine_error::kCopyPreGapCannotFit || rc == engine_error::kFileTooLarge ||
            rc == engine_error::kIsoTooManyFolders || rc == engine_error::kHfsTooManyItems ||

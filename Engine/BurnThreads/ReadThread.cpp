@@ -100,9 +100,13 @@ void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) 
 
 // The unreadable blocks a track ended in that were taken as its run-out: those the plan left
 // out and those read as zeros.
-uint32_t RunOutTaken(const myTrack& track, const DPM_DeviceTrack* source) {
-    return (track.runOutUnread ? track.runOut : 0u) +
-           (source != nullptr ? source->RunOutBlocksTaken() : 0u);
+BP_RunOutTaken RunOutTaken(const myTrack& track, const DPM_DeviceTrack* source) {
+    BP_RunOutTaken taken{track.number, track.runOutUnread};
+    if (source != nullptr)
+        taken.blocks += source->RunOutBlocksTaken();
+    if (taken.blocks == 1 && track.runOutUnread == 1)
+        taken.block = track.runOutUnreadAt;
+    return taken;
 }
 
 // The source track whose blocks or pre-gap hold `block` of the source disc; `reader`, the track
@@ -126,8 +130,8 @@ void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared
     for (const mySession& session : pack.sessions) {
         for (const myTrack& track : session.tracks) {
             const auto* source = dynamic_cast<const DPM_DeviceTrack*>(track.producer.get());
-            if (const uint32_t runOut = RunOutTaken(track, source); runOut != 0)
-                found.runOuts.push_back({track.number, runOut});
+            if (const BP_RunOutTaken runOut = RunOutTaken(track, source); runOut.blocks != 0)
+                found.runOuts.push_back(runOut);
             if (source == nullptr || source->UnreadableBlocks() == 0)
                 continue;
             if (found.count == 0) {
@@ -137,8 +141,7 @@ void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared
             found.count += source->UnreadableBlocks();
         }
     }
-    found.indexes.insert(found.indexes.end(), pack.sourceIndexes.begin(),
-                         pack.sourceIndexes.end());
+    found.indexes.insert(found.indexes.end(), pack.sourceIndexes.begin(), pack.sourceIndexes.end());
     logUnreadableBlocks(shared.logFile, shared.unreadable);
 }
 

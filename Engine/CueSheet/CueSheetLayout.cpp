@@ -306,10 +306,10 @@ bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t data
     }
     if (at->off > dataBytes)
         return Fail(fault, line, "the track starts beyond the end of the data file");
-    if (k > 0) {
-        place.silentPreGap = track.pregap;
+    // The first track's PREGAP lies before the disc's first block: noted, not placed.
+    place.silentPreGap = track.pregap;
+    if (k > 0)
         at->pos += track.pregap;
-    }
     place.postGap = track.postgap;
     if (at->pos > UINT32_MAX || length > UINT32_MAX)
         return Fail(fault, line, "the track lies beyond any disc");

@@ -17,6 +17,7 @@
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
+#include "Engine/Planning/SpaceRefusal.h"
 
 using namespace engine_error;
 using namespace copyplan;
@@ -79,6 +80,19 @@ bool PreGapInStream(const BinQ_Session& sheet, const CueLayout& layout, size_t k
            place.silentPreGap == 0 && layout.places[k - 1].postGap == 0;
 }
 
+// A sheet whose tracks, pre-gaps and post-gaps pass the last address of a CD. The first
+// track's PREGAP counts beyond the two seconds every disc has before its first track.
+int16_t PastTheDisc(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout) {
+    const uint32_t firstPreGap = layout.places.front().silentPreGap;
+    const uint64_t needed = uint64_t{sheet.tracks[0].startBlock} + sheet.totalBlocks +
+                            (firstPreGap > kFirstAudioPreGap ? firstPreGap - kFirstAudioPreGap : 0);
+    if (needed <= kCdRoomBlocks)
+        return kNone;
+    engine::DiagLine("cue sheet: its tracks and gaps need %llu blocks",
+                     static_cast<unsigned long long>(needed));
+    return refuseLayoutPastDisc(pack, needed, kCdRoomBlocks);
+}
+
 // A track's own sound, or its place, that no plan of this destination could write: refused
 // before anything is written, naming the sheet's line.
 int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
@@ -91,7 +105,7 @@ int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLa
             engine::DiagLine("cue sheet: line %u: a pre-gap of %llu blocks is longer than a "
                              "disc's table of contents can place",
                              place.line, static_cast<unsigned long long>(preGap));
-            return kNothingToBurn;
+            return kCopyPreGapCannotFit;
         }
         if (sheet.tracks[k - 1].mode != 0 && preGap < kCopyDataGap - kRunOutBlocks) {
             engine::DiagLine("cue sheet: line %u: the track after a data track needs two seconds "
@@ -233,6 +247,8 @@ int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack) {
     const uint64_t end = uint64_t{sheet->tracks[0].startBlock} + sheet->totalBlocks;
     if (end > UINT32_MAX - kRunOutBlocks)
         return kNoMemory;
+    if (int16_t rc = PastTheDisc(*pack, *sheet, layout))
+        return rc;
     const DataFile data(parser.dataPath());
     if (int16_t rc = Unwritable(*pack, *sheet, layout, data)) {
         PlanLog(*pack, "\n Copy refused: the cue sheet holds what this copy cannot write");

@@ -201,9 +201,9 @@ class DrivePlanner {
 
     // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
     // sub-channel marks it: a copy keeps it where the source has it. One longer than a plan
-    // can hold is noted in `longPreGap_`. Two blocks that do not read just before a pre-gap a
-    // recorder leaves track at once are taken as run-out until the session shows it was
-    // written at once (SettleRunOutsBeforePreGaps).
+    // can hold is noted in `longPreGap_`. One or two blocks that do not read just before a
+    // pre-gap a recorder leaves track at once are taken as run-out until the session shows it
+    // was written at once (SettleRunOutsBeforePreGaps).
     void ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 1; i < session.tracks.size(); ++i) {
@@ -214,8 +214,9 @@ class DrivePlanner {
                                                       session.tracks[i - 1].startLBA,
                                                       track.startLBA);
                 uint32_t preGap = found.blocks;
+                const uint32_t unread = found.blocks - found.readable;
                 if (found.how == IndexPlace::Unsure && found.readable >= kFirstAudioPreGap &&
-                    found.blocks - found.readable == kRunOutBlocks) {
+                    unread != 0 && unread <= kRunOutBlocks) {
                     preGap = found.readable;
                     runOutOrPreGap_.push_back({track.number, found.blocks});
                 } else if (found.how != IndexPlace::Exact) {

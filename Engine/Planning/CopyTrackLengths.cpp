@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
@@ -42,8 +43,9 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
 
 // The run-out a track written at once ends in: blocks the source leaves out before what
 // follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or, before a
-// pre-gap of silence (a recorder's pause), two silent audio blocks. Unread blocks elsewhere
-// are the track's own, copied and counted as any other.
+// pre-gap of silence (a recorder's pause), two audio blocks that hold no sound, one of which
+// may not read. Unread blocks elsewhere, and one beside sound, are the track's own, copied and
+// counted as any other.
 void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
@@ -51,12 +53,31 @@ void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
         end <= uint64_t{track.startLBA} + kRunOutBlocks)
         return;
     const bool pause = i + 1 < session.tracks.size() && session.tracks[i + 1].preGap != 0;
-    const SourceBlocks last =
-        probe(session, i, static_cast<uint32_t>(end - kRunOutBlocks), kRunOutBlocks);
-    track.runOutUnread = last == SourceBlocks::Unreadable && CopyRunOutCanFollow(session, i);
-    const bool silent = !track.isData && pause && last == SourceBlocks::Silent;
-    if (track.runOutUnread || silent)
-        track.runOut = kRunOutBlocks;
+    const auto first = static_cast<uint32_t>(end - kRunOutBlocks);
+    if (track.isData) {
+        if (probe(session, i, first, kRunOutBlocks) == SourceBlocks::Unreadable &&
+            CopyRunOutCanFollow(session, i)) {
+            track.runOut = kRunOutBlocks;
+            track.runOutUnread = kRunOutBlocks;
+        }
+        return;
+    }
+    // Each block alone: one failed read must not condemn the block beside it.
+    const SourceBlocks blocks[kRunOutBlocks] = {probe(session, i, first, 1),
+                                                probe(session, i, first + 1, 1)};
+    const auto unread = static_cast<uint8_t>(
+        std::count(std::begin(blocks), std::end(blocks), SourceBlocks::Unreadable));
+    const bool noSound =
+        std::find(std::begin(blocks), std::end(blocks), SourceBlocks::Sound) == std::end(blocks);
+    const bool taken = unread == kRunOutBlocks
+                           ? CopyRunOutCanFollow(session, i)
+                           : pause && noSound && (unread == 0 || CopyRunOutCanFollow(session, i));
+    if (!taken)
+        return;
+    track.runOut = kRunOutBlocks;
+    track.runOutUnread = unread;
+    if (unread == 1)
+        track.runOutUnreadAt = blocks[0] == SourceBlocks::Unreadable ? first : first + 1;
 }
 
 // A later session's file system points at its own blocks: the sessions before it must end

@@ -22,6 +22,7 @@
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/ProducerFactory.h"
 #include "Engine/Planning/ShortTracks.h"
+#include "Engine/Planning/SpaceRefusal.h"
 #include "Engine/Planning/VideoCDPlan.h"
 
 using namespace engine_error;
@@ -408,61 +409,24 @@ int16_t appendBlankDataDPM(myBP_Pack* pack, uint16_t blockSize, uint32_t blocks)
 
 namespace {
 
-// The lead-out of a CD starts at 99:59:74 at the latest: no track may reach past it.
-constexpr uint64_t kCdLastAddress = 99 * 4500 + 59 * 75 + 74 - kFirstAudioPreGap;
-
 using media_profile::IsCdProfile;
 
-// A plan that only a CD can take: a CD in the recorder, a copy of a bin/cue or of a CD, a
-// Video CD, or audio.
+// A plan that only a CD can take: a CD in the recorder, or content no other disc carries.
 bool CdOnlyPlan(const myBP_Pack& pack) {
-    const uint32_t layout = LayoutTypeOf(pack.burnType);
     if (FirstDestination(pack) != kImageFileDeviceRef &&
         IsCdProfile(pack.shared.writers[0].mediaProfile))
         return true;
-    if (layout == kLayoutDeviceCopy && (pack.srcDeviceRef == kImageFileDeviceRef
-                                            ? pack.srcImageKind == kSourceBinCue
-                                            : IsCdProfile(getCurrentProfile(pack.srcDeviceRef))))
-        return true;
-    if (layout == kLayoutVCD || layout == kLayoutVCDSlideShow || layout == kLayoutSVCD)
-        return true;
-    for (const mySession& session : pack.sessions)
-        for (const myTrack& track : session.tracks)
-            if (!track.isData)
-                return true;
-    return false;
-}
-
-// The first block after the plan's last track, its gaps counted where no start is placed yet.
-uint64_t PlannedEnd(const myBP_Pack& pack) {
-    uint64_t end = 0;
-    for (const mySession& session : pack.sessions) {
-        uint64_t position =
-            end == 0 ? session.startLBA
-                     : std::max<uint64_t>(end + kSessionToSessionBlocks, session.startLBA);
-        for (size_t i = 0; i < session.tracks.size(); ++i) {
-            const myTrack& track = session.tracks[i];
-            position = std::max<uint64_t>(position + (i == 0 ? 0 : track.preGap), track.startLBA) +
-                       track.length;
-        }
-        end = std::max<uint64_t>(position, uint64_t{session.startLBA} + session.blocks);
-    }
-    return end;
+    return onlyACdHolds(pack);
 }
 
 // A CD plan that passes the last address a CD carries is refused before anything is written.
 int16_t RefuseBeyondCd(myBP_Pack& pack) {
     if (!CdOnlyPlan(pack))
         return kNone;
-    const uint64_t end = PlannedEnd(pack);
-    if (end <= kCdLastAddress)
+    const uint64_t end = plannedEndBlock(pack);
+    if (end <= kCdRoomBlocks)
         return kNone;
-    engine::DiagLine("planning: the plan reaches block %llu; a CD ends at block %llu (99:59:74)",
-                     static_cast<unsigned long long>(end),
-                     static_cast<unsigned long long>(kCdLastAddress));
-    PlanLog(pack, "\n The plan reaches block %llu, past the last address of a CD.",
-            static_cast<unsigned long long>(end));
-    return kTrackCannotReserve;
+    return refuseLayoutPastDisc(pack, end, kCdRoomBlocks);
 }
 
 // Blocks between the end of `before` and the start of `track` on the disc an image stands for.
@@ -518,6 +482,7 @@ int16_t generateDPMLists(BPRef ref) {
         return kBadArgument;
     pack->sessions.clear();
     pack->shared.fileLocList.reset();
+    pack->shared.spaceShortfall = {};
     if (pack->shared.maxWriters == 0)
         return kBadArgument;
     const uint32_t layout = LayoutTypeOf(pack->burnType);
@@ -554,9 +519,10 @@ int16_t prepareDPMs(BPRef ref) {
                            rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge ||
                            rc == engine_error::kIsoTooManyFolders ||
                            rc == engine_error::kHfsTooManyItems;
-        if (rc == kPrepareStopped || (copy && (rc == engine_error::kCopyWouldMoveSession ||
-                                               rc == engine_error::kCopyNeedsSessionAtOnce ||
-                                               rc == engine_error::kCopyPreGapCannotFit)))
+        const bool copyReason = rc == engine_error::kCopyWouldMoveSession ||
+                                rc == engine_error::kCopyNeedsSessionAtOnce ||
+                                rc == engine_error::kCopyPreGapCannotFit;
+        if (rc == kPrepareStopped || rc == engine_error::kLayoutDoesNotFit || (copy && copyReason))
             return rc;
         return named && !copy ? rc : kNothingToBurn;
     }

@@ -14,6 +14,7 @@
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/SettingsCheck.h"
+#include "Engine/Planning/SpaceRefusal.h"
 #include "Engine/Queries/DiscQueries.h"
 
 using namespace engine_error;
@@ -80,22 +81,33 @@ bool FreeBlocksToAppendTo(deviceRef drive, uint32_t* free) {
 // A plan larger than a destination's free room and the overburn allowance would write for
 // minutes and then fail with the disc closed over a cut file system: refused before anything
 // is written.
-int16_t RefuseWhatCannotFit(const myBP_Pack& pack) {
-    const uint32_t needed = deviceBlocksNeeded(&pack);
+int16_t RefuseWhatCannotFit(myBP_Pack& pack) {
+    uint64_t needed = deviceBlocksNeeded(&pack);
     if (needed == 0)
         return kNone;
+    // A copy keeps its source's addresses: its last track ends where the source's does.
+    if (LayoutTypeOf(pack.burnType) == kLayoutDeviceCopy)
+        needed = std::max(needed, plannedEndBlock(pack) + kRunOutBlocks);
     for (uint16_t i = 0; i < pack.dstCount; ++i) {
         const deviceRef drive = pack.dstDriveList[i];
         uint32_t free = 0;
         if (drive == kImageFileDeviceRef || !FreeBlocksToAppendTo(drive, &free) ||
-            uint64_t{needed} <= uint64_t{free} + pack.overburnBlocks)
+            needed <= uint64_t{free} + pack.overburnBlocks)
             continue;
-        engine::DiagLine("prepare burn: the plan needs %u blocks, drive %u has %u free", needed,
-                         static_cast<unsigned>(drive), free);
-        PlanLog(pack, "\n The burn needs %u blocks, the disc has %u free.", needed, free);
-        return kSessionCannotOpen;
+        return refuseLayoutPastDisc(pack, needed, free);
     }
     return kNone;
+}
+
+// A plan past a CD's last address is told against the disc in the first recorder, when that
+// disc holds less.
+void NarrowRoomToTheDisc(myBP_Pack& pack) {
+    const deviceRef drive = FirstDestination(pack);
+    uint32_t free = 0;
+    BP_SpaceShortfall& shortfall = pack.shared.spaceShortfall;
+    if (drive != kImageFileDeviceRef && drive != 0 && FreeBlocksToAppendTo(drive, &free) &&
+        free < shortfall.roomBlocks)
+        shortfall.roomBlocks = free;
 }
 
 // A CD's table of contents numbers at most 99 tracks, those already on the disc included; a
@@ -140,8 +152,11 @@ int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
         return kPrepareStopped;
     AdjustForDestination(*pack);
     writeLayoutInfoToLogFile(*pack);
-    if (int16_t rc = prepareDPMs(ref))
+    if (int16_t rc = prepareDPMs(ref)) {
+        if (rc == kLayoutDoesNotFit)
+            NarrowRoomToTheDisc(*pack);
         return rc;
+    }
     int16_t refusal = RefuseTooManyTracks(*pack);
     if (refusal == kNone)
         refusal = RefuseWhatCannotFit(*pack);

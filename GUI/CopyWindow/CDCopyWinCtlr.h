@@ -211,6 +211,7 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     // Copy run
     CopyBurnFacts BurnFacts() const;
     void RefuseWith(CopyBurnVerdict verdict);
+    void RefuseTooSmallDisc(const CopyBurnFacts& facts);
     void StartImageCopy();
     // The speed test's decision before a drive-to-recorder copy; true when a test now runs.
     bool SpeedTestStarted(QObject* sender);

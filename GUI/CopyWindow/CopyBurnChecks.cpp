@@ -8,6 +8,7 @@
 #include "GUI/CopyWindow/CopySourceFiles.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Errors/ErrorManager.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -40,8 +41,6 @@ constexpr Refusal kRefusals[] = {
      GuiKey("Not Enough Space In Hard Drive")},
     {CopyBurnVerdict::MediaClosed, GuiKey("Media Is Closed"), GuiKey("Insert Writable Media")},
     {CopyBurnVerdict::MediaNotBlank, GuiKey("Media Not Blank"), GuiKey("Insert Blank Media")},
-    {CopyBurnVerdict::NotEnoughSpaceDestination, GuiKey("Not Enough Space"),
-     GuiKey("Not Enough Space In Destination")},
 };
 
 }  // namespace
@@ -108,7 +107,8 @@ bool CDCopyWinCtlr::BSburnDisc(QObject* sender) {
     }
     if (sourceIsDrive)
         VYRUtils::unmountDiskWithRefEject(srcDriveRef, false);
-    const CopyBurnVerdict verdict = copyBurnVerdict(BurnFacts());
+    const CopyBurnFacts facts = BurnFacts();
+    const CopyBurnVerdict verdict = copyBurnVerdict(facts);
     switch (verdict) {
         case CopyBurnVerdict::SingleDriveCopy:
             StartSingleDriveReadPass();
@@ -127,10 +127,23 @@ bool CDCopyWinCtlr::BSburnDisc(QObject* sender) {
         case CopyBurnVerdict::ShowOptions:
             PresentCopyOptions();
             return true;
+        case CopyBurnVerdict::NotEnoughSpaceDestination:
+            RefuseTooSmallDisc(facts);
+            return false;
         default:
             RefuseWith(verdict);
             return false;
     }
+}
+
+// The figures of a source larger than the disc in the recorder, and the blank that holds it.
+void CDCopyWinCtlr::RefuseTooSmallDisc(const CopyBurnFacts& facts) {
+    const uint64_t room =
+        uint64_t{facts.dstFreeBlocks} + (facts.overburnAllowed ? facts.overburnMargin : 0);
+    QString title, message;
+    ErrorManager::spaceShortfallTitleMessage({facts.srcUsedBlocks, room, facts.srcMediaType == 0},
+                                             &title, &message);
+    showBurnAlert(title, message);
 }
 
 void CDCopyWinCtlr::RefuseWith(CopyBurnVerdict verdict) {

@@ -981,6 +981,15 @@ bool DeviceListManager::multipleDeviceEnoughSpace(uint32_t blocks) const {
     });
 }
 
+uint32_t DeviceListManager::multipleDeviceSmallestFreeBlocks() const {
+    uint32_t smallest = UINT32_MAX;
+    for (const DeviceItem& e : deviceList_) {
+        if (e.selected)
+            smallest = std::min(smallest, HasRecord(e) ? e.discState.discInfo->freeBlocks : 0u);
+    }
+    return smallest == UINT32_MAX ? 0 : smallest;
+}
+
 void DeviceListManager::multipleDeviceUpdateStatus(uint16_t status) {
     for (DeviceItem& entry : deviceList_) {
         if (entry.selected)

@@ -221,6 +221,8 @@ class DeviceListManager {
     bool multipleDeviceMediaCheck(uint32_t mediaType) const;
     bool multipleDeviceMediaBlankCheck() const;
     bool multipleDeviceEnoughSpace(uint32_t blocks) const;
+    // The free blocks of the smallest disc in a ticked drive; 0 when a ticked drive has none.
+    uint32_t multipleDeviceSmallestFreeBlocks() const;
     void multipleDeviceUpdateStatus(uint16_t status);
     void multipleDeviceSetupMaxWriteSpeed();
     uint32_t getMaxSpeedOfDevice(uint32_t ref) const;

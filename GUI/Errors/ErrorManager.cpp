@@ -1,10 +1,14 @@
 #include "GUI/Errors/ErrorManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Errors/ErrorStrings.h"
+#include "Engine/Planning/BlankRoom.h"
+#include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Core/Resources/Format.h"
@@ -45,6 +49,17 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
 }
 
 namespace {
+
+// A critical alert with the single button "OK": a sheet on `window`, free-standing without.
+void ShowCritical(platform::kit::Window* window, const QString& title, const QString& message) {
+    const QStringList buttons{GuiString(GuiKey("OK"))};
+    constexpr auto kCritical = platform::kit::AlertStyle::Critical;
+    if (window == nullptr) {
+        platform::kit::Alert::showFreeStanding(kCritical, title, message, buttons);
+        return;
+    }
+    platform::kit::Alert::beginSheet(window, kCritical, title, message, buttons, {});
+}
 
 constexpr uint8_t kMediumErrorKey = 0x03;
 constexpr uint8_t kHardwareErrorKey = 0x04;
@@ -93,6 +108,16 @@ QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
                                                      QString::number(blocks.count), first, track);
 }
 
+// The sentence of a run-out taken from blocks that did not read: the block itself when one
+// alone did not.
+QString RunOutSentence(const BP_RunOutTaken& runOut) {
+    if (runOut.blocks == 1 && runOut.block != kNoErrorBlock)
+        return platform::kit::format(GuiString(GuiKey("Source Run-Out Block Unreadable")),
+                                     QString::number(runOut.block), QString::number(runOut.track));
+    return platform::kit::format(GuiString(GuiKey("Source Run-Out Unreadable")),
+                                 QString::number(runOut.blocks), QString::number(runOut.track));
+}
+
 }  // namespace
 
 void ErrorManager::returnErrorStringsOfWriter(const BP_WriterRTInfo& writer, QString* title,
@@ -125,9 +150,7 @@ bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& block
         if (blocks.count != 0)
             sentences << SilentBlocksSentence(blocks);
         for (const BP_RunOutTaken& runOut : blocks.runOuts)
-            sentences << platform::kit::format(GuiString(GuiKey("Source Run-Out Unreadable")),
-                                               QString::number(runOut.blocks),
-                                               QString::number(runOut.track));
+            sentences << RunOutSentence(runOut);
         for (const BP_IndexUnsure& index : blocks.indexes)
             sentences << platform::kit::format(
                 index.lost ? GuiString(GuiKey("Source Index Lost"))
@@ -138,24 +161,79 @@ bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& block
     return true;
 }
 
+namespace {
+
+constexpr uint64_t kBlockBytes = 2048;
+
+QString BlocksAndBytes(uint64_t blocks, QString* bytes) {
+    *bytes = VYRUtils::bytesToString(blocks * kBlockBytes);
+    return QString::number(blocks);
+}
+
+QString BlankSentence(uint64_t blocks, bool onlyACd) {
+    switch (blankThatHolds(blocks, onlyACd)) {
+        case BlankThatHolds::kCd80:
+            return GuiString(GuiKey("Blank Holds CD"));
+        case BlankThatHolds::kDvd:
+            return GuiString(GuiKey("Blank Holds DVD"));
+        case BlankThatHolds::kDvdDoubleLayer:
+            return GuiString(GuiKey("Blank Holds DVD DL"));
+        case BlankThatHolds::kNone:
+            break;
+    }
+    return GuiString(GuiKey("Blank Holds None"));
+}
+
+}  // namespace
+
+void ErrorManager::spaceShortfallTitleMessage(const BP_SpaceShortfall& shortfall, QString* title,
+                                              QString* message) {
+    if (title != nullptr)
+        *title = GuiString(GuiKey("Not Enough Space"));
+    if (message == nullptr)
+        return;
+    const uint64_t needed = shortfall.neededBlocks;
+    const uint64_t room = std::min(shortfall.roomBlocks, needed);
+    QString neededBytes, roomBytes, overBytes;
+    const QString neededText = BlocksAndBytes(needed, &neededBytes);
+    const QString roomText = BlocksAndBytes(room, &roomBytes);
+    const QString overText = BlocksAndBytes(needed - room, &overBytes);
+    *message = platform::kit::format(GuiString(GuiKey("Layout Does Not Fit")), neededText,
+                                     neededBytes, roomText, roomBytes, overText, overBytes) +
+               u' ' + BlankSentence(needed, shortfall.onlyACd);
+}
+
+void ErrorManager::returnRefusalStrings(int16_t code, const MMC_SenseData* sense,
+                                        const BP_SpaceShortfall* shortfall, QString* title,
+                                        QString* message) {
+    if (code == engine_error::kLayoutDoesNotFit && shortfall != nullptr &&
+        shortfall->neededBlocks != 0) {
+        spaceShortfallTitleMessage(*shortfall, title, message);
+        return;
+    }
+    returnErrorStringsSenseTitleStringMessageString(code, sense, title, message);
+}
+
+void ErrorManager::displayRefusal(int16_t code, platform::kit::Window* window,
+                                  const MMC_SenseData* sense, const BP_SpaceShortfall* shortfall) {
+    QString title;
+    QString message;
+    returnRefusalStrings(code, sense, shortfall, &title, &message);
+    ShowCritical(window, title, message);
+}
+
 void ErrorManager::displayErrorWindowSense(int16_t code, platform::kit::Window* window,
                                            const MMC_SenseData* sense, uint32_t block,
                                            uint16_t track) {
     QString title;
     QString message;
     returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message, block, track);
-    displayErrorWindowTitleMessage(title, message, window);
+    ShowCritical(window, title, message);
 }
 
 void ErrorManager::displayErrorWindowTitleMessage(const QString& title, const QString& message,
                                                   platform::kit::Window* window) {
-    const QStringList buttons{GuiString(GuiKey("OK"))};
-    constexpr auto kCritical = platform::kit::AlertStyle::Critical;
-    if (window == nullptr) {
-        platform::kit::Alert::showFreeStanding(kCritical, title, message, buttons);
-        return;
-    }
-    platform::kit::Alert::beginSheet(window, kCritical, title, message, buttons, {});
+    ShowCritical(window, title, message);
 }
 
 }  // namespace gui

@@ -8,6 +8,7 @@
 
 #include "Base/SenseData.h"
 
+struct BP_SpaceShortfall;
 struct BP_UnreadableBlocks;
 struct BP_WriterRTInfo;
 
@@ -38,6 +39,17 @@ class ErrorManager {
     // A critical alert sheet of a title and message already made, as above.
     static void displayErrorWindowTitleMessage(const QString& title, const QString& message,
                                                platform::kit::Window* window);
+    // The title and sentences of a layout that does not fit its disc: the blocks it needs and
+    // the room (with their bytes), how many too many, and the blank that would hold it.
+    static void spaceShortfallTitleMessage(const BP_SpaceShortfall& shortfall, QString* title,
+                                           QString* message);
+    // A refusal of the planning: the shortfall's words and figures for a layout that does not
+    // fit when `shortfall` has them, else the code's and the sense's.
+    static void returnRefusalStrings(int16_t code, const MMC_SenseData* sense,
+                                     const BP_SpaceShortfall* shortfall, QString* title,
+                                     QString* message);
+    static void displayRefusal(int16_t code, platform::kit::Window* window,
+                               const MMC_SenseData* sense, const BP_SpaceShortfall* shortfall);
     // The same for a destination that ended with an error: its code and sense, the source
     // block a failed read stopped at, the recorder command that failed with the block of
     // the disc it names, and an image file whose write failed (a full disk named as such,

@@ -95,6 +95,16 @@ bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
             verify->hide();
         }
     }
+    if (check == MultipleCopyCheck::NotEnoughSpace) {
+        // The figures against the smallest ticked disc, and the blank that holds the source.
+        QString title, message;
+        ErrorManager::spaceShortfallTitleMessage(
+            {src_discInfo->usedBlocks, drives->multipleDeviceSmallestFreeBlocks(),
+             src_discInfo->mediaType == 0},
+            &title, &message);
+        showBurnAlert(title, message);
+        return false;
+    }
     if (check != MultipleCopyCheck::Passed) {
         const AlertKeys keys = alertKeysOf(check);
         showBurnAlert(keys.title, keys.message);

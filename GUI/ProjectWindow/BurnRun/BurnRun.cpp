@@ -583,10 +583,13 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
     Sheet::end(outlet<QDialog>(QStringLiteral("progressSheet")), 1);
     if (windowIsSmall)
         RestoreWindowSize();
+    // A plan refused as larger than its disc names its figures, kept before the handle goes.
+    BP_SpaceShortfall shortfall;
+    if (runTimeSharedData != nullptr)
+        shortfall = runTimeSharedData->spaceShortfall;
     QString title;
     QString message;
-    ErrorManager::returnErrorStringsSenseTitleStringMessageString(code, &failureSense, &title,
-                                                                  &message);
+    ErrorManager::returnRefusalStrings(code, &failureSense, &shortfall, &title, &message);
     CloseBurnLog(kBurnFailed, title, message);
     if (!tempLogFile.isEmpty())
         VYRUtils::appendLogFileLater(tempLogFile);
@@ -598,7 +601,7 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
     if (srcDriveRef != 0 && srcDriveRef != kImageFileDeviceRef && updatedDeviceList() != nullptr)
         updatedDeviceList()->updateStatusStatus(srcDriveRef, kDriveReady);
     abandonBurn();
-    ErrorManager::displayErrorWindowSense(code, window(), &failureSense);
+    ErrorManager::displayRefusal(code, window(), &failureSense, &shortfall);
 }
 
 // ---- keeping a copy's temporary image ----

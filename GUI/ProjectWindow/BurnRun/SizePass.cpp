@@ -141,6 +141,7 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
 
     SpaceFigures& figures = job.figures;
     figures.formatType = formatType;
+    figures.onlyACd = currentLayoutType != kLayoutData && currentLayoutType != kLayoutMP3;
     figures.imageDestination = job.imageDestination();
     figures.hasDisc = discInfo != nullptr;
     if (discInfo != nullptr) {
@@ -262,20 +263,29 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     const int16_t code = prepareMeasuredBurn(ref, &figures.blocksNeeded, bytes);
     if (MeasureCancelled(ref))
         return;
+    const BP_SpaceShortfall shortfall = shared->spaceShortfall;
     const bool keep = job.keepHandle && !audioPass;
     if (!keep)
         BP_Delete(ref);
     figures.imageBytes = (uint64_t{bytes[0]} << 32) | bytes[1];
     if (!audioPass && job.showProgress)
         performOnMainThread([this] { EndProcessSheet(); }, false);
-    if (code != 0) {
+    // A layout past the last address of a CD is judged against the disc in the recorder,
+    // as any other that does not fit.
+    const bool pastTheDisc = code == engine_error::kLayoutDoesNotFit && !figures.imageDestination &&
+                             figures.hasDisc && shortfall.neededBlocks > figures.freeBlocks;
+    if (pastTheDisc) {
+        figures.blocksNeeded =
+            static_cast<uint32_t>(std::min<uint64_t>(shortfall.neededBlocks, UINT32_MAX));
+        figures.onlyACd = figures.onlyACd || shortfall.onlyACd;
+    } else if (code != 0) {
         performOnMainThread(
-            [this, code, keep, ref, shared] {
+            [this, code, keep, ref, shared, shortfall] {
                 if (keep)
                     KeepSizedHandle(ref, shared);
                 resultCode = code;
                 abandonBurn();
-                ErrorManager::displayErrorWindowSense(code, window(), &sense);
+                ErrorManager::displayRefusal(code, window(), &sense, &shortfall);
             },
             false);
         return;
@@ -394,7 +404,23 @@ bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures) {
         case SpaceVerdict::NotEnoughSpace:
             break;
     }
-    RefuseBurn(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
+    if (figures.imageDestination) {
+        RefuseBurn(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
+        return true;
+    }
+    // The disc's own figures: what the layout needs, what the disc takes, and the blank that
+    // would hold it.
+    QString title, message;
+    const uint64_t room =
+        figures.hasDisc ? uint64_t{figures.freeBlocks} + overburnAllowance(figures) : 0;
+    ErrorManager::spaceShortfallTitleMessage({figures.blocksNeeded, room, figures.onlyACd}, &title,
+                                             &message);
+    performOnMainThread(
+        [this, title, message] {
+            abandonBurn();
+            ShowAlert(title, message);
+        },
+        false);
     return true;
 }
 

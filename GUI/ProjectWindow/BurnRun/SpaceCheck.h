@@ -28,6 +28,7 @@ struct SpaceFigures {
     bool hasDisc = false;
     uint32_t freeBlocks = 0;
     bool discIsDvd = false;
+    bool onlyACd = false;  // audio or a Video CD: no DVD takes the layout
     // The overburn switch of the user, the drive's support, and the allowance in blocks.
     bool overburnSwitch = false;
     bool driveOverburns = false;

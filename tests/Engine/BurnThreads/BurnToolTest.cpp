@@ -249,8 +249,9 @@ TEST_F(BurnToolTest, BurnLargerThanTheDiscIsRefusedBeforeWriting) {
     dir.WriteFile("small.state", text);
     const auto r = Burn({"--to", "state:" + state});
     EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
-    EXPECT_NE(r.errors.find("engine code -1133"), std::string::npos) << r.errors;
-    EXPECT_TRUE(std::regex_search(r.errors, std::regex("needs [0-9]{3} blocks, .* has 300 free")))
+    EXPECT_NE(r.errors.find("engine code -1143"), std::string::npos) << r.errors;
+    EXPECT_TRUE(
+        std::regex_search(r.errors, std::regex("needed [0-9]{3} blocks, the disc holds 300")))
         << r.errors;
     EXPECT_EQ(ReadFile(state), text) << "nothing written";
     ASSERT_EQ(RunTool({tool, "medium", "export", state, Out("small").string()}).exitCode, 0);

@@ -111,8 +111,21 @@ std::vector<Case> Cases() {
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
           "PREGAP 15:00:00\nINDEX 01 00:08:00\n",
           kThreeTracksBin},
-         {kNothingToBurn, "", "line 4:", ""},
-         {kNothingToBurn, "", "line 4:", ""}},
+         {kCopyPreGapCannotFit, "", "line 4:", ""},
+         {kCopyPreGapCannotFit, "", "line 4:", ""}},
+        // The longest PREGAP a sheet can say passes any CD, before the first track too.
+        {{"pre_gap_past_a_cd",
+          "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+          "PREGAP 99:59:74\nINDEX 01 00:08:00\n",
+          kThreeTracksBin},
+         {kLayoutDoesNotFit, "", "the layout needs 451649 blocks", ""},
+         {kLayoutDoesNotFit, "", "the layout needs 451649 blocks", ""}},
+        {{"first_pre_gap_past_a_cd",
+          "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 99:59:74\nINDEX 01 00:00:00\n"
+          "TRACK 02 AUDIO\nINDEX 01 00:08:00\n",
+          kThreeTracksBin},
+         {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", ""},
+         {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", ""}},
     };
 }
 

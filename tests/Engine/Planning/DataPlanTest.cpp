@@ -363,10 +363,10 @@ TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
         int16_t rc;
         uint32_t overburn = 0;  // the allowance the user agreed to
     } cases[] = {
-        {"one block short", needed - 1, kSessionCannotOpen},
+        {"one block short", needed - 1, kLayoutDoesNotFit},
         {"exactly enough", needed, kNone},
         {"short by the whole allowance", needed - 50, kNone, 50},
-        {"one block past the allowance", needed - 51, kSessionCannotOpen, 50},
+        {"one block past the allowance", needed - 51, kLayoutDoesNotFit, 50},
     };
     for (const auto& c : cases) {
         auto medium = MakeBlankMedium(BlankKind::CdR);
@@ -401,7 +401,10 @@ TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
             continue;
         EXPECT_TRUE(burn.Pack().sessions.empty()) << c.what << ": a refused plan leaves nothing";
         const std::string figures = "needs " + std::to_string(needed) + " blocks";
-        const std::string room = "has " + std::to_string(free) + " free";
+        const std::string room = "the disc holds " + std::to_string(free);
+        EXPECT_EQ(burn.shared->spaceShortfall.neededBlocks, needed) << c.what;
+        EXPECT_EQ(burn.shared->spaceShortfall.roomBlocks, free) << c.what;
+        EXPECT_FALSE(burn.shared->spaceShortfall.onlyACd) << c.what;
         EXPECT_NE(cause.find(figures), std::string::npos) << cause;
         EXPECT_NE(cause.find(room), std::string::npos) << cause;
         EXPECT_NE(log.find(figures), std::string::npos) << log;

@@ -144,7 +144,7 @@ TEST_F(ShortTrackPlanTest, FreeRoomIsJudgedByThePaddedTrack) {
     const struct {
         uint32_t free;
         int16_t rc;
-    } cases[] = {{301, kSessionCannotOpen}, {302, kNone}};
+    } cases[] = {{301, kLayoutDoesNotFit}, {302, kNone}};
     for (const auto& c : cases) {
         const deviceRef drive = CdDrive(CdRHolding(c.free));
         GDT_DiscInfo* info = nullptr;

@@ -87,18 +87,10 @@ TEST_F(CopyChecksTest, TheSameImageUnderALinkIsAConflict) {
 
 TEST_F(CopyChecksTest, TheOverburnQuestionGuardsASourceJustTooBig) {
     platform::kit::UserDefaults::standard().setObjectForKey(true, gui::PYQOverburnKey);
-    const uint32_t source = Plug(CdRecorderModel(), DataCd(MakeIso("tight")));
-    Launch();
-    WaitForDiscs();
-    const uint32_t used = gui::updatedDeviceList()->DDI_getDiscInfo(source)->usedBlocks;
-    std::shared_ptr<Medium> tight = MakeBlankMedium(BlankKind::CdR);
-    ASSERT_TRUE(LimitBlankCapacity(*tight, used - 100));
-    const uint32_t target = Plug(CdRecorderModel(), tight);
-    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(target) != nullptr; },
-          "the tight disc read");
-    const uint32_t free = gui::updatedDeviceList()->DDI_getDiscInfo(target)->freeBlocks;
-    ASSERT_LT(free, used);
-    ASSERT_LE(used, free + 2250);
+    const TightCopy copy = PlugTightCopy("tight");
+    const uint32_t source = copy.source, target = copy.target;
+    ASSERT_LT(copy.free, copy.used);
+    ASSERT_LE(copy.used, copy.free + 2250);
     NewWindow();
     ChooseSource(source);
     ChooseDestination(target);
@@ -119,6 +111,21 @@ TEST_F(CopyChecksTest, TheOverburnQuestionGuardsASourceJustTooBig) {
     EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
     EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
     platform::kit::UserDefaults::standard().setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// A source larger than the blank in the recorder is refused with the figures: the blocks the
+// source holds, the disc's room, how many too many and the blank that holds it.
+TEST_F(CopyChecksTest, ASourceLargerThanTheBlankIsRefusedWithItsFigures) {
+    UseShortfallTestStrings();
+    const TightCopy copy = PlugTightCopy("tight");
+    ASSERT_LT(copy.free, copy.used);
+    NewWindow();
+    ChooseSource(copy.source);
+    ChooseDestination(copy.target);
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Not Enough Space");
+    EXPECT_EQ(alerts.shown().back().message, ShortfallTestText(copy.used, copy.free));
+    EXPECT_EQ(DriveStatus(copy.target), gui::kDriveReady);
 }
 
 // A disk image's kind without its handler (a refused image replaced it) reads nothing.

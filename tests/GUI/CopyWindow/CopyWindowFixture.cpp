@@ -22,6 +22,7 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Emulator/State/MediumState.h"
@@ -570,6 +571,40 @@ QString Tool(const QString& program, const QStringList& arguments) {
     EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+CopyWindowFixture::TightCopy CopyWindowFixture::PlugTightCopy(const std::string& name) {
+    TightCopy copy;
+    copy.source = Plug(CdRecorderModel(), DataCd(MakeIso(name)));
+    Launch();
+    WaitForDiscs();
+    copy.used = gui::updatedDeviceList()->DDI_getDiscInfo(copy.source)->usedBlocks;
+    std::shared_ptr<Medium> tight = MakeBlankMedium(BlankKind::CdR);
+    EXPECT_TRUE(LimitBlankCapacity(*tight, copy.used - 100));
+    copy.target = Plug(CdRecorderModel(), tight);
+    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(copy.target) != nullptr; },
+          "the tight disc read");
+    copy.free = gui::updatedDeviceList()->DDI_getDiscInfo(copy.target)->freeBlocks;
+    return copy;
+}
+
+void CopyWindowFixture::UseShortfallTestStrings() {
+    texts.set(QStringLiteral("GUIMsgs"), R"strings(
+"Layout Does Not Fit" = "needs %@ (%@) room %@ (%@) over %@ (%@)";
+"Blank Holds CD" = "a CD";
+"Blank Holds None" = "none";
+)strings");
+}
+
+QString CopyWindowFixture::ShortfallTestText(uint32_t needed, uint32_t room) {
+    const auto bytes = [](uint64_t blocks) { return VYRUtils::bytesToString(blocks * 2048); };
+    return QStringLiteral("needs %1 (%2) room %3 (%4) over %5 (%6) a CD")
+        .arg(needed)
+        .arg(bytes(needed))
+        .arg(room)
+        .arg(bytes(room))
+        .arg(needed - room)
+        .arg(bytes(needed - room));
 }
 
 }  // namespace copywindowtest

@@ -53,6 +53,20 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // Presses Burn Disc in the options sheet, underrun protection on.
     void BurnFromOptions();
 
+    // A data CD in a recorder and, plugged after the launch, a blank CD-R 100 blocks too
+    // small for it: the blocks the source holds and the blank's free blocks.
+    struct TightCopy {
+        uint32_t source = 0;
+        uint32_t target = 0;
+        uint32_t used = 0;
+        uint32_t free = 0;
+    };
+    TightCopy PlugTightCopy(const std::string& name);
+    // The space refusal's words for `needed` and `room` blocks in the test strings of
+    // UseShortfallTestStrings: "needs N (bytes) room R (bytes) over O (bytes) a CD".
+    void UseShortfallTestStrings();
+    static QString ShortfallTestText(uint32_t needed, uint32_t room);
+
     // An ISO of a few files made by genisoimage.
     std::filesystem::path MakeIso(const std::string& name);
     // The ISO wrapped as a compressed UDIF disk image `name`, checksummed.

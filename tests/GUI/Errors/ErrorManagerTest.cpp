@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Errors/ErrorStrings.h"
 #include "GUI/Errors/ErrorManager.h"
@@ -33,6 +34,16 @@ const bool g_resourcesSet = [] {
         "copied as silence: block %@ (track %@).\";\n"
         "\"Source Run-Out Unreadable\" = \"The last %@ blocks of track %@ could not be read and "
         "were taken as its run-out.\";\n"
+        "\"Source Run-Out Block Unreadable\" = \"Block %@ of the source, in the run-out of track "
+        "%@, could not be read; the copy ends the track in a run-out of its own.\";\n"
+        "\"Not Enough Space\" = \"Not enough space\";\n"
+        "\"Layout Does Not Fit\" = \"The layout needs %@ blocks (%@); the disc has room for %@ "
+        "blocks (%@): %@ blocks (%@) too many.\";\n"
+        "\"Blank Holds CD\" = \"An 80-minute CD-R or CD-RW holds it.\";\n"
+        "\"Blank Holds DVD\" = \"A DVD-R, DVD+R, DVD-RW or DVD+RW holds it.\";\n"
+        "\"Blank Holds DVD DL\" = \"A double-layer DVD+R holds it.\";\n"
+        "\"Blank Holds None\" = \"No single disc holds it: take at least the blocks too many "
+        "out of the layout.\";\n"
         "\"Source Index Unsure\" = \"Index %@ of track %@ lies beside blocks of the source that "
         "could not be read: the copy may not have it exactly where the source has it.\";\n"
         "\"Source Index Lost\" = \"Index %@ of track %@ could not be found on the source beside "
@@ -223,6 +234,10 @@ TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
          "Index 0 of track 2 could not be found on the source beside blocks that could not be "
          "read: the copy does not have it.\nIndex 3 of track 2 lies beside blocks of the source "
          "that could not be read: the copy may not have it exactly where the source has it."},
+        // One run-out block alone is named by its block.
+        {{0, kNoErrorBlock, 0, {{1, 1, 301}}},
+         "Block 301 of the source, in the run-out of track 1, could not be read; the copy ends "
+         "the track in a run-out of its own."},
         {{2, 598, 2, {{4, 2}}, {{2, 0, false}}},
          "2 blocks of the source could not be read and were copied as silence, the first at "
          "block 598 (track 2).\nThe last 2 blocks of track 4 could not be read and were taken "
@@ -240,6 +255,53 @@ TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
     EXPECT_FALSE(
         gui::ErrorManager::unreadableBlocksTitleMessage(BP_UnreadableBlocks{}, &title, nullptr));
     EXPECT_EQ(title, QStringLiteral("kept"));
+}
+
+// A layout past its disc: what it needs and the room, in blocks and bytes, how many too many,
+// and the smallest blank that holds it (no DVD for what only a CD carries).
+TEST(ErrorManager, ALayoutPastItsDiscNamesItsFiguresAndTheBlankThatHoldsIt) {
+    const struct {
+        BP_SpaceShortfall shortfall;
+        const char* message;
+    } cases[] = {
+        {{359'850, 359'849, false},
+         "The layout needs 359850 blocks (702.9 MB); the disc has room for 359849 blocks "
+         "(702.9 MB): 1 blocks (2 KB) too many. A DVD-R, DVD+R, DVD-RW or DVD+RW holds it."},
+        {{1'367'188, 359'849, false},
+         "The layout needs 1367188 blocks (2.6 GB); the disc has room for 359849 blocks "
+         "(702.9 MB): 1007339 blocks (1.9 GB) too many. A DVD-R, DVD+R, DVD-RW or DVD+RW holds "
+         "it."},
+        {{2'400'000, 2'298'496, false},
+         "The layout needs 2400000 blocks (4.6 GB); the disc has room for 2298496 blocks "
+         "(4.4 GB): 101504 blocks (198.3 MB) too many. A double-layer DVD+R holds it."},
+        {{5'000'000, 4'173'824, false},
+         "The layout needs 5000000 blocks (9.5 GB); the disc has room for 4173824 blocks "
+         "(8.0 GB): 826176 blocks (1.6 GB) too many. No single disc holds it: take at least "
+         "the blocks too many out of the layout."},
+        {{451'649, 359'849, true},
+         "The layout needs 451649 blocks (882.1 MB); the disc has room for 359849 blocks "
+         "(702.9 MB): 91800 blocks (179.3 MB) too many. No single disc holds it: take at least "
+         "the blocks too many out of the layout."},
+        {{300'000, 200'000, true},
+         "The layout needs 300000 blocks (586.0 MB); the disc has room for 200000 blocks "
+         "(390.6 MB): 100000 blocks (195.3 MB) too many. An 80-minute CD-R or CD-RW holds it."},
+    };
+    for (const auto& c : cases) {
+        QString title;
+        QString message;
+        gui::ErrorManager::spaceShortfallTitleMessage(c.shortfall, &title, &message);
+        EXPECT_EQ(title, QStringLiteral("Not enough space"));
+        EXPECT_EQ(message.toStdString(), c.message);
+        // A refusal of the planning with these figures tells them; without, the code's title.
+        QString refusal;
+        gui::ErrorManager::returnRefusalStrings(engine_error::kLayoutDoesNotFit, nullptr,
+                                                &c.shortfall, &title, &refusal);
+        EXPECT_EQ(refusal, message);
+    }
+    QString title;
+    gui::ErrorManager::returnRefusalStrings(engine_error::kLayoutDoesNotFit, nullptr, nullptr,
+                                            &title, nullptr);
+    EXPECT_EQ(title, QStringLiteral("-1143"));
 }
 
 }  // namespace

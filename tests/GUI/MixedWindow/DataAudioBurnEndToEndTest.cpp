@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/Burn/ThreadCreation.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Planning/CopyPlan.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -173,6 +178,68 @@ TEST_F(DataAudioBurnEndToEndTest, ABothPartsLayoutBurnsIntoAnImageFile) {
     ASSERT_TRUE(fs::exists(image));
     EXPECT_GT(fs::file_size(image), 2 * 176400u);
 }
+
+// The window's own image of a CD Extra burnt to a blank is the disc the window burns
+// directly: the same tracks, pre-gaps and sessions in the table of contents.
+class CDExtraImageTest : public DataAudioBurnEndToEndTest,
+                         public testing::WithParamInterface<bool> {};
+
+TEST_P(CDExtraImageTest, ACDExtraImageBurnsTheDirectBurnsDisc) {
+    const bool sao = GetParam();
+    const deviceRef copyDrive = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    NewWindow<gui::CDExtraWinCtlr>();
+    LoadData();
+    AddTracks(2);
+    const fs::path direct = dir.Path() / "direct";
+    fs::rename(BurnAndExport(drive, sao), direct);
+
+    ChooseDestination(kImageFileDeviceRef);
+    const fs::path image = dir.Path() / "extra.qrz";
+    window->cdImageWriterPath = QString::fromStdString(image.string());
+    window->BSburnDisc(nullptr);
+    Until([&] { return Attached("alertSheet"); }, "the image's result sheet");
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+
+    BP_RuntimeSharedData* shared = nullptr;
+    const BPRef ref = BP_Create(kRouteImageFileToRecorders << 8 | kLayoutDeviceCopy, &shared, 1);
+    ASSERT_NE(ref, 0u);
+    BP_SetSrcDevice(ref, kImageFileDeviceRef);
+    BP_SetSrcImageFilePath(ref, image.c_str(), kSourceOwnImage, 0);
+    BP_SetDstDevice(ref, copyDrive);
+    BP_SetSAO(ref, sao);
+    BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    ASSERT_EQ(BP_Burn(ref), 0);
+    Until([&] { return BP_HasBurnEnded(shared) && TC_RunningThreadCount() == 0; }, "the copy");
+    EXPECT_EQ(shared->writers[0].errorCode.load(), 0);
+    BP_Delete(ref);
+
+    const auto want = registry->Recorder(IdOf(drive))->CurrentMedium();
+    const auto got = registry->Recorder(IdOf(copyDrive))->CurrentMedium();
+    ASSERT_TRUE(want != nullptr && got != nullptr);
+    ASSERT_EQ(got->tracks.size(), want->tracks.size());
+    for (size_t t = 0; t < want->tracks.size(); ++t) {
+        SCOPED_TRACE("track " + std::to_string(t + 1));
+        EXPECT_EQ(got->tracks[t].start, want->tracks[t].start);
+        EXPECT_EQ(got->tracks[t].pregap, want->tracks[t].pregap);
+        EXPECT_EQ(got->tracks[t].session, want->tracks[t].session);
+    }
+    ASSERT_EQ(got->sessions.size(), want->sessions.size());
+    for (size_t s = 0; s < want->sessions.size(); ++s)
+        EXPECT_EQ(got->sessions[s].leadOut, want->sessions[s].leadOut) << "session " << s + 1;
+    const fs::path copied = dir.Path() / "copied";
+    fs::create_directories(copied);
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*got, copied.string(), &error)) << error;
+    EXPECT_EQ(testsupport::ReadFile(copied / "disc.cue"),
+              testsupport::ReadFile(direct / "disc.cue"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteModes, CDExtraImageTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SessionAtOnce" : "TrackAtOnce";
+                         });
 
 }  // namespace dataaudioburnendtoend
 }  // namespace mixedwindowtest

@@ -203,6 +203,27 @@ TEST_F(MultipleCopyDestinationsTest, NoTickedRecorderIsRefusedAndNothingIsMarked
     EXPECT_EQ(DriveStatus(sourceDrive), gui::kDriveReady);
 }
 
+// A source larger than the smallest disc in a ticked recorder: refused with the figures
+// against that disc, nothing marked busy.
+TEST_F(MultipleCopyDestinationsTest, ASourceLargerThanATickedDiscIsRefusedWithItsFigures) {
+    UseShortfallTestStrings();
+    const deviceRef roomy = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const TightCopy copy = PlugTightCopy("tight");
+    ASSERT_LT(copy.free, copy.used);
+    sourceDrive = copy.source;
+    NewMultipleWindow(false);
+    ChooseSource(sourceDrive);
+    multiple->toggleSource(nullptr);
+    Tick(roomy);
+    Tick(copy.target);
+    EXPECT_FALSE(multiple->BSburnDisc(nullptr));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().front().title, "Not Enough Space");
+    EXPECT_EQ(alerts.shown().front().message, ShortfallTestText(copy.used, copy.free));
+    EXPECT_EQ(DriveStatus(roomy), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(copy.target), gui::kDriveReady);
+}
+
 // Three recorders of one model: a saved project reopens on its own source and highlighted
 // recorder, not on the first of the model.
 TEST_F(MultipleCopyDestinationsTest, RecordersOfOneModelReopenAsSaved) {

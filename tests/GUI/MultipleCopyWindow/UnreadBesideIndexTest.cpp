@@ -4,7 +4,9 @@
 // on the routes of both copy windows. Each copy holds every code, every block the drive read
 // and every index point where the source has it, or its result names each index point it
 // could not keep; it names the blocks copied as silence by their first block and its track.
-// The last two blocks of a disc written track at once are its run-out, and named as such.
+// The last two blocks of a disc written track at once are its run-out, and named as such. A
+// disc written track at once is also copied track at once by the single copy window: a run-out
+// block alone that does not read moves nothing and is named, as is the disc's last block.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@ struct Route {
     Window window;
     bool throughDisk;
     const char* name;
+    bool trackAtOnce = false;  // copied track at once: only discs written so
 };
 
 void PrintTo(const Route& route, std::ostream* out) {
@@ -48,6 +51,13 @@ struct Row {
     // whose first block or the block before it did not read (index 1 is the table of
     // contents'); lost, the pre-gap an unread block just before a gapless start may hide.
     const char* named;
+    bool fromRunOut = false;  // `first` counts from track 1's first run-out block
+    bool runOut = false;      // the unread blocks are taken as a run-out, on every route
+    // One run-out block: named as such where the copy itself reads the source track at once.
+    bool runOutAlone = false;
+    // Copied at once only: the emulated recorder ends a last track written track at once
+    // without run-out, so a copy track at once would end two blocks early there.
+    bool atOnceOnly = false;
 };
 
 const Row kRows[] = {
@@ -60,7 +70,11 @@ const Row kRows[] = {
     {"the block before track 2's INDEX 03", 824, 1, false, "unsure index 3 of track 2"},
     {"inside track 4's pre-gap", 1310, 1, false, ""},
     {"the last two of a disc written at once", -2, 2, false, ""},
-    {"the last two of a disc written track at once", -2, 2, true, ""},
+    {"the last two of a disc written track at once", -2, 2, true, "", false, true, false, true},
+    {"track 1's first run-out block", 0, 1, true, "", true, false, true},
+    {"track 1's second run-out block", 1, 1, true, "", true, false, true},
+    {"both of track 1's run-out blocks", 0, 2, true, "", true, true},
+    {"the last block of a disc written track at once", -1, 1, true, ""},
 };
 
 // The sentences of the result sheet with their arguments (the fixture shows keys alone).
@@ -68,6 +82,7 @@ const QByteArray kSentences = R"strings(
 "Source Block Unreadable Once" = "unread %@ (track %@)";
 "Source Blocks Unreadable" = "unread %@ from %@ (track %@)";
 "Source Run-Out Unreadable" = "run-out %@ (track %@)";
+"Source Run-Out Block Unreadable" = "run-out block %@ (track %@)";
 "Source Index Unsure" = "unsure index %@ of track %@";
 "Source Index Lost" = "lost index %@ of track %@";
 )strings";
@@ -145,12 +160,14 @@ int TrackOf(const Medium& disc, int64_t block) {
     return track;
 }
 
-// What the result says of the row's blocks: a track-at-once disc's last two are its last
-// track's run-out; all others were copied as silence.
-std::string UnreadSentence(const Row& row, int64_t first, int track) {
+// What the result says of the row's blocks: a track-at-once disc's run-out blocks that do
+// not read are taken as its run-out; all others were copied as silence.
+std::string UnreadSentence(const Row& row, const Route& route, int64_t first, int track) {
     const std::string inTrack = " (track " + std::to_string(track) + ")";
-    if (row.trackAtOnce)
+    if (row.runOut)
         return "run-out " + std::to_string(row.count) + inTrack;
+    if (row.runOutAlone && route.trackAtOnce && !route.throughDisk)
+        return "run-out block " + std::to_string(first) + inTrack;
     if (row.count == 1)
         return "unread " + std::to_string(first) + inTrack;
     return "unread " + std::to_string(row.count) + " from " + std::to_string(first) + inTrack;
@@ -183,6 +200,10 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
             source.original = row.trackAtOnce ? trackAtOnceExport : indexedExport;
             source.first =
                 row.first >= 0 ? row.first : source.disc->sessions.back().leadOut + row.first;
+            if (row.fromRunOut) {
+                const TrackInfo& second = source.disc->tracks.at(1);
+                source.first = static_cast<int64_t>(second.start) - second.pregap - 2 + row.first;
+            }
             // A disc of its own in each drive, its image files shared.
             source.drive = Plug(CdRecorderModel(), std::make_shared<Medium>(*source.disc));
             RecorderOf(source.drive)
@@ -221,7 +242,7 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
             Until([&] { return Attached("burnOptionSheet") || refused(); }, "options sheet");
             ASSERT_FALSE(refused()) << LastAlert();
             SetSwitch("BSsmartSwitch", false);
-            SetSwitch("BSsaoSwitch", true);
+            SetSwitch("BSsaoSwitch", !route.trackAtOnce);
             BurnFromOptions();
         } else {
             Button("layoutBurnOptionsButton")->click();
@@ -340,19 +361,23 @@ void ExpectKeptOrNamed(const fs::path& copied, const fs::path& original, int64_t
 TEST_P(UnreadBesideIndexTest, EveryIndexPointAndCodeIsKeptOrNamed) {
     const Route route = GetParam();
     OpenRoute(route);
+    bool first = true;
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];
         const Source& source = sources[i];
+        if (route.trackAtOnce && (!row.trackAtOnce || row.atOnceOnly))
+            continue;
         SCOPED_TRACE(row.name);
-        if (i != 0)
+        if (!first)
             NewBlanks(route);
+        first = false;
         const QString logged = BurnLog();
         QString title;
         QString message;
         ASSERT_NO_FATAL_FAILURE(Copy(route, source, &title, &message));
         EXPECT_EQ(title, "Source Blocks Unreadable Title");
         const std::string unread =
-            UnreadSentence(row, source.first, TrackOf(*source.disc, source.first));
+            UnreadSentence(row, route, source.first, TrackOf(*source.disc, source.first));
         EXPECT_EQ(message.toStdString(), *row.named ? unread + "\n" + row.named : unread);
         const Named named = ReadSheet(message);
         // The burn log tells each too.
@@ -368,13 +393,14 @@ TEST_P(UnreadBesideIndexTest, EveryIndexPointAndCodeIsKeptOrNamed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRoute, UnreadBesideIndexTest,
-                         ::testing::Values(Route{Window::Copy, false, "CopyDirect"},
-                                           Route{Window::Copy, true, "CopyHardDiskFirst"},
-                                           Route{Window::Multiple, false, "MultipleDirect"},
-                                           Route{Window::Multiple, true, "MultipleHardDiskFirst"}),
-                         [](const ::testing::TestParamInfo<Route>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryRoute, UnreadBesideIndexTest,
+    ::testing::Values(Route{Window::Copy, false, "CopyDirect"},
+                      Route{Window::Copy, true, "CopyHardDiskFirst"},
+                      Route{Window::Multiple, false, "MultipleDirect"},
+                      Route{Window::Multiple, true, "MultipleHardDiskFirst"},
+                      Route{Window::Copy, false, "CopyDirectTrackAtOnce", true},
+                      Route{Window::Copy, true, "CopyHardDiskFirstTrackAtOnce", true}),
+    [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
 }  // namespace unreadbesideindextest

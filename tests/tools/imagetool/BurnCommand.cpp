@@ -289,6 +289,16 @@ bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
 }
 
 // Polls as a window does, printing each phase change; true when every writer completed.
+// A refused plan; one that does not fit its disc also names what it needs and what the disc
+// holds, in blocks.
+int FailPlan(int16_t code, const char* what, const BP_RuntimeSharedData& shared) {
+    if (const BP_SpaceShortfall& s = shared.spaceShortfall; s.neededBlocks != 0)
+        std::fprintf(stderr, "imagetool: space needed %llu blocks, the disc holds %llu\n",
+                     static_cast<unsigned long long>(s.neededBlocks),
+                     static_cast<unsigned long long>(s.roomBlocks));
+    return Fail(code, what);
+}
+
 bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
     std::vector<int16_t> shown(shared->numWriters, -1);
     for (;;) {
@@ -312,8 +322,11 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
     if (const BP_UnreadableBlocks& silent = shared->unreadable; silent.count != 0)
         std::printf("unreadable audio blocks %u first %u track %u\n", silent.count, silent.first,
                     silent.firstTrack);
-    for (const BP_RunOutTaken& runOut : shared->unreadable.runOuts)
+    for (const BP_RunOutTaken& runOut : shared->unreadable.runOuts) {
         std::printf("unreadable run-out track %u blocks %u\n", runOut.track, runOut.blocks);
+        if (runOut.block != kNoErrorBlock)
+            std::printf("unreadable run-out block %u track %u\n", runOut.block, runOut.track);
+    }
     for (const BP_IndexUnsure& index : shared->unreadable.indexes)
         std::printf(index.lost ? "lost index %u track %u\n" : "unsure index %u track %u\n",
                     unsigned{index.index}, unsigned{index.track});
@@ -432,7 +445,7 @@ int RunBurnCommand(std::span<char*> args) {
         AppendBehindUsedBlocks(ref, drives[0]);
     // A copy's plan is always shown: its tracks come from the source.
     if (int16_t rc = o.plan || !o.copy.empty() ? PrintPlan(ref) : 0)
-        return Fail(rc, "the burn could not be planned");
+        return FailPlan(rc, "the burn could not be planned", *shared);
     if (o.changes.Wanted() && drives.empty())
         return Usage();
     if (o.changes.Wanted())
@@ -443,7 +456,7 @@ int RunBurnCommand(std::span<char*> args) {
     if (!o.cancelIn.empty())
         cancelArmed = CancelIn(o.cancelIn, shared, recorders.First());
     if (int16_t rc = BP_Burn(ref))
-        return Fail(rc, "the burn could not start");
+        return FailPlan(rc, "the burn could not start", *shared);
     bool ok = Poll(shared, recorders);
     const bool cancelAsked = cancelArmed && !cancelArmed->load();
     const BP_WriterRTInfo& first = shared->writers[0];

@@ -458,6 +458,9 @@ struct IndexRow {
     std::vector<std::string> indexLines;  // exactly these, in order
     const char* countLine;                // what the run says of the blocks
     bool lastTwo = false;                 // the disc's last two blocks do not read either
+    // Copied track at once (else at once), with the whole table of contents the source's.
+    bool trackAtOnce = false;
+    const char* directLine = nullptr;  // what the direct copy says, when not `countLine`
 };
 void PrintTo(const IndexRow& r, std::ostream* os) {
     *os << r.name;
@@ -489,18 +492,26 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
     const auto read =
         drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "image:" + image.string()});
     ASSERT_EQ(read.exitCode, 0) << Output(read);
-    const auto direct =
-        drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "emulated:1", "--sao"});
+    const auto copyTo = [&](const std::string& from, const char* to) {
+        std::vector<std::string> burn = {tool, "burn", "--copy", from, "--to", to};
+        if (!GetParam().trackAtOnce)
+            burn.push_back("--sao");
+        return drives.Run(burn);
+    };
+    const auto direct = copyTo("emulated:0", "emulated:1");
     ASSERT_EQ(direct.exitCode, 0) << Output(direct);
-    const auto throughImage = drives.Run(
-        {tool, "burn", "--copy", "qrz:" + image.string(), "--to", "emulated:2", "--sao"});
+    const auto throughImage = copyTo("qrz:" + image.string(), "emulated:2");
     ASSERT_EQ(throughImage.exitCode, 0) << Output(throughImage);
     for (const auto& [to, run] : {std::pair{size_t{1}, direct}, std::pair{size_t{2}, read}}) {
         SCOPED_TRACE(to == 1 ? "direct" : "through the own image");
         EXPECT_EQ(IndexLines(run.output), GetParam().indexLines) << Output(run);
-        EXPECT_NE(run.output.find(GetParam().countLine), std::string::npos) << Output(run);
+        const char* line = to == 1 && GetParam().directLine != nullptr ? GetParam().directLine
+                                                                       : GetParam().countLine;
+        EXPECT_NE(run.output.find(line), std::string::npos) << Output(run);
         bool codes = false;
         const std::string copyToc = CopyReadToc(drives, to);
+        if (GetParam().trackAtOnce)
+            EXPECT_EQ(copyToc, sourceToc);
         for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, &codes)) {
             const std::string named =
                 " index " + std::to_string(index) + " track " + std::to_string(track);
@@ -564,6 +575,59 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "unreadable run-out track 3 blocks 2",
+                 true},
+        // Track 1 of the track-at-once source ends at 299, its run-out is 300-301, track 2's
+        // pre-gap 302-451; the disc ends at 1428. A run-out block alone that does not read
+        // moves nothing; the block beside it, whether run-out or sound, is kept.
+        IndexRow{"run_out_first_at_once",
+                 TrackAtOnceSource,
+                 {300},
+                 {},
+                 "unreadable audio blocks 1 first 300 track 1"},
+        IndexRow{"run_out_second_at_once",
+                 TrackAtOnceSource,
+                 {301},
+                 {},
+                 "unreadable audio blocks 1 first 301 track 1"},
+        IndexRow{"run_out_both_at_once",
+                 TrackAtOnceSource,
+                 {300, 301},
+                 {},
+                 "unreadable run-out track 1 blocks 2"},
+        IndexRow{"disc_last_block_at_once",
+                 TrackAtOnceSource,
+                 {1428},
+                 {},
+                 "unreadable audio blocks 1 first 1428 track 3"},
+        IndexRow{"run_out_first_track_at_once",
+                 TrackAtOnceSource,
+                 {300},
+                 {},
+                 "unreadable audio blocks 1 first 300 track 1",
+                 false,
+                 true,
+                 "unreadable run-out block 300 track 1"},
+        IndexRow{"run_out_second_track_at_once",
+                 TrackAtOnceSource,
+                 {301},
+                 {},
+                 "unreadable audio blocks 1 first 301 track 1",
+                 false,
+                 true,
+                 "unreadable run-out block 301 track 1"},
+        IndexRow{"run_out_both_track_at_once",
+                 TrackAtOnceSource,
+                 {300, 301},
+                 {},
+                 "unreadable run-out track 1 blocks 2",
+                 false,
+                 true},
+        IndexRow{"disc_last_block_track_at_once",
+                 TrackAtOnceSource,
+                 {1428},
+                 {},
+                 "unreadable audio blocks 1 first 1428 track 3",
+                 false,
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -68,6 +68,13 @@ std::vector<std::string> CdExtra(const ProjectFiles& files) {
     return options;
 }
 
+// As the CD Extra window burns it: its data session Mode 2 (CD-XA), ISO 9660 and Joliet.
+std::vector<std::string> CdExtraXa(const ProjectFiles& files) {
+    std::vector<std::string> options = Audio(files, "2");
+    options.insert(options.end(), {"--format", "514", "--xa", files.folder, "--cd-extra"});
+    return options;
+}
+
 std::vector<std::string> DataDisc(const ProjectFiles& files) {
     return {"--format", "514", files.folder};
 }
@@ -76,6 +83,7 @@ constexpr Project kProjects[] = {{"gapless_audio", GaplessAudio},
                                  {"audio_with_pauses", AudioWithPauses},
                                  {"mixed_mode", MixedMode},
                                  {"cd_extra", CdExtra},
+                                 {"cd_extra_xa", CdExtraXa},
                                  {"data", DataDisc}};
 
 struct Case {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -335,6 +336,55 @@ TEST_F(BurnChecksTest, TooLittleFreeSpaceForTheImageIsRefusedWithItsReason) {
     EXPECT_EQ(alerts.shown().front().title, QStringLiteral("Not Enough Space"));
     ExpectIdle();
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.iso"));
+}
+
+// A layout larger than the blank CD-R is refused with the space reason and its figures,
+// whether the engine or the window's own check finds it: just past the disc, and far past
+// the last address a CD can have. The words name the blank that would hold it.
+TEST_F(BurnChecksTest, ALayoutPastTheDiscIsRefusedWithItsFigures) {
+    texts.set(QStringLiteral("GUIMsgs"), R"strings(
+"Layout Does Not Fit" = "needs %@ (%@) room %@ (%@) over %@ (%@)";
+"Blank Holds CD" = "a CD";
+"Blank Holds DVD" = "a DVD";
+"Blank Holds DVD DL" = "a DVD DL";
+"Blank Holds None" = "none";
+)strings");
+    const uint32_t free = gui::updatedDeviceList()->DDI_getDiscInfo(recorder)->freeBlocks;
+    ASSERT_EQ(free, 359'849u);
+    // Each case adds a sparse file to the layout.
+    const struct {
+        const char* what;
+        uint64_t bytes;
+    } cases[] = {
+        {"just past", uint64_t{free} * 2048},
+        {"far past a CD's last address", 2'100'000'000},
+    };
+    uint64_t total = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = source / c.what;
+        { std::ofstream(file, std::ios::binary).put('b'); }
+        std::filesystem::resize_file(file, c.bytes);  // sparse
+        total += c.bytes;
+        window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
+        const size_t before = alerts.shown().size();
+        Burn();
+        Until([&] { return alerts.shown().size() == before + 1; }, "alert");
+        const auto& alert = alerts.shown().back();
+        EXPECT_EQ(alert.title, QStringLiteral("Not Enough Space"));
+        const QRegularExpressionMatch figures =
+            QRegularExpression(QStringLiteral("^needs (\\d+) \\(.+\\) room (\\d+) \\(.+\\) "
+                                              "over (\\d+) \\(.+\\) (.+)$"))
+                .match(alert.message);
+        ASSERT_TRUE(figures.hasMatch()) << alert.message.toStdString();
+        const uint64_t needed = figures.captured(1).toULongLong();
+        EXPECT_GE(needed, total / 2048);
+        EXPECT_EQ(figures.captured(2).toULongLong(), free);
+        EXPECT_EQ(figures.captured(3).toULongLong(), needed - free);
+        EXPECT_EQ(figures.captured(4), QStringLiteral("a DVD"));
+        ExpectIdle();
+        EXPECT_EQ(window->starts, 0);
+    }
 }
 
 TEST_F(BurnChecksTest, AForkTooBigForIso9660IsRefusedBeforeTheEngineSpeaks) {
