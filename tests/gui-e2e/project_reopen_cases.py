@@ -14,8 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from audio_project_cases import audio_window  # noqa: E402
 from burn_cases import fresh_folder, run_tool  # noqa: E402
-from project_steps import (add_through_panel, new_project, reopen, save_as,  # noqa: E402
-                           type_path_into_panel)
+from project_steps import (add_through_panel, new_project, panel_name_field,  # noqa: E402
+                           reopen, save_as, sensitive, type_path_into_panel)
 from project_window_cases import ProjectSession  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -56,9 +56,10 @@ def converted_song_routes(options):
                 if name.lower().endswith((".aif", ".aiff"))]
         if left:
             raise StepFailed("conversions outlived the quit: %s" % left)
+        home = run.home.encode()
     with open(project, "rb") as saved:
         tracks = plistlib.load(saved)["FSList Map"]
-    if song.encode() not in tracks or b".aif" in tracks:
+    if song.encode() not in tracks or home in tracks:
         raise StepFailed("the project does not keep the song's own path: %r" % tracks)
     reopen(__file__, options, "converted-song-reopened", folder, project)
 
@@ -66,6 +67,19 @@ def converted_song_routes(options):
 def open_by_panel(run, project):
     run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
     type_path_into_panel(run, "Open", project)
+
+
+def open_copy_project(run, project):
+    """File > Open of a copy project: the window it opens may ask for a source image in a
+    panel of its own with an Open button, so the wait is for the Open panel's own end."""
+    run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
+    press = run.wait_for_control("push button", "Open")
+    panel, field = panel_name_field(run, press)
+    run.type_into(field, project)
+    run.wait_for(lambda: sensitive(press), "Open enabled")
+    run.press(press)
+    run.wait_for(lambda: not panel.getState().contains(quillmar_e2e.pyatspi.STATE_SHOWING),
+                 "the Open panel closed")
 
 
 def hand_over(run, project):
@@ -130,8 +144,24 @@ def damage_alert(run, names):
     return alert if told and names in told else None
 
 
+def image_panel(run):
+    """The panel a copy window whose source is no drive opens to ask for the source image."""
+    return next((dialog for dialog in run.find_all("dialog")
+                 if any(".qrz" in (label.name or "") for label in run.find_all("label",
+                                                                            root=dialog))),
+                None)
+
+
 def told_and_closed(run, names):
-    alert = run.wait_for(lambda: damage_alert(run, names), "the alert naming %s" % names)
+    """The alert naming `names`, answered OK. A window whose source is no drive asks for an
+    image first: the alert waits behind that panel, which is cancelled."""
+    def told():
+        panel = image_panel(run)
+        if panel is not None:
+            run.press(run.wait_for_control("push button", "Cancel", panel))
+            return None
+        return damage_alert(run, names)
+    alert = run.wait_for(told, "the alert naming %s" % names)
     run.press(run.wait_for_control("push button", run.text("OK"), alert))
     run.wait_until_gone("alert", run.text("Project Damaged Title"))
 
@@ -154,19 +184,20 @@ def damaged_copy_projects(options):
             stem = os.path.splitext(name)[0]
             shown = lambda: next((frame.name for frame in run.find_all("frame")
                                   if stem in frame.name), None)
-            open_by_panel(run, path)
+            open_copy_project(run, path)
             told_and_closed(run, names)
             title = run.wait_for(shown, "the window of %s" % name)
             run.choose_menu_item(run.text("File Menu"), run.text("Save Menu Item"))
-            cancel = run.wait_for_control("push button", "Cancel")
-            run.wait_for_control("push button", "Save")
+            # The Save panel, with its name field: no question, no quiet write.
+            panel, _ = panel_name_field(run, run.wait_for_control("push button", "Save"))
+            cancel = run.wait_for_control("push button", "Cancel", panel)
             run.press(cancel)
             run.wait_until_gone("push button", "Save")
             run.close_window(title)
             run.wait_for(lambda: shown() is None, "%s closed" % name)
             if run.find("push button", "Don't Save"):
                 raise StepFailed("closing %s asked about changes" % name)
-            open_by_panel(run, path)
+            open_copy_project(run, path)
             told_and_closed(run, names)
             run.wait_for(shown, "the window of %s again" % name)
         run.end_by_quit()
