@@ -17,9 +17,9 @@
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/AudioLayout/AudioTrackWorkers.h"
 #include "GUI/AudioWorkers/AacConversionQueue.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/LiveAudioWindow/LevelMeter.h"
 #include "GUI/LiveAudioWindow/LiveAudioPanel.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -331,9 +331,9 @@ TEST_F(LiveAudioWindowTest, SavingKeepsTheRecordingsBesideTheProjectAndReopensTh
     platform::kit::Pasteboard drag;
     drag.setFilenames({testsupport::Q(song)});
     const std::unique_ptr<QMimeData> dropped = drag.mimeData();
-    ASSERT_TRUE(list.tableViewAcceptDropRowDropOperation(
-        *list.tableView(), platform::kit::DraggingInfo(*dropped), -1,
-        platform::kit::DropOperation::Above));
+    ASSERT_TRUE(list.tableViewAcceptDropRowDropOperation(*list.tableView(),
+                                                         platform::kit::DraggingInfo(*dropped), -1,
+                                                         platform::kit::DropOperation::Above));
     Until([&] { return TrackCount() == 2 && !list.workers().conversionQueue().isConverting(); },
           "the conversion");
     const QString conversion = TrackPath(1);

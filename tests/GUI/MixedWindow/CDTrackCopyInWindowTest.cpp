@@ -13,8 +13,8 @@
 #include "GUI/AudioWorkers/CddbTitleUpdate.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -98,9 +98,12 @@ TEST_P(CDTrackCopyRouteTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp) {
     }
     ASSERT_EQ(SizeOfList(list.listData()), 3u);
     // The panel's route starts the copies once every chosen file is in: wait for their end.
-    Until([&] { return posts.count(gui::PYQ_AudioSwappingFinishedNotification) > 0 &&
-                       !list.workers().copyWorkers().isSwapping(drive); },
-          "copy ended");
+    Until(
+        [&] {
+            return posts.count(gui::PYQ_AudioSwappingFinishedNotification) > 0 &&
+                   !list.workers().copyWorkers().isSwapping(drive);
+        },
+        "copy ended");
     Until([&] { return !cddb.asked.empty(); }, "lookup asked");
 
     EXPECT_EQ(gui::updatedDeviceList()->statusOfDevice(drive), gui::kDriveReady);
@@ -127,7 +130,8 @@ TEST_P(CDTrackCopyRouteTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp) {
     platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQUseCDDBKey);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, CDTrackCopyRouteTest, testing::Values(Route::kFolder, Route::kAddPanel),
+INSTANTIATE_TEST_SUITE_P(Routes, CDTrackCopyRouteTest,
+                         testing::Values(Route::kFolder, Route::kAddPanel),
                          [](const testing::TestParamInfo<Route>& info) {
                              return info.param == Route::kFolder ? "Folder" : "AddPanel";
                          });

@@ -202,8 +202,9 @@ TEST_F(DataAudioBurnEndToEndTest, ABothPartsLayoutBurnsIntoAnImageFile) {
 // Songs the list converted are kept in the project as the user's files: reopened once the
 // program's temporary files went, as at the next start, each track names its file with its
 // length, and burns the very sound the conversion gave (read by sox from the conversion).
-class ConvertedSongsReopenTest : public DataAudioBurnEndToEndTest,
-                                 public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+class ConvertedSongsReopenTest
+    : public DataAudioBurnEndToEndTest,
+      public testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(ConvertedSongsReopenTest, ReopenAsTheUsersFilesAndBurnTheSame) {
     const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
@@ -220,14 +221,18 @@ TEST_P(ConvertedSongsReopenTest, ReopenAsTheUsersFilesAndBurnTheSame) {
     made->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "data", "MIXED"));
     gui::AudioLayoutCtlr& list = *made->audioList();
     platform::kit::Pasteboard drag;
-    drag.setFilenames({QString::fromStdString(songs[0].string()),
-                       QString::fromStdString(songs[1].string())});
+    drag.setFilenames(
+        {QString::fromStdString(songs[0].string()), QString::fromStdString(songs[1].string())});
     const std::unique_ptr<QMimeData> data = drag.mimeData();
-    ASSERT_TRUE(list.tableViewAcceptDropRowDropOperation(*list.tableView(), platform::kit::DraggingInfo(*data),
-                                                         -1, platform::kit::DropOperation::Above));
-    Until([&] { return SizeOfList(list.listData()) == songs.size() &&
-                       !list.workers().conversionQueue().isConverting(); },
-          "the conversions");
+    ASSERT_TRUE(list.tableViewAcceptDropRowDropOperation(*list.tableView(),
+                                                         platform::kit::DraggingInfo(*data), -1,
+                                                         platform::kit::DropOperation::Above));
+    Until(
+        [&] {
+            return SizeOfList(list.listData()) == songs.size() &&
+                   !list.workers().conversionQueue().isConverting();
+        },
+        "the conversions");
     std::vector<uint32_t> seconds;
     std::vector<fs::path> conversions;
     pcm.clear();
@@ -240,7 +245,8 @@ TEST_P(ConvertedSongsReopenTest, ReopenAsTheUsersFilesAndBurnTheSame) {
         pcm.push_back(audiotest::SoxPcm(conversions.back()));
     }
     EXPECT_EQ(seconds, (std::vector<uint32_t>{4, 2}));
-    const QString project = QString::fromStdString((dir.Path() / "mixtape").replace_extension(GetParam().second).string());
+    const QString project = QString::fromStdString(
+        (dir.Path() / "mixtape").replace_extension(GetParam().second).string());
     ASSERT_TRUE(document->writeToFile(project, type));
     platform::kit::DocumentController::shared().closeAllDocuments();
     Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
