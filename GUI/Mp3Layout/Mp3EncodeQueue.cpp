@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <utility>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
