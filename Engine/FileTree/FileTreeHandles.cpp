@@ -1,5 +1,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 
+#include <string>
+
 #include "Base/EngineErrors.h"
 
 namespace {
@@ -75,6 +77,14 @@ uint32_t SetFullPathNameNode(FS_Node* node, const char* path) {
 
 void SetOriginPathNode(FS_Node* node, const char* path) {
     node->SetOriginPath(path);
+}
+
+uint32_t RetakeSourceNode(FS_Node* node, const char* path) {
+    const char* kept = node->OriginPath();
+    const std::string origin = kept != nullptr ? kept : "";
+    const uint32_t found = SetFullPathNameNode(node, path);
+    node->SetOriginPath(origin.c_str());
+    return found;
 }
 
 const char* OriginPathNode(FS_Node* node) {

@@ -34,6 +34,9 @@ uint32_t SetFullPathNameNode(FS_Node* node, const char* path);  // 1 when found
 // FS_Node::SetOriginPath and OriginPath.
 void SetOriginPathNode(FS_Node* node, const char* path);
 const char* OriginPathNode(FS_Node* node);  // null: null
+// Takes `path` as the node's source again, as SetFullPathNameNode does, but keeps the user's
+// file the node stands for (a conversion read again, or swapped for its encoding).
+uint32_t RetakeSourceNode(FS_Node* node, const char* path);
 FS_Node* GetParentNode(FS_Node* node);
 void SetPackageNode(FS_Node* node, bool on);
 void SetTempNode(FS_Node* node, bool on);

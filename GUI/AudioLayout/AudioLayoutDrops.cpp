@@ -463,9 +463,6 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int& row,
     FS_Node* node = NewTrackNode(trackPath, source.fileName());
     if (node == nullptr)
         return true;
-    // The project keeps the CD's track, not the copy that goes with the temporary folder.
-    if (trackPath != path)
-        SetOriginPathNode(node, platform::kit::nativePath(path).constData());
     insertTrack(node, row);
     // The next file goes in after this one; a conversion's result keeps its own place.
     if (row >= 0)

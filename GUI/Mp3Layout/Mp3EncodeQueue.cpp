@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <utility>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
@@ -31,13 +30,10 @@ bool IsMp3Path(const char* path) {
 
 // Takes `path` as the node's source. Re-reading forgets the node's record without freeing it,
 // so the record goes first; the icon is made again when next shown.
+// The user's file a conversion stands for stays through the swaps: the project keeps it.
 void TakeSource(FS_Node* node, const QString& path) {
-    // The user's file a conversion stands for stays through the swaps: the project keeps it.
-    const char* kept = OriginPathNode(node);
-    const std::string origin = kept != nullptr ? kept : "";
     SetUserData(node, nullptr);
-    SetFullPathNameNode(node, platform::kit::nativePath(path).constData());
-    SetOriginPathNode(node, origin.c_str());
+    RetakeSourceNode(node, platform::kit::nativePath(path).constData());
 }
 
 uint64_t SourceSize(FS_Node* node) {

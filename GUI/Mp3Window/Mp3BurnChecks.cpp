@@ -145,10 +145,11 @@ void Mp3WinCtlr::mp3EncodingFinished(const platform::kit::Notification& notifica
     model_->clearNodesArray();
     // Each node reads its encoded file again: the real MP3 sizes.
     for (FS_Node* node : mapped) {
-        // Re-reading clears the node's own copy of the path first.
+        // Re-reading clears the node's own copy of the path first; a conversion's encoding
+        // still stands for the user's file, which the project keeps.
         const std::string path = GetFullPathNameNode(node);
         SetUserData(node, nullptr);
-        SetFullPathNameNode(node, path.c_str());
+        RetakeSourceNode(node, path.c_str());
     }
     SetDestinationDriveStatus(kDriveReady);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))

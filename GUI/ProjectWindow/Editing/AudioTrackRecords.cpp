@@ -112,7 +112,9 @@ void AttachCDOriginTrackRecord(FS_Node* node, const QString& cdPath, const QIcon
     auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
     if (info == nullptr)
         return;
-    info->cdSourcePath = strdup(platform::kit::nativePath(cdPath).constData());
+    const QByteArray source = platform::kit::nativePath(cdPath);
+    SetOriginPathNode(node, source.constData());
+    info->cdSourcePath = strdup(source.constData());
     info->seconds = 0;
     info->timeScale = 0;
     info->bCopyPending = 1;

@@ -131,6 +131,8 @@ QString CDSourcePath(const AudioTrackInfo* info);
 void ClearCDSourcePath(AudioTrackInfo* info);
 // Attaches the record of a track whose file is still being copied from a CD: no text, length
 // and scale 0, copy pending, gain 1.0, the CD path and the icon; the node's pause becomes 2.
+// The node stands for the CD's track, which a project keeps: the copy goes with the
+// temporary folder.
 void AttachCDOriginTrackRecord(FS_Node* node, const QString& cdPath, const QIcon& icon);
 
 // Whether the file lies on a CD medium, and in which drive (GDT_IsPathFromCDROM unless a

@@ -328,6 +328,9 @@ TEST(LayoutRecords, AnItemStandingForTheUsersFileKeepsThatFile) {
     ASSERT_NE(kept, nullptr);
     EXPECT_STREQ(GetFullPathNameNode(kept), song.c_str());
 
+    // Read again (an encoding swapped in and out around a burn), it still stands for it.
+    EXPECT_EQ(RetakeSourceNode(node, converted.c_str()), 1u);
+    EXPECT_STREQ(node->SavedPath(), song.c_str());
     node->SetFullPathName(converted.c_str(), false);
     EXPECT_EQ(node->OriginPath(), nullptr);
     EXPECT_STREQ(node->SavedPath(), converted.c_str());

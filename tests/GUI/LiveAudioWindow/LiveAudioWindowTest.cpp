@@ -12,15 +12,22 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/AudioLayout/AudioTrackWorkers.h"
+#include "GUI/AudioWorkers/AacConversionQueue.h"
 #include "GUI/LiveAudioWindow/LevelMeter.h"
 #include "GUI/LiveAudioWindow/LiveAudioPanel.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/LiveAudioWindow/AiffSamples.h"
 #include "tests/GUI/LiveAudioWindow/LiveAudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
@@ -309,12 +316,30 @@ TEST_F(LiveAudioWindowTest, QuittingEndsTheRecordingBeforeTheSaveQuestion) {
     EXPECT_TRUE(document->isDocumentEdited());  // so the save question covers the take
 }
 
+// A song the list converted goes in between the takes: it is no recording, so it stays where
+// the user keeps it, and the project names that file.
 TEST_F(LiveAudioWindowTest, SavingKeepsTheRecordingsBesideTheProjectAndReopensThem) {
     InstallSound({Mic("mic", "Microphone", 3 * kSecond)});
-    NewWindow();
+    gui::LiveAudioWinCtlr& made = NewWindow();
     RecordFrames(kSecond + 100);
+    const std::filesystem::path song = dir.Path() / "Caf\xC3\xA9 song.m4a";
+    ASSERT_EQ(isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=1.5", "-c:a", "aac", song.string()})
+                  .exitCode,
+              0);
+    gui::AudioLayoutCtlr& list = *made.audioList();
+    platform::kit::Pasteboard drag;
+    drag.setFilenames({testsupport::Q(song)});
+    const std::unique_ptr<QMimeData> dropped = drag.mimeData();
+    ASSERT_TRUE(list.tableViewAcceptDropRowDropOperation(*list.tableView(),
+                                                         platform::kit::DraggingInfo(*dropped), -1,
+                                                         platform::kit::DropOperation::Above));
+    Until([&] { return TrackCount() == 2 && !list.workers().conversionQueue().isConverting(); },
+          "the conversion");
+    const QString conversion = TrackPath(1);
+    EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(conversion));
     RecordFrames(3 * kSecond);
-    ASSERT_EQ(TrackCount(), 2u);
+    ASSERT_EQ(TrackCount(), 3u);
     const QString project = testsupport::Q(dir.Path() / "Concert.qmlive");
     platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {project}}});
     bool saved = false;
@@ -322,11 +347,12 @@ TEST_F(LiveAudioWindowTest, SavingKeepsTheRecordingsBesideTheProjectAndReopensTh
     Until([&] { return saved; }, "saved");
     const QString folder = gui::LiveAudioWinCtlr::recordingsFolderFor(project);
     EXPECT_EQ(folder, testsupport::Q(dir.Path() / "Concert Recordings"));
-    for (uint32_t i = 0; i < 2; ++i) {
+    for (const uint32_t i : {0u, 2u}) {
         EXPECT_TRUE(TrackPath(i).startsWith(folder + "/")) << TrackPath(i).toStdString();
         EXPECT_TRUE(QFileInfo::exists(TrackPath(i)));
         EXPECT_FALSE(gui::tmpFolderMgr->isInsideTempFolder(TrackPath(i)));
     }
+    EXPECT_EQ(TrackPath(1), conversion) << "the conversion was moved as a recording";
     EXPECT_FALSE(document->isDocumentEdited());
 
     // Quit and relaunch: the temporary folders go, the recordings stay with the project.
@@ -340,12 +366,14 @@ TEST_F(LiveAudioWindowTest, SavingKeepsTheRecordingsBesideTheProjectAndReopensTh
     ASSERT_NE(document, nullptr);
     window = dynamic_cast<gui::LiveAudioWinCtlr*>(document->projectWindow());
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(TrackCount(), 2u);
-    for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(TrackCount(), 3u);
+    for (const uint32_t i : {0u, 2u}) {
         EXPECT_TRUE(TrackPath(i).startsWith(folder + "/")) << TrackPath(i).toStdString();
         EXPECT_TRUE(QFileInfo::exists(TrackPath(i)));
     }
-    EXPECT_EQ(std::filesystem::file_size(TrackPath(1).toStdString()), 54u + 3u * 176400u);
+    EXPECT_EQ(TrackPath(1), testsupport::Q(song));
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(window->audioList()->listData(), 1))->seconds, 1u);
+    EXPECT_EQ(std::filesystem::file_size(TrackPath(2).toStdString()), 54u + 3u * 176400u);
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 #include "GUI/AudioWorkers/CddbTitleUpdate.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/MixedWindow/MixedWindowFixture.h"
 
 namespace mixedwindowtest {
@@ -63,7 +64,16 @@ class CDTrackCopyInWindowTest : public MixedWindowFixture {
         {gui::PYQ_AudioSwappingFinishedNotification, gui::PYQ_FinishedDraggingCDDBNotification}};
 };
 
-TEST_F(CDTrackCopyInWindowTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp) {
+// Both routes that take a CD's tracks into the list: the folder, as a drop gives it, and
+// the tracks chosen in the Add panel.
+enum class Route { kFolder, kAddPanel };
+
+class CDTrackCopyRouteTest : public CDTrackCopyInWindowTest,
+                             public testing::WithParamInterface<Route> {};
+
+// Each track is copied and looked up, and stands for the CD's track: a project keeps that,
+// not the copy that goes with the temporary folder.
+TEST_P(CDTrackCopyRouteTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp) {
     fs::path folder;
     const deviceRef drive = AudioCd(&folder);
     FakeCddb cddb;
@@ -72,11 +82,28 @@ TEST_F(CDTrackCopyInWindowTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp
     auto& w = NewWindow<gui::MixedModeWinCtlr>();
     gui::AudioLayoutCtlr& list = *w.audioList();
     ASSERT_TRUE(list.copyToHDOn());
+    ASSERT_TRUE(w.swapAudioToHD);
 
-    list.recursiveAddNodeChildrenRow(QString::fromStdString(folder.string()), -1);
+    std::vector<fs::path> tracks;
+    for (int n = 1; n <= 3; ++n)
+        tracks.push_back(folder / ("Track " + std::to_string(n) + ".wav"));
+    if (GetParam() == Route::kFolder) {
+        list.recursiveAddNodeChildrenRow(QString::fromStdString(folder.string()), -1);
+    } else {
+        QStringList chosen;
+        for (const fs::path& track : tracks)
+            chosen << QString::fromStdString(track.string());
+        w.openAudioPanelDidEndLayout(platform::kit::kOKButton, chosen);
+        Until([&] { return SizeOfList(list.listData()) == 3; }, "the chosen tracks added");
+    }
     ASSERT_EQ(SizeOfList(list.listData()), 3u);
-    EXPECT_EQ(gui::updatedDeviceList()->statusOfDevice(drive), gui::kDriveBurning);
-    Until([&] { return !list.workers().copyWorkers().isSwapping(drive); }, "copy ended");
+    // The panel's route starts the copies once every chosen file is in: wait for their end.
+    Until(
+        [&] {
+            return posts.count(gui::PYQ_AudioSwappingFinishedNotification) > 0 &&
+                   !list.workers().copyWorkers().isSwapping(drive);
+        },
+        "copy ended");
     Until([&] { return !cddb.asked.empty(); }, "lookup asked");
 
     EXPECT_EQ(gui::updatedDeviceList()->statusOfDevice(drive), gui::kDriveReady);
@@ -90,6 +117,8 @@ TEST_F(CDTrackCopyInWindowTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp
         EXPECT_EQ(info->seconds, 3u) << "the record is rebuilt from the AIFF";
         const std::string path = GetFullPathNameNode(node);
         EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(QString::fromStdString(path)));
+        ASSERT_NE(OriginPathNode(node), nullptr) << row;
+        EXPECT_EQ(fs::path(OriginPathNode(node)), tracks[row]);
         std::string samples = pcm[row];
         for (size_t i = 0; i + 1 < samples.size(); i += 2)
             std::swap(samples[i], samples[i + 1]);
@@ -100,6 +129,12 @@ TEST_F(CDTrackCopyInWindowTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp
     }
     platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQUseCDDBKey);
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, CDTrackCopyRouteTest,
+                         testing::Values(Route::kFolder, Route::kAddPanel),
+                         [](const testing::TestParamInfo<Route>& info) {
+                             return info.param == Route::kFolder ? "Folder" : "AddPanel";
+                         });
 
 }  // namespace cdtrackcopyinwindow
 }  // namespace mixedwindowtest

@@ -5,20 +5,35 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <regex>
+#include <utility>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
 #include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Planning/CopyPlan.h"
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/AudioLayout/AudioTrackWorkers.h"
+#include "GUI/AudioWorkers/AacConversionQueue.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/MixedWindow/MixedWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace mixedwindowtest {
@@ -55,27 +70,37 @@ std::vector<CueTrack> CueTracks(const std::string& cue) {
 
 class DataAudioBurnEndToEndTest : public MixedWindowFixture {
   protected:
-    // Burn Disc on the options sheet; then the written disc as files in "disc".
+    // Burn Disc on the options sheet; then the written disc as files in "disc": in the test's
+    // window, or in a document's.
     fs::path BurnAndExport(deviceRef drive, bool sao = false) {
-        ChooseDestination(drive);
-        window->BSburnDisc(nullptr);
-        Until([&] { return Attached("burnOptionSheet"); }, "the options sheet");
-        window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(false);
-        TakeUnderrunProtection(*window);
+        return BurnAndExport(*window, drive, sao);
+    }
+    fs::path BurnAndExport(gui::DataAudioWinCtlr& w, deviceRef drive, bool sao = false) {
+        const auto attached = [&w](const char* sheet) {
+            return platform::kit::Sheet::isAttached(w.outlet<QDialog>(QString::fromLatin1(sheet)));
+        };
+        const auto button = [&w](const char* name) {
+            return w.outlet<QPushButton>(QString::fromLatin1(name));
+        };
+        ProjectWindowFixture::ChooseDestination(w, drive);
+        w.BSburnDisc(nullptr);
+        Until([&] { return attached("burnOptionSheet"); }, "the options sheet");
+        w.outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(false);
+        TakeUnderrunProtection(w);
         if (sao) {
-            window->outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"))->setChecked(true);
-            window->BStoggleUseSAO(nullptr);
+            w.outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"))->setChecked(true);
+            w.BStoggleUseSAO(nullptr);
         }
-        Button("BSburnDiscButton")->click();
-        Until([&] { return Attached("alertSheet"); }, "the result sheet");
-        EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+        button("BSburnDiscButton")->click();
+        Until([&] { return attached("alertSheet"); }, "the result sheet");
+        EXPECT_EQ(w.outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
         const fs::path out = dir.Path() / "disc";
         fs::create_directories(out);
         std::string error;
         const auto medium = registry->Recorder(IdOf(drive))->CurrentMedium();
         EXPECT_TRUE(medium != nullptr && ExportMedium(*medium, out.string(), &error)) << error;
-        Button("ASOkButton")->click();
-        Until([&] { return !window->isBusy(); }, "idle");
+        button("ASOkButton")->click();
+        Until([&] { return !w.isBusy(); }, "idle");
         if (qEnvironmentVariableIsSet("QM_KEEP_DISC"))
             fs::copy(out, qEnvironmentVariable("QM_KEEP_DISC").toStdString(),
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -240,6 +265,86 @@ INSTANTIATE_TEST_SUITE_P(WriteModes, CDExtraImageTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "SessionAtOnce" : "TrackAtOnce";
                          });
+
+// Songs the list converted are kept in the project as the user's files: reopened once the
+// program's temporary files went, as at the next start, each track names its file with its
+// length, and burns the very sound the conversion gave (read by sox from the conversion).
+class ConvertedSongsReopenTest
+    : public DataAudioBurnEndToEndTest,
+      public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(ConvertedSongsReopenTest, ReopenAsTheUsersFilesAndBurnTheSame) {
+    const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    const std::vector<fs::path> songs = {
+        audiotest::Sine(dir.Path() / "Caf\xC3\xA9 song.m4a", 4.4, 48000, 2, {"-c:a", "aac"}),
+        audiotest::Sine(dir.Path() / "raw song.aac", 2.6, 44100, 2, {"-c:a", "aac"}),
+    };
+    const QString type = QString::fromLatin1(GetParam().first);
+    auto* document = NewDocument(type);
+    ASSERT_NE(document, nullptr);
+    auto* made = dynamic_cast<gui::DataAudioWinCtlr*>(document->projectWindow());
+    ASSERT_NE(made, nullptr);
+    dir.WriteFile("data/readme.txt", "the data part\n");
+    made->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "data", "MIXED"));
+    gui::AudioLayoutCtlr& list = *made->audioList();
+    platform::kit::Pasteboard drag;
+    drag.setFilenames(
+        {QString::fromStdString(songs[0].string()), QString::fromStdString(songs[1].string())});
+    const std::unique_ptr<QMimeData> data = drag.mimeData();
+    ASSERT_TRUE(list.tableViewAcceptDropRowDropOperation(*list.tableView(),
+                                                         platform::kit::DraggingInfo(*data), -1,
+                                                         platform::kit::DropOperation::Above));
+    Until(
+        [&] {
+            return SizeOfList(list.listData()) == songs.size() &&
+                   !list.workers().conversionQueue().isConverting();
+        },
+        "the conversions");
+    std::vector<uint32_t> seconds;
+    std::vector<fs::path> conversions;
+    pcm.clear();
+    for (uint32_t i = 0; i < songs.size(); ++i) {
+        FS_Node* node = NodeAtIndex(list.listData(), i);
+        conversions.emplace_back(GetFullPathNameNode(node));
+        ASSERT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(
+            QString::fromStdString(conversions.back().string())));
+        seconds.push_back(gui::TrackRecord(node)->seconds);
+        pcm.push_back(audiotest::SoxPcm(conversions.back()));
+    }
+    EXPECT_EQ(seconds, (std::vector<uint32_t>{4, 2}));
+    const QString project = QString::fromStdString(
+        (dir.Path() / "mixtape").replace_extension(GetParam().second).string());
+    ASSERT_TRUE(document->writeToFile(project, type));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+    Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+    gui::tmpFolderMgr->removeAllTempFolders();
+    for (const fs::path& conversion : conversions)
+        ASSERT_FALSE(fs::exists(conversion));
+
+    gui::ProjectDocument* reopened = OpenDocument(project);
+    ASSERT_NE(reopened, nullptr);
+    auto* w = dynamic_cast<gui::DataAudioWinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(w, nullptr);
+    FS_List* tracks = w->ALgetAudioListRef();
+    ASSERT_EQ(SizeOfList(tracks), songs.size());
+    for (uint32_t i = 0; i < songs.size(); ++i) {
+        FS_Node* track = NodeAtIndex(tracks, i);
+        EXPECT_EQ(fs::path(GetFullPathNameNode(track)), songs[i]);
+        EXPECT_EQ(gui::TrackRecord(track)->seconds, seconds[i]) << songs[i];
+    }
+    const fs::path out = BurnAndExport(*w, drive);
+    const std::vector<CueTrack> cue = CueTracks(testsupport::ReadFile(out / "disc.cue"));
+    std::vector<CueTrack> audio;
+    std::copy_if(cue.begin(), cue.end(), std::back_inserter(audio),
+                 [](const CueTrack& t) { return t.mode == "AUDIO"; });
+    ExpectAudio(testsupport::ReadFile(out / "disc.bin"), audio);
+    platform::kit::DocumentController::shared().closeAllDocuments();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConvertedSongsReopenTest,
+                         testing::Values(std::pair{"Mixed CD", ".qmmixed"},
+                                         std::pair{"CD Extra", ".qmextra"}),
+                         [](const auto& info) { return std::string(info.param.second + 3); });
 
 }  // namespace dataaudioburnendtoend
 }  // namespace mixedwindowtest

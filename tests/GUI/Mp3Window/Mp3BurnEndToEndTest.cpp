@@ -9,7 +9,9 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <string>
 
+#include "Engine/FileTree/FS_Node.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -150,6 +152,14 @@ TEST_F(Mp3BurnEndToEndTest, ConvertedFilesAreOnTheDiscsPlayListInTheDroppedOrder
     std::shared_ptr<Medium> written = registry->Recorder(IdOf(drive))->CurrentMedium();
     Button("ASOkButton")->click();
     Until([&] { return !Win().isBusy(); }, "idle");
+    // The burn read the encodings again: the songs still stand for the user's files, which a
+    // project keeps, not for the conversions that go with the temporary folder.
+    for (const char* name : {"x", "y"}) {
+        FS_Node* song = Child(Root(), (std::string(name) + ".mp3").c_str());
+        ASSERT_NE(song, nullptr) << name;
+        EXPECT_EQ(std::string(song->SavedPath()),
+                  PathOf(std::string("in/") + name + ".m4a").toStdString());
+    }
     const std::string iso = Exported(written);
     EXPECT_EQ(testsupport::ReadFile(Extract(iso, "playlist.m3u")), "x.mp3\r\na.mp3\r\ny.mp3\r\n");
 }
