@@ -113,15 +113,26 @@ TEST_F(AudioDropTest, ManyDroppedFilesKeepTheirOrder) {
     }
 }
 
-TEST_F(AudioDropTest, FilesBehindAFolderAreAppendedInOrderAfterItsTracks) {
-    Tracks(2);
+// A drop whose first item is a folder lands where the line shows, as one of files does: the
+// folder's tracks, then the files, in order, at the row aimed between; at the end for -1.
+TEST_F(AudioDropTest, AFolderFirstInADropLandsAtTheRowAimedAt) {
     const QStringList inFolder = Copies({"album/01.wav", "album/02.wav", "album/.hidden.wav"});
     const QStringList files = Copies({"x.wav", "y.wav", "z.wav"});
-    const std::unique_ptr<QMimeData> drag = FilesDrag(QStringList{PathOf("album")} + files);
-    EXPECT_EQ(Validate(List(), *drag, 1), platform::kit::kDragOperationCopy);
-    EXPECT_TRUE(Drop(List(), *drag, 1));
-    EXPECT_EQ(Titles().mid(2), (QStringList{".hidden.wav", "01.wav", "02.wav", "x.wav", "y.wav",
-                                            "z.wav"}));
+    const QStringList dropped{".hidden.wav", "01.wav", "02.wav", "x.wav", "y.wav", "z.wav"};
+    for (const int row : {1, 0, 2, -1}) {
+        SCOPED_TRACE(row);
+        ClearList(List().listData(), true);
+        Tracks(2);
+        const std::unique_ptr<QMimeData> drag = FilesDrag(QStringList{PathOf("album")} + files);
+        EXPECT_EQ(Validate(List(), *drag, row), platform::kit::kDragOperationCopy);
+        // The line stands where the user aims, not around the whole table.
+        EXPECT_EQ(List().tableView()->dropTarget(),
+                  (platform::kit::DropTarget{row, platform::kit::DropOperation::Above}));
+        EXPECT_TRUE(Drop(List(), *drag, row));
+        const int at = row < 0 ? 2 : row;
+        EXPECT_EQ(Titles().mid(at, dropped.size()), dropped);
+        EXPECT_EQ(Titles().size(), 2 + dropped.size());
+    }
 }
 
 // A folder among files dropped between rows brings its tracks where it stands in the drop.
@@ -382,6 +393,7 @@ TEST_F(AudioDropTest, AFolderWalkTakesNoPipeDeviceOrLinkOutOfTheFolder) {
 TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsNamed) {
     Copies({"album/01.wav"});
     const fs::path album = dir.Path() / "album";
+    dir.WriteFile("album/notes.txt", "words beside a song");
     ASSERT_EQ(::mkfifo((album / "pipe.wav").c_str(), 0600), 0);
     fs::create_symlink(album / "gone.wav", album / "dangling.wav");
     fs::create_directory(dir.Path() / "empty");
@@ -394,6 +406,7 @@ TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsN
     using gui::LeftOutReason;
     EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("album/dangling.wav"), LeftOutReason::kDanglingLink},
                                             {PathOf("album/pipe.wav"), LeftOutReason::kNotRegular},
+                                            {PathOf("album/notes.txt"), LeftOutReason::kNotSound},
                                             {PathOf("empty"), LeftOutReason::kNoTracks},
                                             {PathOf("papers"), LeftOutReason::kNoTracks}}));
     // Files the window does not take, dropped with ones it takes: sound under a name of no
