@@ -234,14 +234,19 @@ class Walk {
             return;
         }
         const bool passes = !rules_.passesFilter || rules_.passesFilter(entry.name);
+        const auto unreadable = [&] {
+            return !rules_.unreadableRefusal.empty() &&
+                   (folderItem ? MayNotReadFolder(path)
+                               : S_ISREG(st->stx_mode) && MayNotRead(path));
+        };
+        // A file named is named for what keeps it out first, whatever its name says.
         if (!folderItem && !passes) {
             if (!rules_.filterRefusal.empty())
-                LeaveOut(path, rules_.filterRefusal, kLeftOut);
+                LeaveOut(path, unreadable() ? rules_.unreadableRefusal : rules_.filterRefusal,
+                         kLeftOut);
             return;
         }
-        if (!rules_.unreadableRefusal.empty() &&
-            (folderItem ? MayNotReadFolder(path)
-                        : S_ISREG(st->stx_mode) && MayNotRead(path))) {
+        if (unreadable()) {
             LeaveOut(path, rules_.unreadableRefusal, kLeftOut);
             return;
         }
@@ -289,12 +294,20 @@ class Walk {
         } else if (link && !rules_.leavesOutPackages) {
             setSymbolic(node, true);
         }
-        const int16_t rc = tree_ ? AddTreeNode(tree_, node, parent) : parent->AddChild(node);
+        const int16_t rc = Add(node, parent);
         if (rc != engine_error::kNone) {
             TakeTwin(path, node, parent, rc, info);
             return;
         }
-        if (folder) {
+        Added(path, node, info);
+    }
+
+    int16_t Add(FS_Node* node, FS_Node* parent) {
+        return tree_ ? AddTreeNode(tree_, node, parent) : parent->AddChild(node);
+    }
+
+    void Added(const std::string& path, FS_Node* node, const FSCatalogInfo& info) {
+        if (IsFolderNode(node) != 0) {
             if (rules_.folderAdded)
                 rules_.folderAdded(node);
             ReadFolder(path, node, IdOf(info));
@@ -310,10 +323,16 @@ class Walk {
                   const FSCatalogInfo& info) {
         FS_Node* twin = rc == engine_error::kTitleExists ? CaseTwin(parent, GetTitleNode(node))
                                                           : nullptr;
-        const bool merge = IsFolderNode(node) != 0 && twin != nullptr && IsFolderNode(twin) != 0;
-        // Two names the folder tells apart by bytes that are not UTF-8 can read the same.
+        // Two names the folder tells apart by bytes that are not UTF-8 can read the same: the
+        // later one is numbered, as the disc numbers names that normalize alike.
         const bool sameReading =
             twin != nullptr && std::strcmp(GetTitleNode(twin), GetTitleNode(node)) == 0;
+        if (sameReading && TakeNumbered(node, parent)) {
+            Added(path, node, info);
+            return;
+        }
+        const bool merge = !sameReading && IsFolderNode(node) != 0 && twin != nullptr &&
+                           IsFolderNode(twin) != 0;
         termNode(node);
         if (merge) {
             ReadFolder(path, twin, IdOf(info));
@@ -327,6 +346,24 @@ class Walk {
                       rc);
         LeaveOut(path, why, kLeftOut, 0, twin != nullptr);
     }
+
+    // Adds `node` under its title numbered "name1.ext", "name2.ext", ... the first free.
+    bool TakeNumbered(FS_Node* node, FS_Node* parent) {
+        const std::string title = GetTitleNode(node);
+        const size_t dot = IsFolderNode(node) != 0 ? std::string::npos : title.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0;
+        const std::string stem = hasExtension ? title.substr(0, dot) : title;
+        const std::string extension = hasExtension ? title.substr(dot) : std::string();
+        for (uint32_t number = 1; number < kMaxTwinNumber; ++number) {
+            const std::string numbered = stem + std::to_string(number) + extension;
+            if (CaseTwin(parent, numbered) != nullptr)
+                continue;
+            SetTitleNode(node, numbered.c_str(), false);
+            return Add(node, parent) == engine_error::kNone;
+        }
+        return false;
+    }
+    static constexpr uint32_t kMaxTwinNumber = 10000;
 
     static FS_Node* CaseTwin(FS_Node* parent, const std::string& name) {
         const auto& children = parent->GetChildren();

@@ -137,6 +137,14 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
                                     datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
+    // A pipe, a link to nothing or a file the user may not read is named as what it is,
+    // whatever its name says.
+    if (!folder) {
+        if (const std::optional<LeftOutReason> kind = fileKindProblem(path)) {
+            leftOut.push_back(Named(Native(path), *kind));
+            return;
+        }
+    }
     if (!folder && !filterTest(name)) {
         leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
         return;  // F2
