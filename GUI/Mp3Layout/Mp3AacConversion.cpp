@@ -137,6 +137,8 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     entry.output = output;
     entry.source = source;
     entry.parent = parent;
+    if (parent != nullptr && IsFolderNode(parent) != 0)
+        entry.parentPath = GetFullPathNameNode(parent);
     PlaceNew(entry);
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->waiting.push_back(std::move(entry));
@@ -211,6 +213,26 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
 }
 
+// The folder may have left the layout meanwhile, or reached it as another node (a folder
+// read ahead of a drop hands its contents to the node the drop makes): the handle is only
+// compared with the tree's live folders, and the folder is known by its source path.
+FS_Node* Mp3AacConversion::ParentOf(const Entry& entry) const {
+    FS_Tree* tree = model_.treeData_;
+    FS_Node* root = GetRootTreeNode(tree);
+    if (entry.parentPath.empty())
+        return root;
+    FS_Node* samePath = nullptr;
+    for (FS_Node* node : datalayout::nodesOfTree(tree)) {
+        if (IsFolderNode(node) == 0 || entry.parentPath != GetFullPathNameNode(node))
+            continue;
+        if (node == entry.parent)
+            return node;
+        if (samePath == nullptr)
+            samePath = node;
+    }
+    return samePath != nullptr ? samePath : root;
+}
+
 FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Tree* tree = model_.treeData_;
     const QByteArray path = platform::kit::nativePath(entry.output);
@@ -221,13 +243,7 @@ FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
         termNode(node);
         return nullptr;
     }
-    // The folder may have left the layout meanwhile: its handle is only compared with the
-    // tree's live nodes; the result then goes to the root.
-    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
-    FS_Node* parent = std::binary_search(live.begin(), live.end(), entry.parent)
-                          ? entry.parent
-                          : GetRootTreeNode(tree);
-    if (AddTreeNode(tree, node, parent) != 0) {
+    if (AddTreeNode(tree, node, ParentOf(entry)) != 0) {
         model_.Discard(node);
         return nullptr;
     }
