@@ -168,6 +168,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out Nothing Of Kind"));
         case LeftOutReason::kKindNotTaken:
             return GuiString(GuiKey("Left Out Kind Not Taken"));
+        case LeftOutReason::kNameTaken:
+            return GuiString(GuiKey("Left Out Name Taken"));
         case LeftOutReason::kOther:
             break;
     }

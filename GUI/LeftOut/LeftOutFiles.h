@@ -35,6 +35,7 @@ enum class LeftOutReason {
     kEmptyFolder,   // a folder holding nothing at all
     kNothingOfKind, // a folder holding nothing of the window's kind
     kKindNotTaken,  // a sound file of a kind the window takes under no filter
+    kNameTaken,     // the target folder already holds an item of its name
     kOther,         // the folder walk's own words, in `why`
 };
 

@@ -336,7 +336,9 @@ bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
         Post(*this, PYQ_NoFreeSpaceNotification);
         return false;
     }
-    if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+    if (const int16_t rc = AddTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
+        if (rc == engine_error::kTitleExists)
+            model->reportNameClashes({path});
         ForgetEncodedTree(*model, node);
         termNode(node);
         return true;
