@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
@@ -137,8 +138,11 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     entry.output = output;
     entry.source = source;
     entry.parent = parent;
-    if (parent != nullptr && IsFolderNode(parent) != 0)
-        entry.parentPath = GetFullPathNameNode(parent);
+    // A folder of no source of its own holds a folder read ahead of a drop, which reaches the
+    // tree as the node made of the source's own folder.
+    if (parent != nullptr && std::string_view(GetFullPathNameNode(parent)) == "-")
+        entry.sourceFolder =
+            platform::kit::nativePath(QFileInfo(source).absolutePath()).toStdString();
     PlaceNew(entry);
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->waiting.push_back(std::move(entry));
@@ -213,24 +217,23 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
 }
 
-// The folder may have left the layout meanwhile, or reached it as another node (a folder
-// read ahead of a drop hands its contents to the node the drop makes): the handle is only
-// compared with the tree's live folders, and the folder is known by its source path.
+// The folder may have left the layout meanwhile, or reached it as another node (see
+// `sourceFolder`). The handle is only compared with the tree's live folders; failing it, the
+// result goes to the folder made of the source's own folder when it was read ahead, else to
+// the root.
 FS_Node* Mp3AacConversion::ParentOf(const Entry& entry) const {
     FS_Tree* tree = model_.treeData_;
-    FS_Node* root = GetRootTreeNode(tree);
-    if (entry.parentPath.empty())
-        return root;
-    FS_Node* samePath = nullptr;
+    FS_Node* sourceFolder = nullptr;
     for (FS_Node* node : datalayout::nodesOfTree(tree)) {
-        if (IsFolderNode(node) == 0 || entry.parentPath != GetFullPathNameNode(node))
+        if (IsFolderNode(node) == 0)
             continue;
         if (node == entry.parent)
             return node;
-        if (samePath == nullptr)
-            samePath = node;
+        if (sourceFolder == nullptr && !entry.sourceFolder.empty() &&
+            entry.sourceFolder == GetFullPathNameNode(node))
+            sourceFolder = node;
     }
-    return samePath != nullptr ? samePath : root;
+    return sourceFolder != nullptr ? sourceFolder : GetRootTreeNode(tree);
 }
 
 FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {

@@ -47,8 +47,8 @@ class Mp3AacConversion {
         QString output;  // the AIFF file
         QString source;
         FS_Node* parent = nullptr;  // checked against the tree before use, never followed
-        // The folder's source path: a folder read ahead reaches the tree as another node.
-        std::string parentPath;
+        // Where the source lies: a folder read ahead reaches the tree as another node.
+        std::string sourceFolder;
         Anchor after;
         uint64_t ticket = 0;
         bool converted = false;
