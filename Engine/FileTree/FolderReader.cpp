@@ -239,11 +239,11 @@ class Walk {
                    (folderItem ? MayNotReadFolder(path)
                                : S_ISREG(st->stx_mode) && MayNotRead(path));
         };
-        // A file named is named for what keeps it out first, whatever its name says.
+        // A file named is named for what keeps it out first, whatever its name says: a pipe,
+        // a link to nothing, a file the user may not read.
         if (!folderItem && !passes) {
             if (!rules_.filterRefusal.empty())
-                LeaveOut(path, unreadable() ? rules_.unreadableRefusal : rules_.filterRefusal,
-                         kLeftOut);
+                LeaveOut(path, FilterRefusalOf(path, unreadable), kLeftOut);
             return;
         }
         if (unreadable()) {
@@ -274,6 +274,13 @@ class Walk {
         }
         const bool link = st == &entry.st && S_ISLNK(entry.st.stx_mode);
         AddItem(path, title, link, package, parent, info);
+    }
+
+    template <class Unreadable>
+    std::string FilterRefusalOf(const std::string& path, const Unreadable& unreadable) const {
+        if (rules_.refusesContent)
+            return rules_.refusesContent(path).value_or(rules_.filterRefusal);
+        return unreadable() ? rules_.unreadableRefusal : rules_.filterRefusal;
     }
 
     void AddItem(const std::string& path, const std::string& title, bool link, bool package,

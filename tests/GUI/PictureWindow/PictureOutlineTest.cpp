@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "Engine/FileTree/FS_Node.h"
@@ -10,6 +12,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/PictureBytes.h"
 
 namespace picturewindowtest {
@@ -136,6 +139,66 @@ TEST_F(PictureOutlineTest, ItemsCopyBetweenPictureOutlinesWithoutTemporaryMarks)
         {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "a.jpg"))}, move));
     EXPECT_TRUE(Drop(Model(), *move.mimeData(), Child(Root(), "Sub")));
     EXPECT_EQ(Titles(Child(Root(), "Sub")), (QStringList{"a.jpg", "e.jpg"}));
+}
+
+// A pipe or a link to nothing is named as what it is, whatever its name says, dropped itself
+// and met in a dropped folder.
+TEST_F(PictureOutlineTest, APipeOrADanglingLinkIsNamedAsWhatItIsWhateverItsName) {
+    for (const char* folder : {"odd", "odd/inner"})
+        fs::create_directories(dir.Path() / folder);
+    const struct {
+        const char* path;
+        const char* named;
+    } items[] = {
+        {"odd/pipe", "Not A Regular File"},
+        {"odd/gone.png", "Dangling Link"},
+        {"odd/inner/pipe.txt", "Not A Regular File"},
+        {"odd/inner/gone", "Dangling Link"},
+    };
+    for (const auto& item : items) {
+        const fs::path path = dir.Path() / item.path;
+        if (std::string(item.named) == "Dangling Link")
+            fs::create_symlink(dir.Path() / "nothing.jpg", path);
+        else
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(Drop(Model(),
+                     *FilesDrag({PathOf("odd/pipe"), PathOf("odd/gone.png"), PathOf("odd/inner"),
+                                 PathOf("pics/a.jpg")}),
+                     Root()));
+    EXPECT_EQ(Titles(Root()), QStringList{"a.jpg"});
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    const QString message = alerts.shown().back().message;
+    for (const auto& item : items)
+        EXPECT_EQ(message.count(PathOf(item.path) + ": " + item.named), 1)
+            << item.path << "\n" << message.toStdString();
+}
+
+// Rows copied from another picture window into a folder that holds their names are named.
+TEST_F(PictureOutlineTest, ItemsCopiedOntoNamesTheTargetHoldsAreNamed) {
+    dir.WriteFile("mine/Sub/x.jpg", testsupport::JpegBytes());
+    dir.WriteFile("mine/a.jpg", testsupport::JpegBytes());
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")}), Root()));
+    auto otherWindow = OpenWindow<gui::PictureWinCtlr>();
+    gui::DataLayoutCtlr& other = *otherWindow->outline();
+    FS_Node* otherRoot = GetRootTreeNode(other.treeData());
+    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("mine/Sub"), PathOf("mine/a.jpg")}), otherRoot));
+    platform::kit::Pasteboard drag;
+    ASSERT_TRUE(Model().outlineViewWriteItemsToPasteboard(
+        *Model().outlineView(),
+        {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "Sub")),
+         reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "a.jpg"))},
+        drag));
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(Drop(other, *drag.mimeData(), otherRoot));
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    const QString message = alerts.shown().back().message;
+    EXPECT_TRUE(message.startsWith("Name Clash Message")) << message.toStdString();
+    EXPECT_TRUE(message.contains(PathOf("pics/Sub"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(PathOf("pics/a.jpg"))) << message.toStdString();
+    // What the target held stays.
+    EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
 }
 
 TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsThatFolder) {
