@@ -146,10 +146,7 @@ class Walk {
         }
         // One that may be listed but not entered would name each entry for its parent's fault.
         if (MayNotReadFolder(path)) {
-            LeaveOut(path,
-                     rules_.unreadableRefusal.empty() ? ErrorText(EACCES)
-                                                      : rules_.unreadableRefusal,
-                     kContentLeftOut, EACCES);
+            LeaveOut(path, UnreadableFolderRefusal(path), kContentLeftOut, EACCES);
             return;
         }
         const Listing listing = ListFolder(path);
@@ -247,7 +244,8 @@ class Walk {
             return;
         }
         if (unreadable()) {
-            LeaveOut(path, rules_.unreadableRefusal, kLeftOut);
+            LeaveOut(path, folderItem ? UnreadableFolderRefusal(path) : rules_.unreadableRefusal,
+                     kLeftOut);
             return;
         }
         const bool package = folderItem && rules_.isPackage && rules_.isPackage(path);
@@ -274,6 +272,12 @@ class Walk {
         }
         const bool link = st == &entry.st && S_ISLNK(entry.st.stx_mode);
         AddItem(path, title, link, package, parent, info);
+    }
+
+    std::string UnreadableFolderRefusal(const std::string& path) const {
+        if (!rules_.unenterableRefusal.empty() && MayListButNotEnter(path))
+            return rules_.unenterableRefusal;
+        return rules_.unreadableRefusal.empty() ? ErrorText(EACCES) : rules_.unreadableRefusal;
     }
 
     template <class Unreadable>

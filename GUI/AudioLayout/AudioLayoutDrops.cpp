@@ -519,6 +519,7 @@ AudioLayoutCtlr::FolderFiles AudioLayoutCtlr::FilesOf(const QString& folder,
     rules.stop = stop;
     // A folder the user may not read is named as such, never walked as an empty one.
     rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
     rules.folderAdded = [&read](FS_Node* node) {
         read.folders.emplace_back(GetFullPathNameNode(node));
     };

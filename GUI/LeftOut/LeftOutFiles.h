@@ -23,6 +23,7 @@ enum class LeftOutReason {
     kLinkChain,     // a chain of links longer than the system follows
     kNotRegular,    // a pipe, a device, a socket
     kNoReadPermission,  // a file the user may not read
+    kNoOpenPermission,  // a folder the user may list but not enter
     kMissing,       // nothing at the path
     kTrackLimit,    // past the tracks a disc holds
     kMovieLimit,    // past the movies a video disc holds

@@ -439,10 +439,12 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
     if (window.AddsListedFilesOnly() && testsupport::IsFolderItem(kind))
         return each(LeftOutReason::kFolder);
     switch (kind) {
+        // Never as an empty folder, nor as one that holds nothing of the kind; one whose names
+        // show, as one that may not be opened.
         case LeftOutItemKind::kFolderWithoutReadPermission:
-        case LeftOutItemKind::kFolderListedNotEntered:
-            // Never as an empty folder, nor as one that holds nothing of the kind.
             return each(LeftOutReason::kNoReadPermission);
+        case LeftOutItemKind::kFolderListedNotEntered:
+            return each(LeftOutReason::kNoOpenPermission);
         case LeftOutItemKind::kNestedEmptyFolder:
         case LeftOutItemKind::kNestedFolderOfOtherKinds: {
             // The good file beside it enters; the inner folder alone is named.
