@@ -13,6 +13,7 @@
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/PictureBytes.h"
 
 namespace picturewindowtest {
@@ -199,6 +200,38 @@ TEST_F(PictureOutlineTest, ItemsCopiedOntoNamesTheTargetHoldsAreNamed) {
     EXPECT_TRUE(message.contains(PathOf("pics/a.jpg"))) << message.toStdString();
     // What the target held stays.
     EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
+}
+
+// A file the user may not read is named so, whatever its name, dropped and in a folder; a
+// folder whose names show but which may not be entered is named as one not to be opened.
+// An ordinary user's suite of its own (the process stays that user).
+class PictureUnreadableTest : public PictureWindowFixture {};
+
+TEST_F(PictureUnreadableTest, AnUnreadableFileIsNamedSoWhateverItsName) {
+    dir.WriteFile("in/locked.png", testsupport::JpegBytes());
+    dir.WriteFile("in/inner/locked", testsupport::JpegBytes());
+    dir.WriteFile("in/listed/x.jpg", testsupport::JpegBytes());
+    dir.WriteFile("in/good.jpg", testsupport::JpegBytes());
+    testsupport::OpenToEveryone(dir.Path());
+    for (const char* locked : {"in/locked.png", "in/inner/locked"})
+        fs::permissions(dir.Path() / locked, fs::perms::none);
+    fs::permissions(dir.Path() / "in/listed",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    NewPictureWindow();
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(Drop(Model(),
+                     *FilesDrag({PathOf("in/locked.png"), PathOf("in/inner"),
+                                 PathOf("in/listed"), PathOf("in/good.jpg")}),
+                     Root()));
+    EXPECT_EQ(Titles(Root()), QStringList{"good.jpg"});
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    const QString message = alerts.shown().back().message;
+    for (const char* locked : {"in/locked.png", "in/inner/locked"})
+        EXPECT_EQ(message.count(PathOf(locked) + ": Left Out No Read Permission"), 1)
+            << locked << "\n" << message.toStdString();
+    EXPECT_EQ(message.count(PathOf("in/listed") + ": Left Out No Open Permission"), 1)
+        << message.toStdString();
 }
 
 TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsThatFolder) {
