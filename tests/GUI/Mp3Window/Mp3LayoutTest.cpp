@@ -456,13 +456,25 @@ TEST_F(Mp3LayoutTest, ADroppedFolderOfTextFilesIsNamed) {
     dir.WriteFile("in/papers/b.txt", "more words");
     Mp3("in/song.mp3");
     NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
-    for (const QStringList& dropped : {QStringList{"in/papers"}, QStringList{"in/papers", "in/song.mp3"}}) {
-        SCOPED_TRACE(dropped.join(u' ').toStdString());
+    const gui::LeftOutFiles papers{{PathOf("in/papers"), gui::LeftOutReason::kNothingOfKind}};
+    const struct {
+        const char* route;
+        std::function<void()> add;
+    } routes[] = {
+        {"dropped alone", [&] { ASSERT_TRUE(DropFiles({"in/papers"})); }},
+        {"dropped with a song", [&] { ASSERT_TRUE(DropFiles({"in/papers", "in/song.mp3"})); }},
+        {"added",
+         [&] {
+             Win().DLopenMp3PanelDidEnd({PathOf("in/papers")}, platform::kit::kOKButton);
+             testsupport::WaitForLayoutFills();
+         }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
         const size_t before = notes.received().size();
-        ASSERT_TRUE(DropFiles(dropped));
+        r.add();
         ASSERT_EQ(notes.received().size(), before + 1);
-        const gui::LeftOutFiles named = gui::leftOutOfUserInfo(notes.received().back().userInfo);
-        ASSERT_FALSE(named.empty());
+        EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().back().userInfo), papers);
         EXPECT_EQ(Child(Root(), "papers"), nullptr);
     }
 }
