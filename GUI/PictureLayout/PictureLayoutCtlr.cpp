@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Base/EngineErrors.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -178,7 +179,10 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
             return;
         }
     }
-    if (AddTreeNode(treeData_, node, target) != 0) {
+    if (const int16_t rc = AddTreeNode(treeData_, node, target); rc != 0) {
+        // A name the target folder holds already is named, never left out without a word.
+        if (rc == engine_error::kTitleExists)
+            leftOut.push_back({Native(path), {}, {}, true});
         termNode(node);
         return;
     }

@@ -435,6 +435,13 @@ TEST_F(Mp3LayoutTest, AnItemWhoseNameTheTargetHoldsIsNamedOnEveryRoute) {
              testsupport::WaitForLayoutFills();
          },
          {{PathOf("in/single.mp3"), LeftOutReason::kNameTaken}}},
+        {"files dropped from outside",
+         [&] {
+             ASSERT_TRUE(
+                 DropOn(copy, *FilesDrag({PathOf("in/single.mp3"), PathOf("in/Album")}), target));
+         },
+         {{PathOf("in/single.mp3"), LeftOutReason::kNameTaken},
+          {PathOf("in/Album"), LeftOutReason::kNameTaken}}},
     };
     for (const auto& r : routes) {
         SCOPED_TRACE(r.route);

@@ -176,7 +176,8 @@ TEST_F(PictureOutlineTest, APipeOrADanglingLinkIsNamedAsWhatItIsWhateverItsName)
             << item.path << "\n" << message.toStdString();
 }
 
-// Rows copied from another picture window into a folder that holds their names are named.
+// Rows copied from another picture window, and files dropped from outside, into a folder
+// that holds their names are named.
 TEST_F(PictureOutlineTest, ItemsCopiedOntoNamesTheTargetHoldsAreNamed) {
     dir.WriteFile("mine/Sub/x.jpg", testsupport::JpegBytes());
     dir.WriteFile("mine/a.jpg", testsupport::JpegBytes());
@@ -199,6 +200,15 @@ TEST_F(PictureOutlineTest, ItemsCopiedOntoNamesTheTargetHoldsAreNamed) {
     EXPECT_TRUE(message.contains(PathOf("pics/Sub"))) << message.toStdString();
     EXPECT_TRUE(message.contains(PathOf("pics/a.jpg"))) << message.toStdString();
     // What the target held stays.
+    EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
+
+    // The same names dropped from outside are named too.
+    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")}), otherRoot));
+    ASSERT_EQ(alerts.shown().size(), before + 2);
+    const QString dropped = alerts.shown().back().message;
+    EXPECT_TRUE(dropped.startsWith("Name Clash Message")) << dropped.toStdString();
+    EXPECT_TRUE(dropped.contains(PathOf("pics/Sub"))) << dropped.toStdString();
+    EXPECT_TRUE(dropped.contains(PathOf("pics/a.jpg"))) << dropped.toStdString();
     EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
 }
 
