@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
@@ -22,6 +23,7 @@
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
+#include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace audiowindowtest {
@@ -422,6 +424,34 @@ TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsN
     EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.sound"), LeftOutReason::kKindNotTaken},
                                             {PathOf("alone.flac"), LeftOutReason::kNotSound}}));
     EXPECT_EQ(Titles(), (QStringList{"01.wav", "x.wav", "real.flac", "y.wav"}));
+}
+
+// A FLAC, Ogg or Opus file of two seconds whose header or last page claims hours is a track of
+// two seconds, as the burn decodes it, not one of hours that leaves nothing to burn.
+TEST_F(AudioDropTest, ASoundFileWhoseHeaderClaimsHoursIsATrackOfItsOwnLength) {
+    const struct {
+        const char* name;
+        std::vector<std::string> codec;
+    } files[] = {
+        {"claims.flac", {"-c:a", "flac"}},
+        {"claims.ogg", {"-c:a", "libvorbis"}},
+        {"claims.opus", {"-c:a", "libopus"}},
+    };
+    QStringList dropped;
+    for (const auto& f : files) {
+        const fs::path path = audiotest::Sine(dir.Path() / f.name, 2, 44100, 2, f.codec);
+        audiotest::ClaimHours(path);
+        dropped << QString::fromStdString(path.string());
+    }
+    EXPECT_TRUE(Drop(List(), *FilesDrag(dropped), -1));
+    ASSERT_EQ(Titles(), (QStringList{"claims.flac", "claims.ogg", "claims.opus"}));
+    for (uint32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const AudioTrackInfo* track = gui::TrackRecord(NodeAtIndex(List().listData(), row));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->seconds, 2u);
+    }
+    EXPECT_TRUE(LeftOut().empty());
 }
 
 TEST_F(AudioDropTest, ACdTrackIsReservedCopiedAndLookedUp) {
