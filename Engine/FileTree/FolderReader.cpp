@@ -16,6 +16,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "Engine/FileTree/ReadPermission.h"
 #include "Platform/Files/AppleDouble.h"
 #include "Platform/Files/Catalog.h"
@@ -338,7 +339,8 @@ class Walk {
         // later one is numbered, as the disc numbers names that normalize alike.
         const bool sameReading =
             twin != nullptr && std::strcmp(GetTitleNode(twin), GetTitleNode(node)) == 0;
-        if (sameReading && TakeNumbered(node, parent)) {
+        if (sameReading &&
+            AddUnderNumberedTitle(node, parent, [&](FS_Node* n) { return Add(n, parent); })) {
             Added(path, node, info);
             return;
         }
@@ -357,24 +359,6 @@ class Walk {
                       rc);
         LeaveOut(path, why, kLeftOut, 0, twin != nullptr);
     }
-
-    // Adds `node` under its title numbered "name1.ext", "name2.ext", ... the first free.
-    bool TakeNumbered(FS_Node* node, FS_Node* parent) {
-        const std::string title = GetTitleNode(node);
-        const size_t dot = IsFolderNode(node) != 0 ? std::string::npos : title.rfind('.');
-        const bool hasExtension = dot != std::string::npos && dot > 0;
-        const std::string stem = hasExtension ? title.substr(0, dot) : title;
-        const std::string extension = hasExtension ? title.substr(dot) : std::string();
-        for (uint32_t number = 1; number < kMaxTwinNumber; ++number) {
-            const std::string numbered = stem + std::to_string(number) + extension;
-            if (CaseTwin(parent, numbered) != nullptr)
-                continue;
-            SetTitleNode(node, numbered.c_str(), false);
-            return Add(node, parent) == engine_error::kNone;
-        }
-        return false;
-    }
-    static constexpr uint32_t kMaxTwinNumber = 10000;
 
     static FS_Node* CaseTwin(FS_Node* parent, const std::string& name) {
         const auto& children = parent->GetChildren();

@@ -14,6 +14,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -324,8 +325,7 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
 // then takes without walking the node again.
 int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
                                    bool merging, bool counted) {
-    const int16_t rc = counted ? AddCountedTreeNode(treeData_, node, parent)
-                               : AddTreeNode(treeData_, node, parent);
+    const int16_t rc = engine::filetree::AddOrNumber(treeData_, node, parent, counted);
     if (rc == 0) {
         MarkTemporary(node);
         droppedNodes_.push_back(node);

@@ -13,6 +13,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
@@ -395,7 +396,7 @@ void Mp3LayoutCtlr::reportNameClashes(const QStringList& paths) {
 // Adds `node` below `parent`; an item whose title the folder holds already is named, and any
 // that found no place is discarded with its encode entries. Whether it went in.
 bool Mp3LayoutCtlr::AddOrName(FS_Node* node, FS_Node* parent, const char* source) {
-    const int16_t rc = AddTreeNode(treeData_, node, parent);
+    const int16_t rc = engine::filetree::AddOrNumber(treeData_, node, parent);
     if (rc == 0)
         return true;
     if (rc == engine_error::kTitleExists)

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -179,7 +180,7 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
             return;
         }
     }
-    if (const int16_t rc = AddTreeNode(treeData_, node, target); rc != 0) {
+    if (const int16_t rc = engine::filetree::AddOrNumber(treeData_, node, target); rc != 0) {
         // A name the target folder holds already is named, never left out without a word.
         if (rc == engine_error::kTitleExists)
             leftOut.push_back({Native(path), {}, {}, true});
