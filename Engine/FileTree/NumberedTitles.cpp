@@ -6,6 +6,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Platform/Text/Utf8Names.h"
 
 namespace engine::filetree {
 
@@ -26,7 +27,11 @@ bool ReadsLikeItsTwin(FS_Node* node, FS_Node* twin) {
     if (node == nullptr || twin == nullptr ||
         std::strcmp(GetTitleNode(twin), GetTitleNode(node)) != 0)
         return false;
-    return LastComponent(GetFullPathNameNode(twin)) != LastComponent(GetFullPathNameNode(node));
+    // Only a name that is not UTF-8 reads like another: the same file, an item renamed or one
+    // of no source of its own clashes.
+    const std::string own = LastComponent(GetFullPathNameNode(node));
+    const std::string other = LastComponent(GetFullPathNameNode(twin));
+    return own != other && (!platform::text::IsValidUtf8(own) || !platform::text::IsValidUtf8(other));
 }
 
 bool AddUnderNumberedTitle(FS_Node* node, FS_Node* parent,

@@ -192,24 +192,25 @@ TEST_F(PictureOutlineTest, ItemsCopiedOntoNamesTheTargetHoldsAreNamed) {
         {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "Sub")),
          reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "a.jpg"))},
         drag));
-    const size_t before = alerts.shown().size();
-    ASSERT_TRUE(Drop(other, *drag.mimeData(), otherRoot));
-    ASSERT_EQ(alerts.shown().size(), before + 1);
-    const QString message = alerts.shown().back().message;
-    EXPECT_TRUE(message.startsWith("Name Clash Message")) << message.toStdString();
-    EXPECT_TRUE(message.contains(PathOf("pics/Sub"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(PathOf("pics/a.jpg"))) << message.toStdString();
-    // What the target held stays.
-    EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
-
-    // The same names dropped from outside are named too.
-    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")}), otherRoot));
-    ASSERT_EQ(alerts.shown().size(), before + 2);
-    const QString dropped = alerts.shown().back().message;
-    EXPECT_TRUE(dropped.startsWith("Name Clash Message")) << dropped.toStdString();
-    EXPECT_TRUE(dropped.contains(PathOf("pics/Sub"))) << dropped.toStdString();
-    EXPECT_TRUE(dropped.contains(PathOf("pics/a.jpg"))) << dropped.toStdString();
-    EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
+    const std::unique_ptr<QMimeData> rows = drag.mimeData();
+    const std::unique_ptr<QMimeData> fromOutside =
+        FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")});
+    const std::pair<const char*, const QMimeData*> routes[] = {
+        {"rows of another picture window", rows.get()},
+        {"files from outside", fromOutside.get()},
+    };
+    for (const auto& [route, data] : routes) {
+        SCOPED_TRACE(route);
+        const size_t before = alerts.shown().size();
+        ASSERT_TRUE(Drop(other, *data, otherRoot));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        const QString message = alerts.shown().back().message;
+        EXPECT_TRUE(message.startsWith("Name Clash Message")) << message.toStdString();
+        for (const char* named : {"pics/Sub", "pics/a.jpg"})
+            EXPECT_TRUE(message.contains(PathOf(named))) << message.toStdString();
+        // What the target held stays.
+        EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
+    }
 }
 
 // A file the user may not read is named so, whatever its name, dropped and in a folder; a
