@@ -3,39 +3,44 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "Platform/Kit/Core/Files/FirstUseFiles.h"
 
 namespace {
 
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path made = std::filesystem::temp_directory_path() /
-                                     ("first-use-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made / "icons/Theme/cursors");
-        std::filesystem::create_directories(made / "locale/table");
-        std::ofstream(made / "icons/Theme/cursors/left_ptr") << "cursor";
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(Folder(), error);
-        });
-        return made;
-    }();
-    return folder;
-}
+// A folder of one input's files, gone with them when the input is done.
+class InputFolder {
+  public:
+    InputFolder() {
+        char name[] = "/tmp/first-use-fuzz-XXXXXX";
+        if (::mkdtemp(name) != nullptr)
+            path_ = name;
+        std::filesystem::create_directories(path_ / "icons/Theme/cursors");
+        std::filesystem::create_directories(path_ / "locale/table");
+        std::ofstream(path_ / "icons/Theme/cursors/left_ptr") << "cursor";
+    }
+    ~InputFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::filesystem::path& folder = Folder();
+    const InputFolder input;
+    const std::filesystem::path& folder = input.Path();
     for (const char* name : {"icons/Theme/index.theme", "locale/locale.alias", "locale/compose.dir",
                              "locale/table/Compose"})
         std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
