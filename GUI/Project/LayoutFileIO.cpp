@@ -176,9 +176,9 @@ LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     PropertyList::Report report;
     PropertyList::Keep keep;
     keep.topLevelKey = [this](QStringView key) {
-        const bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [key](const KeyRule& rule) {
-            return key == QLatin1String(rule.key);
-        });
+        const bool known =
+            std::any_of(std::begin(kKeys), std::end(kKeys),
+                        [key](const KeyRule& rule) { return key == QLatin1String(rule.key); });
         if (!known)
             NoteUnknownKey(key);
         return known;

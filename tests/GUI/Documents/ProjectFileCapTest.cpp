@@ -570,8 +570,7 @@ QString Listed(const std::vector<std::string>& names) {
 }
 
 const Kind& KindNamed(const std::vector<Kind>& kinds, const std::string& name) {
-    return *std::find_if(kinds.begin(), kinds.end(),
-                         [&](const Kind& k) { return k.name == name; });
+    return *std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.name == name; });
 }
 
 // The windows each kind's file is opened by, beside its own.
@@ -681,8 +680,9 @@ std::vector<ReadCase> ReadCases(const std::vector<Kind>& kinds) {
             const std::vector<std::string> foreign = ForeignKeys(kind, window);
             if (&kind == &window || foreign.empty())
                 continue;
-            const bool keeps = window.items.tree != 0 ? kind.items.tree != 0
-                                                      : window.items.list != 0 && kind.items.list != 0;
+            const bool keeps = window.items.tree != 0
+                                   ? kind.items.tree != 0
+                                   : window.items.list != 0 && kind.items.list != 0;
             cases.push_back({std::string(opener) + ": a " + kind.name + " project", &window,
                              OwnFile(kind), damaged, "another kind: " + Listed(foreign),
                              keeps ? both : std::vector<std::string>{}});
@@ -769,6 +769,20 @@ TEST_F(ProjectFileCapTest, EveryKindTellsWhatItReadOtherwiseAndNeverSavesOverIt)
     }
 }
 
+// The file at `path` opens in `window`'s kind of window with no alert, whole.
+template <class Alerts>
+void ExpectOpensWithoutAWord(const Alerts& alerts, const Kind& window, const QString& path) {
+    gui::ProjectDocument document(window.window, window.items);
+    ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+    const size_t alertsBefore = alerts.shown().size();
+    document.makeWindowControllers();
+    ASSERT_NE(document.projectWindow(), nullptr);
+    document.projectWindow()->window();
+    EXPECT_FALSE(document.openedShort());
+    EXPECT_EQ(alerts.shown().size(), alertsBefore);
+    document.close();
+}
+
 // What the program itself saves opens again without a word, kind by kind, and so does a
 // file of a kind whose keys another kind holds all of (a picture disc's as a data disc).
 TEST_F(ProjectFileCapTest, EveryKindsOwnFileOpensWithoutAWord) {
@@ -789,17 +803,8 @@ TEST_F(ProjectFileCapTest, EveryKindsOwnFileOpensWithoutAWord) {
     }
     for (const auto& [kind, window] : opened) {
         SCOPED_TRACE(std::string(kind->name) + " opened as " + window->name);
-        const std::string file = OwnFile(*kind);
-        const QString path = QString::fromStdString(dir.WriteFile("own", file).string());
-        gui::ProjectDocument document(window->window, window->items);
-        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
-        const size_t alertsBefore = alerts.shown().size();
-        document.makeWindowControllers();
-        ASSERT_NE(document.projectWindow(), nullptr);
-        document.projectWindow()->window();
-        EXPECT_FALSE(document.openedShort());
-        EXPECT_EQ(alerts.shown().size(), alertsBefore);
-        document.close();
+        const auto own = dir.WriteFile("own", OwnFile(*kind));
+        ExpectOpensWithoutAWord(alerts, *window, QString::fromStdString(own.string()));
     }
 }
 
@@ -848,15 +853,7 @@ TEST_F(ProjectFileCapTest, WhatEveryKindSavesAfterItsEditsOpensWithoutAWord) {
         const std::string written = testsupport::ReadFile(stored);
         EXPECT_NE(written, file);
         EXPECT_NE(written.find("disc.iso"), std::string::npos);
-        gui::ProjectDocument reopened(kind.window, kind.items);
-        ASSERT_TRUE(reopened.readFromFile(path, QStringLiteral("Project")));
-        const size_t alertsBefore = alerts.shown().size();
-        reopened.makeWindowControllers();
-        ASSERT_NE(reopened.projectWindow(), nullptr);
-        reopened.projectWindow()->window();
-        EXPECT_FALSE(reopened.openedShort());
-        EXPECT_EQ(alerts.shown().size(), alertsBefore);
-        reopened.close();
+        ExpectOpensWithoutAWord(alerts, kind, path);
     }
 }
 
