@@ -33,6 +33,16 @@ struct BurnCheckDisc {
 };
 
 class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
+  public:
+    // Switches buffer-underrun protection on in `window`'s shown options sheet, as a person
+    // does where the drive has it. The drives' time runs a hundred times faster: a host not
+    // scheduled for ten milliseconds leaves a drive a second without data, in which an
+    // unprotected stream runs dry and the burn fails as a real one would.
+    static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
+    // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
+    // as the user does.
+    static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
+
   protected:
     ProjectWindowFixture();
     ~ProjectWindowFixture() override;
@@ -56,16 +66,8 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     static ReferenceWinCtlr* WindowOf(gui::ProjectDocument* document);
     // Serves the event loop until `done` holds (fails the test when it never does).
     static void Until(const std::function<bool()>& done, const char* what);
-    // Switches buffer-underrun protection on in `window`'s shown options sheet, as a person
-    // does where the drive has it. The drives' time runs a hundred times faster: a host not
-    // scheduled for ten milliseconds leaves a drive a second without data, in which an
-    // unprotected stream runs dry and the burn fails as a real one would.
-    static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
     // The burn log as it is once the appends asked for so far are done.
     QString BurnLog();
-    // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
-    // as the user does.
-    static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
     // Plugs one recorder per disc, launches, burns an earlier session holding `sessionFile`
     // (closed where asked) on the used ones and waits until the drive list has read them all;
     // their refs by name.
