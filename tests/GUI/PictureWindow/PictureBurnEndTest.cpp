@@ -1,0 +1,34 @@
+// The ends of a picture CD burn as the window tells them: a write error and Cancel mid-track on
+// CD-Rs, and the disk filling under an image file.
+
+#include <gtest/gtest.h>
+
+#include "tests/GUI/PictureWindow/PictureWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+#include "tests/support/PictureBytes.h"
+
+namespace picturewindowtest {
+namespace {
+
+using namespace platform::emulator;
+using projectwindowtest::BurnCheckDisc;
+using projectwindowtest::BurnEndDrive;
+
+class PictureBurnEndTest : public PictureWindowFixture {};
+
+TEST_F(PictureBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
+    projectwindowtest::UseResultTexts(texts);
+    refs = PlugRecorders({{"first", CdRecorderModel, BlankKind::CdR, BurnCheckDisc::Blank},
+                          {"second", CdRecorderModel, BlankKind::CdR, BurnCheckDisc::Blank}});
+    std::vector<BurnEndDrive> drives;
+    for (const char* name : {"first", "second"})
+        drives.push_back({refs[name], registry->Recorder(IdOf(refs[name])).get()});
+    NewPictureWindow();
+    dir.WriteFile("pictures/one.jpg", testsupport::JpegBytes(500'000));
+    dir.WriteFile("pictures/Trip/two.JPG", testsupport::JpegBytes(700'000));
+    LoadFolder("pictures");
+    projectwindowtest::ExpectEveryBurnEnd(*window, drives, dir.Path(), [&] { return BurnLog(); });
+}
+
+}  // namespace
+}  // namespace picturewindowtest
