@@ -51,49 +51,6 @@ void Until(const std::function<bool()>& done, const char* what) {
     EXPECT_TRUE(testsupport::pumpUntil(done)) << what;
 }
 
-// The writer, met in the drive's command stream once half the layout is written: a write
-// error is set a little ahead of it, or the writer is held there until Cancel is pressed.
-class MidTrack {
-  public:
-    MidTrack(gui::BaseLayoutWinCtlr& window, EmulatedRecorder& drive, BurnEnd end)
-        : drive_(drive), mainThread_(std::this_thread::get_id()) {
-        drive.SetCommandListener([this, &window, end] {
-            const BP_RuntimeSharedData* shared = window.runTimeSharedData;
-            if (std::this_thread::get_id() == mainThread_ || reached_.load() || shared == nullptr ||
-                shared->writers == nullptr)
-                return;
-            const BP_WriterRTInfo& w = shared->writers[0];
-            const uint32_t total = shared->totalBlocks.load();
-            if (w.phase.load() != kPhaseWriting || total == 0)
-                return;
-            if (end == BurnEnd::kWriteErrorMidTrack) {
-                reached_ = true;  // the first command of the stream: its blocks are known
-                drive_.InjectWriteError(total / 2, Sense{0x03, 0x0C, 0x00, {}, {}});
-                return;
-            }
-            if (w.sectorsWritten.load() * 2 < total)
-                return;
-            reached_ = true;
-            while (!released_.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    }
-    ~MidTrack() {
-        released_ = true;
-        drive_.SetCommandListener({});
-    }
-    MidTrack(const MidTrack&) = delete;
-    MidTrack& operator=(const MidTrack&) = delete;
-
-    bool Reached() const { return reached_.load(); }
-    void Release() { released_ = true; }
-
-  private:
-    EmulatedRecorder& drive_;
-    const std::thread::id mainThread_;
-    std::atomic<bool> reached_{false}, released_{false};
-};
-
 void PressBurnDisc(gui::BaseLayoutWinCtlr& window) {
     window.BSburnDisc(nullptr);
     Until([&] { return Attached(window, "burnOptionSheet"); }, "options sheet");
@@ -118,7 +75,9 @@ uint32_t EndOfLastTrack(const Medium& disc) {
     return disc.tracks.empty() ? 0 : disc.tracks.back().start + disc.tracks.back().length;
 }
 
-void ExpectDiscAgrees(const QString& sentence, const Medium& disc) {
+}  // namespace
+
+void ExpectDiscAsTold(const QString& sentence, const Medium& disc) {
     static const QRegularExpression cut(QStringLiteral(
         "The disc is (closed with|appendable after a damaged session,) track (\\d+) "
         "(cut short at block (-?\\d+)|missing|and the tracks after it missing)"));
@@ -143,7 +102,34 @@ void ExpectDiscAgrees(const QString& sentence, const Medium& disc) {
     }
 }
 
-}  // namespace
+MidTrack::MidTrack(gui::BaseLayoutWinCtlr& window, EmulatedRecorder& drive, BurnEnd end)
+    : drive_(drive), mainThread_(std::this_thread::get_id()) {
+    drive.SetCommandListener([this, &window, end] {
+        const BP_RuntimeSharedData* shared = window.runTimeSharedData;
+        if (std::this_thread::get_id() == mainThread_ || reached_.load() || shared == nullptr ||
+            shared->writers == nullptr)
+            return;
+        const BP_WriterRTInfo& w = shared->writers[0];
+        const uint32_t total = shared->totalBlocks.load();
+        if (w.phase.load() != kPhaseWriting || total == 0)
+            return;
+        if (end == BurnEnd::kWriteErrorMidTrack) {
+            reached_ = true;  // the first command of the stream: its blocks are known
+            drive_.InjectWriteError(total / 2, Sense{0x03, 0x0C, 0x00, {}, {}});
+            return;
+        }
+        if (w.sectorsWritten.load() * 2 < total)
+            return;
+        reached_ = true;
+        while (!released_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
+MidTrack::~MidTrack() {
+    released_ = true;
+    drive_.SetCommandListener({});
+}
 
 void UseResultTexts(testsupport::ScopedStringTables& texts) {
     texts.set(QStringLiteral("GUIMsgs"),
@@ -223,7 +209,7 @@ void ExpectBurnEndAgrees(const BurnEndSeen& seen, const BurnEndRow& row,
     ASSERT_NE(disc, nullptr);
     // Mid-track: something of the layout is on the disc, and the text says where it ends.
     EXPECT_NE(disc->status, DiscStatus::Blank);
-    ExpectDiscAgrees(seen.text, *disc);
+    ExpectDiscAsTold(seen.text, *disc);
 }
 
 void ExpectEveryBurnEnd(gui::BaseLayoutWinCtlr& window, const std::vector<BurnEndDrive>& drives,

@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -38,6 +40,29 @@ struct BurnEndSeen {
 // How a window's burn is started once its destination is chosen: the Burn command and, for a
 // recorder, the options sheet's button. Empty: the base window's.
 using StartBurn = std::function<void(gui::BaseLayoutWinCtlr& window)>;
+
+// The writer of `window`'s first destination, met in `drive`'s command stream once it writes:
+// a write error is set at the middle block of the layout, or (Cancel) the writer is held
+// there once half the layout is written, until released.
+class MidTrack {
+  public:
+    MidTrack(gui::BaseLayoutWinCtlr& window, platform::emulator::EmulatedRecorder& drive,
+             BurnEnd end);
+    ~MidTrack();
+    MidTrack(const MidTrack&) = delete;
+    MidTrack& operator=(const MidTrack&) = delete;
+
+    bool Reached() const { return reached_.load(); }
+    void Release() { released_ = true; }
+
+  private:
+    platform::emulator::EmulatedRecorder& drive_;
+    const std::thread::id mainThread_;
+    std::atomic<bool> reached_{false}, released_{false};
+};
+
+// What `sentence` says the disc holds is what `disc` holds.
+void ExpectDiscAsTold(const QString& sentence, const platform::emulator::Medium& disc);
 
 // The program's own result texts in `texts`, as the rows read them.
 void UseResultTexts(testsupport::ScopedStringTables& texts);
