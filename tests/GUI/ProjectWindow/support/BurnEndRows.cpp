@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -70,9 +71,17 @@ BurnEndSeen ReadEnd(gui::BaseLayoutWinCtlr& window, const std::function<QString(
     return seen;
 }
 
-// The disc's blocks where its last track ends.
+// Where what was written of the disc's last track ends: on a CD the track's end; a DVD's
+// track keeps the length set aside for it, its blocks after the written ones read as zeros.
 uint32_t EndOfLastTrack(const Medium& disc) {
-    return disc.tracks.empty() ? 0 : disc.tracks.back().start + disc.tracks.back().length;
+    if (disc.tracks.empty())
+        return 0;
+    if (!disc.IsDvd())
+        return disc.tracks.back().start + disc.tracks.back().length;
+    uint32_t end = 0;
+    for (const platform::emulator::DataExtent& extent : disc.extents)
+        end = std::max(end, extent.lba + extent.blocks);
+    return end;
 }
 
 }  // namespace
