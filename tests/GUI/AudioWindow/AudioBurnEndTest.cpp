@@ -9,24 +9,15 @@
 namespace audiowindowtest {
 namespace {
 
-using namespace platform::emulator;
 using projectwindowtest::BurnEndDrive;
 
 class AudioBurnEndTest : public AudioWindowFixture {};
 
 TEST_F(AudioBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
-    projectwindowtest::UseResultTexts(texts);
-    std::vector<uint32_t> refs;
-    for (int i = 0; i < 2; ++i)
-        refs.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
     NewWindow();
     const QStringList tones = {Tone("first.wav", 4), Tone("second.wav", 4)};
     ASSERT_TRUE(Drop(List(), *FilesDrag(tones), -1));
-    std::vector<BurnEndDrive> drives;
-    for (const uint32_t ref : refs)
-        drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
     projectwindowtest::ExpectEveryBurnEnd(*window, drives, dir.Path(), [&] { return BurnLog(); });
 }
 

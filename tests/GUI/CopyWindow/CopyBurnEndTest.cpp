@@ -18,15 +18,8 @@ class CopyBurnEndTest : public CopyWindowFixture, public ::testing::WithParamInt
 
 TEST_P(CopyBurnEndTest, EveryEndOfACopySaysWhatTheDiscHolds) {
     const bool hardDiskFirst = GetParam();
-    projectwindowtest::UseResultTexts(texts);
     const uint32_t source = Plug(CdRecorderModel(), DataCd(MakeIso("data")));
-    std::vector<BurnEndDrive> drives;
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-        drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
-    }
-    Launch();
-    WaitForDiscs();
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
     NewWindow();
     ChooseSource(source);
     auto* toHardDisk = window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));

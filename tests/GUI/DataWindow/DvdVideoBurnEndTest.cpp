@@ -28,14 +28,7 @@ TEST_F(DvdVideoBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
         const auto made = isotest::RunTool(args, {"VIDEO_FORMAT=PAL"});
         ASSERT_EQ(made.exitCode, 0) << made.errors;
     }
-    projectwindowtest::UseResultTexts(texts);
-    std::vector<BurnEndDrive> drives;
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t ref = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdMinusR));
-        drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
-    }
-    Launch();
-    WaitForDiscs();
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives(DvdRecorderModel, BlankKind::DvdMinusR);
     NewWindow();
     window->setAsVideoTSDoc();
     LoadFolder("movie");

@@ -18,14 +18,7 @@ constexpr uint32_t kSecond = 44100;
 class LiveAudioBurnEndTest : public liveaudiowindowtest::LiveAudioWindowFixture {};
 
 TEST_F(LiveAudioBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
-    projectwindowtest::UseResultTexts(texts);
-    std::vector<BurnEndDrive> drives;
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-        drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
-    }
-    Launch();
-    WaitForDiscs();
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
     InstallSound({Mic("mic", "Microphone", 8 * kSecond)});
     NewWindow();
     RecordFrames(4 * kSecond);

@@ -11,21 +11,13 @@
 namespace mixedwindowtest {
 namespace {
 
-using namespace platform::emulator;
 using projectwindowtest::BurnEndDrive;
 
 class DataAudioBurnEndTest : public MixedWindowFixture {
   protected:
     template <class Window>
     void ExpectEveryBurnEnd() {
-        projectwindowtest::UseResultTexts(texts);
-        std::vector<BurnEndDrive> drives;
-        for (int i = 0; i < 2; ++i) {
-            const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-            drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
-        }
-        Launch();
-        WaitForDiscs();
+        const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
         NewWindow<Window>();
         LoadData();
         AddTracks(2, 4);

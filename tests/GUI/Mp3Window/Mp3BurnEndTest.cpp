@@ -9,20 +9,12 @@
 namespace mp3windowtest {
 namespace {
 
-using namespace platform::emulator;
 using projectwindowtest::BurnEndDrive;
 
 class Mp3BurnEndTest : public Mp3WindowFixture {};
 
 TEST_F(Mp3BurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
-    projectwindowtest::UseResultTexts(texts);
-    std::vector<BurnEndDrive> drives;
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-        drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
-    }
-    Launch();
-    WaitForDiscs();
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
     NewWindow();
     Mp3("in/first.mp3", 1200 * 417);
     Mp3("in/second.mp3", 1200 * 417);

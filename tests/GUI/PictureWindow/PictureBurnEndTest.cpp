@@ -10,19 +10,12 @@
 namespace picturewindowtest {
 namespace {
 
-using namespace platform::emulator;
-using projectwindowtest::BurnCheckDisc;
 using projectwindowtest::BurnEndDrive;
 
 class PictureBurnEndTest : public PictureWindowFixture {};
 
 TEST_F(PictureBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
-    projectwindowtest::UseResultTexts(texts);
-    refs = PlugRecorders({{"first", CdRecorderModel, BlankKind::CdR, BurnCheckDisc::Blank},
-                          {"second", CdRecorderModel, BlankKind::CdR, BurnCheckDisc::Blank}});
-    std::vector<BurnEndDrive> drives;
-    for (const char* name : {"first", "second"})
-        drives.push_back({refs[name], registry->Recorder(IdOf(refs[name])).get()});
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
     NewPictureWindow();
     dir.WriteFile("pictures/one.jpg", testsupport::JpegBytes(500'000));
     dir.WriteFile("pictures/Trip/two.JPG", testsupport::JpegBytes(700'000));

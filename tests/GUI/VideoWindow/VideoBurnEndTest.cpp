@@ -9,21 +9,13 @@
 namespace videowindowtest {
 namespace {
 
-using namespace platform::emulator;
 using projectwindowtest::BurnEndDrive;
 
 class VideoBurnEndTest : public VideoWindowFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(VideoBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
     const bool superVideoCD = GetParam();
-    projectwindowtest::UseResultTexts(texts);
-    std::vector<BurnEndDrive> drives;
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-        drives.push_back({ref, registry->Recorder(IdOf(ref)).get()});
-    }
-    Launch();
-    WaitForDiscs();
+    const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
     NewWindow(superVideoCD);
     const QString movie = superVideoCD ? SuperVideoCDMovie(3) : VideoCDMovie(3);
     AddMovies({movie, movie});

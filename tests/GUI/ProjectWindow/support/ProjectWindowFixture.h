@@ -13,6 +13,7 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
+#include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 class LayoutFileIO;
@@ -73,6 +74,11 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     // their refs by name.
     std::map<std::string, uint32_t> PlugRecorders(std::initializer_list<BurnCheckDisc> discs,
                                                   const char* sessionFile = "session/old.txt");
+    // The drives of the burn-end rows: one recorder of `model` per recorder row, each with a
+    // blank disc of `kind`, launched and read, with the result's texts the rows read.
+    std::vector<BurnEndDrive> PlugBurnEndDrives(
+        platform::emulator::RecorderModel (*model)() = platform::emulator::CdRecorderModel,
+        platform::emulator::BlankKind kind = platform::emulator::BlankKind::CdR);
     // Presses Burn in `window` with its chosen destination; the title of the alert it showed,
     // if any.
     QString PressBurn(gui::BaseLayoutWinCtlr& window);
