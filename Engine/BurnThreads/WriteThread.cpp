@@ -89,8 +89,20 @@ class WriteThread {
             w_.bForceQuit.store(true, std::memory_order_seq_cst);
     }
 
+    // The disc's status byte of READ DISC INFORMATION, or -1 when the recorder does not tell.
+    int StatusByte() const {
+        uint8_t raw[8] = {};
+        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, raw, sizeof raw) !=
+            0)
+            return -1;
+        return raw[2];
+    }
+
     bool Open() {
         bySession_ = BySession();
+        // Formatting a blank DVD+RW or reserving a track changes the disc before any block.
+        if (IsRecorder(dev_))
+            statusBefore_ = StatusByte();
         uint16_t speed = w_.actualBurnSpeed.load();
         const bool trackAtOnce = !bySession_ && !pack_.bWriteImageByTrack;
         h_ = CDWriterEx_CreateCD(
@@ -182,16 +194,16 @@ class WriteThread {
             complete.kind = DiscEnd::kComplete;
             return complete;
         }
-        uint8_t raw[8] = {};
-        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, raw, sizeof raw) !=
-            0) {
+        const int status = StatusByte();
+        if (status < 0) {
             BP_DiscEndState unknown;
             unknown.kind = DiscEnd::kUnknown;
             return unknown;
         }
         const bool untouched =
-            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && !closedAny_);
-        return BP_DiscEndFromDiscInfo(raw[2], stop_, untouched);
+            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && !closedAny_ &&
+                              status == statusBefore_);
+        return BP_DiscEndFromDiscInfo(static_cast<uint8_t>(status), stop_, untouched);
     }
 
     // A drive's buffer must not run dry once a session's stream has begun, and a CD-Text
@@ -516,6 +528,7 @@ class WriteThread {
     bool leadInWritten_ = false;  // of the session under way
     bool leadInEver_ = false;
     bool closedAny_ = false;  // a session was closed
+    int statusBefore_ = -1;   // the disc's status byte as the writer found it
     BP_WriterStop stop_;
     int32_t trackStart_ = INT32_MAX;  // where the track under way began on the disc
     int32_t error_ = 0;

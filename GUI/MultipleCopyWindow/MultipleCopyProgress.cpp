@@ -219,6 +219,11 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     if (result == kBurnCancelled && runTimeSharedData != nullptr &&
         runTimeSharedData->numWriters != 0 && UnfinishedWriters().empty())
         result = kBurnCompleted;
+    // Every recorder cancelled on its own before its disc was done: nothing was copied.
+    if (result == kBurnCompleted && runTimeSharedData != nullptr &&
+        runTimeSharedData->numWriters != 0 &&
+        CancelledWriters().size() == runTimeSharedData->numWriters)
+        result = kBurnCancelled;
     // The entries go with the progress sheet.
     const std::vector<uint32_t> cancelledWriters = CancelledWriters();
     if (startedCopyToHDFirst) {

@@ -17,7 +17,9 @@ from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
+from burn_cases import (blank_cd_r, burn_log, choose_recorder, disk_info, emulated_drive,  # noqa: E402
+                        fresh_folder, label_with, last_result_line, press_burn_disc,
+                        run_tool, text_of)
 from data_project_cases import ProjectSession  # noqa: E402
 from project_steps import (add_through_panel, burn_from_window, new_project, save_as,  # noqa: E402
                            sensitive, window_offering)
@@ -258,5 +260,58 @@ def audio_mixed_sources(options):
                       pcms)
 
 
+class FailingAudioSession(ProjectSession):
+    """A run whose single recorder fails every WRITE that reaches block `block`."""
+
+    def __init__(self, options, name, state, block):
+        ProjectSession.__init__(self, options, name, state)
+        self.block = block
+
+    def _write_drives(self):
+        path = ProjectSession._write_drives(self)
+        with open(path, "a", encoding="utf-8") as drives:
+            drives.write("write-error %d 3/0C/00\n" % self.block)
+        return path
+
+
+# Inside the second track of the three tones.
+FAILING_AUDIO_BLOCK = 500
+
+
+def audio_write_error(options):
+    """A write error inside a track of an audio CD: the result's headline, its text naming
+    the block and what the disc now is, and the burn log's result line agree with what
+    cdrdao finds on the disc."""
+    folder = fresh_folder(options, "audio-write-error-discs")
+    sources = tones(folder)
+    state = blank_cd_r(options, folder)
+    with FailingAudioSession(options, "audio-write-error", state, FAILING_AUDIO_BLOCK) as run:
+        window = new_audio_project(run, sources)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
+        run.press(burn)
+        press_burn_disc(run)
+        run.wait_for(lambda: label_with(run, run.text("Burn Error")), "the result")
+        disc = ("The disc is unfinished and unusable: its session was left open. It cannot be "
+                "written again.")
+        told = run.wait_for(lambda: label_with(run, disc), "the result naming what the disc holds")
+        print("screenshot: %s" % run.screenshot("audio-write-error"))
+        if "block %d of the disc" % FAILING_AUDIO_BLOCK not in text_of(told):
+            raise StepFailed("the result does not name the failed block: %r" % text_of(told))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        log = run.wait_for(lambda: burn_log(run) if disc in burn_log(run) else None,
+                           "the burn log naming the disc")
+        if not last_result_line(log).startswith("Burn Result: Error(s) Occurred"):
+            raise StepFailed("the burn log's result line is not the failure:\n%s" % log)
+        run.end_by_quit(dont_save=True)
+    # An open session: written, yet without a track any reader can use.
+    info = disk_info(options, folder, state)
+    for line in ("CD-R empty           : no", "Last Track           : 0"):
+        if line not in info:
+            raise StepFailed("cdrdao does not find the unfinished disc told:\n%s" % info)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"audio-project": audio_project, "audio-mixed-sources": audio_mixed_sources}))
+    sys.exit(main({"audio-project": audio_project, "audio-mixed-sources": audio_mixed_sources,
+                   "audio-write-error": audio_write_error}))

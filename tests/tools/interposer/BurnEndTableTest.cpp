@@ -1,6 +1,7 @@
 // Every way a burn can end short, on every kind of project imagetool burns: the last line, the
 // disc's sentence and what cdrdao finds on the disc agree. A write error at the first, a middle
 // and the last block; Cancel while preparing, before the first block, midway and while closing.
+// On CD-R for every project, and on DVD-R, DVD+RW and DVD+R DL for a closed data disc.
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,115 @@ TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
 INSTANTIATE_TEST_SUITE_P(Endings, BurnEndTable, ::testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(info.param.project.name) + "_" + info.param.ending.name;
 });
+
+// The same endings of a closed data disc on DVD media, read back by dvd+rw-mediainfo and the
+// exported blocks: a write-once disc reserves its track, a DVD+RW is formatted as it begins.
+struct DvdCase {
+    const char* medium;  // the emulator's blank kind
+    Ending ending;
+};
+
+std::vector<DvdCase> DvdCases() {
+    std::vector<DvdCase> cases;
+    for (const char* medium : {"dvd-r", "dvd+rw", "dvd+r-dl"})
+        for (const Ending& e : kEndings)
+            cases.push_back({medium, e});
+    return cases;
+}
+
+// dvd+rw-mediainfo's value of `field`.
+std::string MediaInfo(const std::string& info, const std::string& field) {
+    const std::regex line(" " + field + R"(: *([^\n*]*))");
+    std::smatch m;
+    return std::regex_search(info, m, line) ? m[1].str() : std::string("(missing)");
+}
+
+// The blocks of an exported DVD, as many as it holds.
+std::string ExportedBlocks(const EmulatedDrives& drives) {
+    const auto exported = drives.Export(0);
+    EXPECT_FALSE(exported.empty());
+    return exported.empty() ? std::string() : testsupport::ReadFile(exported / "disc.iso");
+}
+
+bool ZeroFrom(const std::string& blocks, size_t first) {
+    return first * 2048 >= blocks.size() ||
+           blocks.find_first_not_of('\0', first * 2048) == std::string::npos;
+}
+
+class DvdBurnEndTable : public ::testing::TestWithParam<DvdCase> {};
+
+TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
+    const DvdCase& c = GetParam();
+    testsupport::TempDir scratch;
+    const Files files = MakeFiles(scratch.Path());
+    const std::vector<std::string> project = {"--format", "512", files.folder, "--close-disc"};
+    const std::string blank = std::string("medium blank ") + c.medium;
+    std::string fault;
+    if (c.ending.end != End::kCancel) {
+        EmulatedDrives whole{{"dvd-recorder", blank}};
+        const auto run = Burn(whole, project, nullptr);
+        ASSERT_EQ(run.exitCode, 0) << Output(run);
+        const auto layout = NumberAfter(
+            isotest::RunTool({"isoinfo", "-d", "-i", (whole.Export(0) / "disc.iso").string()})
+                .output,
+            "Volume size is:");
+        ASSERT_TRUE(layout.has_value());
+        const uint32_t block = c.ending.end == End::kErrorFirst    ? 0
+                               : c.ending.end == End::kErrorMiddle ? *layout / 3
+                                                                   : *layout - 1;
+        fault = "\nwrite-error " + std::to_string(block) + " 3/0C/00";
+    }
+    EmulatedDrives drives{{"dvd-recorder", blank + fault}};
+    const auto run = Burn(drives, project, c.ending.cancelIn);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(\nresult (\w+))"))) << Output(run);
+    EXPECT_EQ(m[1].str(), c.ending.result) << Output(run);
+    const std::string info = Output(drives.Run({"dvd+rw-mediainfo", kDrive}));
+    const std::string status = MediaInfo(info, "Disc status");
+    const std::string session = MediaInfo(info, "State of Last Session");
+    std::smatch disc;
+    const bool told = std::regex_search(run.output, disc, std::regex(R"(\ndisc 1: ([^\n]*))"));
+    ASSERT_EQ(told, std::string(c.ending.result) != "completed") << Output(run);
+    if (!told) {
+        EXPECT_EQ(status, "complete") << info;
+        return;
+    }
+    const std::string sentence = disc[1].str();
+    std::smatch cut;
+    if (sentence.starts_with("The disc is still blank")) {
+        EXPECT_EQ(status, "blank") << sentence << "\n" << info;
+    } else if (sentence.starts_with("The disc is unfinished and unusable")) {
+        EXPECT_EQ(status, "appendable") << info;
+        EXPECT_EQ(session, "incomplete") << info;
+    } else if (std::regex_search(sentence, cut,
+                                 std::regex(R"(^The disc is closed with track 1 (missing|cut short )"
+                                            R"(at block (\d+)))"))) {
+        EXPECT_EQ(status, "complete") << sentence << "\n" << info;
+        // What the disc holds ends where the sentence says.
+        const std::string blocks = ExportedBlocks(drives);
+        const size_t end = cut[1].str() == "missing" ? 0 : std::stoul(cut[2].str());
+        EXPECT_TRUE(ZeroFrom(blocks, end)) << sentence;
+        if (end > 0)
+            EXPECT_FALSE(ZeroFrom(blocks, end - 1)) << sentence;
+    } else {
+        ADD_FAILURE() << "a sentence this table does not know: " << sentence;
+    }
+    EXPECT_EQ(sentence.find("Nothing was written"), std::string::npos) << sentence;
+    // Only a written DVD+RW is told to be erased.
+    const bool written = !sentence.starts_with("The disc is still blank");
+    EXPECT_EQ(sentence.find("Erase") != std::string::npos,
+              written && c.medium == std::string("dvd+rw"))
+        << sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, DvdBurnEndTable, ::testing::ValuesIn(DvdCases()),
+                         [](const auto& info) {
+                             std::string medium = info.param.medium;
+                             for (char& ch : medium)
+                                 if (ch == '-' || ch == '+')
+                                     ch = ch == '+' ? 'p' : '_';
+                             return medium + "_" + info.param.ending.name;
+                         });
 
 }  // namespace
 }  // namespace tooltest

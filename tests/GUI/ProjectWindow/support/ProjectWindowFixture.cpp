@@ -104,6 +104,20 @@ std::map<std::string, uint32_t> ProjectWindowFixture::PlugRecorders(
     return refs;
 }
 
+std::vector<BurnEndDrive> ProjectWindowFixture::PlugBurnEndDrives(
+    platform::emulator::RecorderModel (*model)(), platform::emulator::BlankKind kind) {
+    UseResultTexts(texts);
+    std::vector<BurnEndDrive> drives;
+    for (const BurnEndRow& row : kBurnEndRows)
+        if (row.end != BurnEnd::kImageDiskFull)
+            drives.push_back({Plug(model(), platform::emulator::MakeBlankMedium(kind)), nullptr});
+    Launch();
+    WaitForDiscs();
+    for (BurnEndDrive& drive : drives)
+        drive.drive = registry->Recorder(IdOf(drive.ref)).get();
+    return drives;
+}
+
 QString ProjectWindowFixture::PressBurn(gui::BaseLayoutWinCtlr& window) {
     const size_t before = alerts.shown().size();
     window.BSburnDisc(nullptr);

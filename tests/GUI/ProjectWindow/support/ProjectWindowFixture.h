@@ -13,6 +13,7 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
+#include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 class LayoutFileIO;
@@ -33,6 +34,16 @@ struct BurnCheckDisc {
 };
 
 class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
+  public:
+    // Switches buffer-underrun protection on in `window`'s shown options sheet, as a person
+    // does where the drive has it. The drives' time runs a hundred times faster: a host not
+    // scheduled for ten milliseconds leaves a drive a second without data, in which an
+    // unprotected stream runs dry and the burn fails as a real one would.
+    static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
+    // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
+    // as the user does.
+    static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
+
   protected:
     ProjectWindowFixture();
     ~ProjectWindowFixture() override;
@@ -56,21 +67,18 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     static ReferenceWinCtlr* WindowOf(gui::ProjectDocument* document);
     // Serves the event loop until `done` holds (fails the test when it never does).
     static void Until(const std::function<bool()>& done, const char* what);
-    // Switches buffer-underrun protection on in `window`'s shown options sheet, as a person
-    // does where the drive has it. The drives' time runs a hundred times faster: a host not
-    // scheduled for ten milliseconds leaves a drive a second without data, in which an
-    // unprotected stream runs dry and the burn fails as a real one would.
-    static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
     // The burn log as it is once the appends asked for so far are done.
     QString BurnLog();
-    // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
-    // as the user does.
-    static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
     // Plugs one recorder per disc, launches, burns an earlier session holding `sessionFile`
     // (closed where asked) on the used ones and waits until the drive list has read them all;
     // their refs by name.
     std::map<std::string, uint32_t> PlugRecorders(std::initializer_list<BurnCheckDisc> discs,
                                                   const char* sessionFile = "session/old.txt");
+    // The drives of the burn-end rows: one recorder of `model` per recorder row, each with a
+    // blank disc of `kind`, launched and read, with the result's texts the rows read.
+    std::vector<BurnEndDrive> PlugBurnEndDrives(
+        platform::emulator::RecorderModel (*model)() = platform::emulator::CdRecorderModel,
+        platform::emulator::BlankKind kind = platform::emulator::BlankKind::CdR);
     // Presses Burn in `window` with its chosen destination; the title of the alert it showed,
     // if any.
     QString PressBurn(gui::BaseLayoutWinCtlr& window);

@@ -1,0 +1,38 @@
+// The ends of a mixed-mode and a CD Extra burn as their windows tell them: a write error and
+// Cancel mid-track on CD-Rs, and the disk filling under an image file.
+
+#include <gtest/gtest.h>
+
+#include "GUI/MixedWindow/CDExtraWinCtlr.h"
+#include "GUI/MixedWindow/MixedModeWinCtlr.h"
+#include "tests/GUI/MixedWindow/MixedWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+
+namespace mixedwindowtest {
+namespace {
+
+using projectwindowtest::BurnEndDrive;
+
+class DataAudioBurnEndTest : public MixedWindowFixture {
+  protected:
+    template <class Window>
+    void ExpectEveryBurnEnd() {
+        const std::vector<BurnEndDrive> drives = PlugBurnEndDrives();
+        NewWindow<Window>();
+        LoadData();
+        AddTracks(2, 4);
+        projectwindowtest::ExpectEveryBurnEnd(*window, drives, dir.Path(),
+                                              [&] { return BurnLog(); });
+    }
+};
+
+TEST_F(DataAudioBurnEndTest, EveryEndOfAMixedModeBurnSaysWhatTheDiscHolds) {
+    ExpectEveryBurnEnd<gui::MixedModeWinCtlr>();
+}
+
+TEST_F(DataAudioBurnEndTest, EveryEndOfACdExtraBurnSaysWhatTheDiscHolds) {
+    ExpectEveryBurnEnd<gui::CDExtraWinCtlr>();
+}
+
+}  // namespace
+}  // namespace mixedwindowtest
