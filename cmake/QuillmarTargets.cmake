@@ -90,7 +90,14 @@ endfunction()
 # One ctest entry per GoogleTest suite of the program, found when ctest starts
 # (cmake/AddTestSuites.cmake), so that a rebuilt program's new cases are run.
 function(qm_add_test_suites name labels apart)
-    set(props "ENVIRONMENT [==[QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}]==]"
+    set(environment "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(QM_SANITIZE STREQUAL "thread")
+        # The thread sanitizer cannot see into GLib, under Qt's loops: its slice allocator
+        # hands pages between threads in a way taken for races. Plain malloc it sees. Set
+        # before the program starts, since GLib reads it in its constructors.
+        list(APPEND environment "G_SLICE=always-malloc")
+    endif()
+    set(props "ENVIRONMENT [==[${environment}]==]"
               "ENVIRONMENT_MODIFICATION [==[QM_BINARY_DIR=set:${CMAKE_BINARY_DIR}]==]")
     if(labels)
         list(APPEND props "LABELS [==[${labels}]==]")

@@ -34,6 +34,7 @@
 #include "tests/GUI/Desktop/DocumentsFixture.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/Kit/ScriptedAudio.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -100,7 +101,12 @@ gui::ProjectDocument::WindowFactory Factory() {
     return [] { return std::make_unique<W>(); };
 }
 
-using ProjectFileCapTest = desktoptest::DocumentsFixture;
+// The live audio window asks for the sound devices: a scripted server, not the machine's,
+// whose client threads the sanitizers cannot see into.
+class ProjectFileCapTest : public desktoptest::DocumentsFixture {
+    testsupport::ScopedAudioBackend sound_{
+        std::make_shared<testsupport::ScriptedAudioBackend>(std::vector<testsupport::ScriptedDevice>{})};
+};
 
 TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
     constexpr uint32_t kCap = 5;  // the data and MP3 documents' cap in this test
