@@ -22,12 +22,20 @@ inline bool DiscWrittenAtOnce(const myBP_Pack& pack) {
     return FirstDestination(pack) == kImageFileDeviceRef ? pack.bSAOAsked : pack.bSAO;
 }
 
-// An own image file of a project that stands for a CD: a project with audio tracks, or one
-// whose disc is written at once (only a CD is).
+// Whether an own image's sessions stand for a disc written track at once: a project planned
+// so. A copy's image stands for its source, whose later sessions are taken as written at once.
+inline bool ImageOfTrackAtOnceDisc(const myBP_Pack& pack) {
+    return IsOwnImage(pack) && LayoutTypeOf(pack.burnType) != kLayoutDeviceCopy &&
+           !DiscWrittenAtOnce(pack);
+}
+
+// An own image file of a project that stands for a CD: a project with audio tracks, a Video
+// CD or Super Video CD, or one whose disc is written at once (only a CD is).
 inline bool IsOwnImageOfCd(const myBP_Pack& pack) {
     const uint32_t layout = LayoutTypeOf(pack.burnType);
     const bool audio = layout == kLayoutAudio || layout == kLayoutMixedMode ||
                        layout == kLayoutCDExtra || layout == kLayoutLiveAudio;
+    const bool videoCD = layout == kLayoutVCD || layout == kLayoutSVCD;
     const bool data = layout == kLayoutData || layout == kLayoutMP3;
-    return IsOwnImage(pack) && (audio || (data && DiscWrittenAtOnce(pack)));
+    return IsOwnImage(pack) && (audio || videoCD || (data && DiscWrittenAtOnce(pack)));
 }

@@ -19,3 +19,7 @@ bool IsPalPicture(uint16_t height);
 // opened or described, or the data track cannot be made whole (a disc pointing at nothing);
 // -1002 when memory runs out.
 int16_t prepareDPMs4VCD(myBP_Pack* pack, bool videoCD);
+
+// For an own image of a Video CD or Super Video CD written at once: its last track takes the
+// session's two run-out blocks, once short tracks are padded. 0, or -1002.
+int16_t holdVideoCDRunOutInImage(myBP_Pack* pack);
