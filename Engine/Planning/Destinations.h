@@ -29,13 +29,12 @@ inline bool ImageOfTrackAtOnceDisc(const myBP_Pack& pack) {
            !DiscWrittenAtOnce(pack);
 }
 
-// An own image file of a project that stands for a CD: a project with audio tracks, a Video
-// CD or Super Video CD, or one whose disc is written at once (only a CD is).
+// An own image file of a project that stands for a CD: a project with audio tracks, or one
+// whose disc is written at once (only a CD is).
 inline bool IsOwnImageOfCd(const myBP_Pack& pack) {
     const uint32_t layout = LayoutTypeOf(pack.burnType);
     const bool audio = layout == kLayoutAudio || layout == kLayoutMixedMode ||
                        layout == kLayoutCDExtra || layout == kLayoutLiveAudio;
-    const bool videoCD = layout == kLayoutVCD || layout == kLayoutSVCD;
     const bool data = layout == kLayoutData || layout == kLayoutMP3;
-    return IsOwnImage(pack) && (audio || videoCD || (data && DiscWrittenAtOnce(pack)));
+    return IsOwnImage(pack) && (audio || (data && DiscWrittenAtOnce(pack)));
 }

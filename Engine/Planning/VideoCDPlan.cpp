@@ -152,8 +152,11 @@ int16_t holdVideoCDRunOutInImage(myBP_Pack* pack) {
     if ((layout != kLayoutVCD && layout != kLayoutSVCD) || !IsOwnImage(*pack) ||
         !DiscWrittenAtOnce(*pack) || pack->sessions.empty() || pack->sessions.back().tracks.empty())
         return kNone;
-    // Written at once, the disc's last movie runs on through the session's run-out; its image
-    // holds those blocks, as an image of a session beginning with data does.
+    // Written at once, the disc's last movie is raised to a CD track's shortest length and runs
+    // on through the session's run-out; its image holds those blocks, as an image of a session
+    // beginning with data holds its run-out.
     mySession& session = pack->sessions.back();
-    return appendZeroBlocks(session, session.tracks.back(), kRunOutBlocks);
+    myTrack& last = session.tracks.back();
+    const uint32_t raise = last.length < kShortestCdTrack ? kShortestCdTrack - last.length : 0;
+    return appendZeroBlocks(session, last, raise + kRunOutBlocks);
 }

@@ -20,6 +20,7 @@ bool IsPalPicture(uint16_t height);
 // -1002 when memory runs out.
 int16_t prepareDPMs4VCD(myBP_Pack* pack, bool videoCD);
 
-// For an own image of a Video CD or Super Video CD written at once: its last track takes the
-// session's two run-out blocks, once short tracks are padded. 0, or -1002.
+// For an own image of a Video CD or Super Video CD written at once: its last track holds the
+// blocks the disc's has, raised to a CD track's shortest length and the session's run-out.
+// 0, or -1002.
 int16_t holdVideoCDRunOutInImage(myBP_Pack* pack);
