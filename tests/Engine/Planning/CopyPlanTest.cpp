@@ -143,6 +143,17 @@ class CopyPlanTest : public plantest::PlanningFixture {
         BP_SetSAO(burn.ref, sao);
     }
     std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
+    // The plan's log lines of `burn`, prepared without error.
+    static std::string PreparedLog(const Burn& burn) {
+        burn.shared->logFile = std::tmpfile();
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        std::rewind(burn.shared->logFile);
+        std::string log(4096, '\0');
+        log.resize(std::fread(log.data(), 1, log.size(), burn.shared->logFile));
+        std::fclose(burn.shared->logFile);
+        burn.shared->logFile = nullptr;
+        return log;
+    }
 
     testsupport::TempDir dir;
 };
@@ -154,18 +165,12 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
     Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
     FromImage(burn, Path("three.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
     BP_SetSAO(burn.ref, true);
-    burn.shared->logFile = std::tmpfile();
-    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-    std::rewind(burn.shared->logFile);
-    char log[2048] = {};
-    log[std::fread(log, 1, sizeof log - 1, burn.shared->logFile)] = '\0';
-    std::fclose(burn.shared->logFile);
-    burn.shared->logFile = nullptr;
+    const std::string log = PreparedLog(burn);
     for (const char* line :
          {"\n prepareSessionTAODequeByImage()...\n Sessions :  3, Tracks :  3\n Session  1 :",
           "\n Session  3 :\n  Session Type : Mode 1 Data\n  Start LBA :    40000",
           "\n  Track  3 : (CDDA),  40000 ~  40300 [   300, in 2352]"})
-        EXPECT_NE(std::string(log).find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(Describe(burn.Pack()),
               "session 1 format 00 start 0 end 8600 blocks 100\n"
               "  track 1 mode 8 size 2048 start 0 length 100 pregap 0 data 1\n"
@@ -209,16 +214,9 @@ TEST_F(CopyPlanTest, ImagesOfDiscsBegunTrackAtOnceAreCopiedSo) {
         if (c.toImage)
             BP_SetDstImageFilePath(burn.ref, Path("again.qrz").c_str(), kDestinationOwnImage);
         BP_SetSAO(burn.ref, true);
-        burn.shared->logFile = std::tmpfile();
-        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
-        std::rewind(burn.shared->logFile);
-        char log[4096] = {};
-        log[std::fread(log, 1, sizeof log - 1, burn.shared->logFile)] = '\0';
-        std::fclose(burn.shared->logFile);
-        burn.shared->logFile = nullptr;
-        const bool told =
-            std::string(log).find("Session  2 was written track at once: the copy is too") !=
-            std::string::npos;
+        const std::string log = PreparedLog(burn);
+        const bool told = log.find("Session  2 was written track at once: the copy is too") !=
+                          std::string::npos;
         EXPECT_EQ(told, !c.plannedAtOnce && !c.dvd) << c.name << "\n" << log;
         if (!c.dvd)
             EXPECT_EQ(burn.Pack().bSAO, c.plannedAtOnce) << c.name;
