@@ -94,8 +94,8 @@ class WriteThread {
         bySession_ = BySession();
         uint16_t speed = w_.actualBurnSpeed.load();
         // An image is written by track whatever its plan; its header tells which disc it is.
-        const bool trackAtOnce = pack_.bWriteImageByTrack ? ImageOfTrackAtOnceDisc(pack_)
-                                                          : !bySession_;
+        const bool trackAtOnce =
+            pack_.bWriteImageByTrack ? ImageOfTrackAtOnceDisc(pack_) : !bySession_;
         h_ = CDWriterEx_CreateCD(
             dev_, pack_.dstImagePath.empty() ? nullptr : pack_.dstImagePath.c_str(),
             static_cast<uint16_t>(pack_.dstImageKind), pack_.bSimulate, speed, trackAtOnce,

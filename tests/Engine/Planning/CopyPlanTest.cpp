@@ -199,24 +199,32 @@ TEST_F(CopyPlanTest, ImagesOfDiscsBegunTrackAtOnceAreCopiedSo) {
     } cases[] = {
         {"CD Extra begun track at once, to a CD", {{0, audio}, {12829, data}}, false, false, false},
         {"CD Extra begun at once, to a CD",
-         {{0, audio, true}, {12829, data, true}}, false, false, true},
+         {{0, audio, true}, {12829, data, true}},
+         false,
+         false,
+         true},
         {"one session begun track at once, to a CD", {{0, audio}}, false, false, true},
         {"CD Extra begun track at once, to a DVD", {{0, audio}, {12829, data}}, false, true, false},
         {"CD Extra begun track at once, to an image file",
-         {{0, audio}, {12829, data}}, true, false, true},
+         {{0, audio}, {12829, data}},
+         true,
+         false,
+         true},
     };
     for (const auto& c : cases) {
         WriteImage(Path("extra.qrz"), c.image);
         Burn burn(c.toImage ? kRouteDriveToImageFile : kRouteImageFileToRecorders,
                   kLayoutDeviceCopy);
         FromImage(burn, Path("extra.qrz"), kSourceOwnImage,
-                  c.toImage ? kImageFileDeviceRef : c.dvd ? dvd() : cd());
+                  c.toImage ? kImageFileDeviceRef
+                  : c.dvd   ? dvd()
+                            : cd());
         if (c.toImage)
             BP_SetDstImageFilePath(burn.ref, Path("again.qrz").c_str(), kDestinationOwnImage);
         BP_SetSAO(burn.ref, true);
         const std::string log = PreparedLog(burn);
-        const bool told = log.find("Session  2 was written track at once: the copy is too") !=
-                          std::string::npos;
+        const bool told =
+            log.find("Session  2 was written track at once: the copy is too") != std::string::npos;
         EXPECT_EQ(told, !c.plannedAtOnce && !c.dvd) << c.name << "\n" << log;
         if (!c.dvd)
             EXPECT_EQ(burn.Pack().bSAO, c.plannedAtOnce) << c.name;

@@ -779,9 +779,8 @@ TEST_F(CopyRunTest, AnOwnImageOpenedAsADocumentIsTheProjectBurntDirectly) {
         std::vector<std::string> project = AudioProject("project " + row, 2);
         if (c.cdExtra) {
             dir.WriteFile("files " + row + "/numbers.txt", std::string(300000, '7'));
-            project.insert(project.end(),
-                           {"--format", "514", "--xa", (dir.Path() / ("files " + row)).string(),
-                            "--cd-extra"});
+            project.insert(project.end(), {"--format", "514", "--xa",
+                                           (dir.Path() / ("files " + row)).string(), "--cd-extra"});
         }
         const fs::path image = OwnImageOf(project, "project " + row + ".qrz", c.sao);
         gui::ProjectDocument* document = OpenDocument(QPath(image));

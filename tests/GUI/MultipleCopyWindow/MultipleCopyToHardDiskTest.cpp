@@ -269,8 +269,8 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDir
     ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));
     std::vector<std::string> project = AudioProject("extra", 2);
     dir.WriteFile("extra files/numbers.txt", std::string(300000, '7'));
-    project.insert(project.end(), {"--format", "514", "--xa",
-                                   (dir.Path() / "extra files").string(), "--cd-extra"});
+    project.insert(project.end(), {"--format", "514", "--xa", (dir.Path() / "extra files").string(),
+                                   "--cd-extra"});
     ChooseImage(OwnImageOf(project, "extra.qrz", false));
     ASSERT_EQ(multiple->fileImageType, 1u);
     const std::vector<deviceRef> job = recorders.Take(false);
@@ -280,8 +280,7 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDir
     int copies = 0;
     for (deviceRef r : job) {
         EXPECT_EQ(LoggedBurnType(r), "TAO");
-        copywindowtest::ExpectSameDisc(Export(r, "extra copy " + std::to_string(++copies)),
-                                       direct);
+        copywindowtest::ExpectSameDisc(Export(r, "extra copy " + std::to_string(++copies)), direct);
     }
 }
 

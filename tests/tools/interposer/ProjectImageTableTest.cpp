@@ -148,8 +148,7 @@ TEST_P(ProjectImageTable, TheImageBurntIsTheProjectBurntDirectly) {
     const auto image = drives.Dir() / "project.qrz";
     const auto toImage = Burn(drives, project, c.sao, "image:" + image.string());
     ASSERT_EQ(toImage.exitCode, 0) << Output(toImage);
-    const auto copy =
-        Burn(drives, {"--copy", "qrz:" + image.string()}, c.copySao, "emulated:1");
+    const auto copy = Burn(drives, {"--copy", "qrz:" + image.string()}, c.copySao, "emulated:1");
     ASSERT_EQ(copy.exitCode, 0) << Output(copy);
 
     const std::string directToc = ReadTocOf(drives, 0);
