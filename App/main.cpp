@@ -16,6 +16,7 @@
 #include "GUI/Shell/AppController.h"
 #include "Platform/Kit/Core/Instance/InstanceChannel.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
+#include "Platform/Kit/Widgets/Application/FirstUseWarming.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
 namespace {
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // The libraries' first reads of pictures, cursors and the compose table, ahead on a worker.
+    platform::kit::warmFirstUsesAhead();
     gui::AppController::initialize();
     app::DriveEnvironment drives;
     if (!drives.error().empty())

@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen outline_bench [files]     (1,048,574: 1,048,575 rows with the disc)
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTreeView>
@@ -205,6 +206,20 @@ Figure Reload(Subject& s, int rows) {
     return {longest, s.at(rows - 1).isValid()};
 }
 
+// A screen reader asked for every row's cell, then the rows are reset as a window's closing
+// resets them: the cells it was given are let go.
+Figure WalkedReload(Subject& s, int rows) {
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&s.view);
+    QAccessibleTableInterface* table = view != nullptr ? view->tableInterface() : nullptr;
+    if (table == nullptr)
+        return {0, false};
+    int walked = 0;
+    for (int row = 0; row < table->rowCount(); ++row)
+        walked += table->cellAt(row, 0) != nullptr ? 1 : 0;
+    const double longest = s.Longest(s.reload);
+    return {longest, walked == rows && s.at(rows - 1).isValid()};
+}
+
 Figure Keys(Subject& s, int rows) {
     s.view.setCurrentIndex(s.at(1));
     double longest = s.Key(Qt::Key_Down);
@@ -306,6 +321,7 @@ const std::vector<Route>& Routes() {
         {"open the folder", Open},
         {"close the folder", Close},
         {"reload with it open", Reload},
+        {"reload after a reader walked each row", WalkedReload},
         {"Down, Page Down, End, Home", Keys},
         {"click", Click},
         {"shift-click half the rows", ShiftClick},

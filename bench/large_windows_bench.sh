@@ -17,7 +17,9 @@
 #       figures; tests/gui-e2e/large_panel_cases.py --openings N for another count, --files N
 #       for another home), left-out-alerts (the left-out alert of an audio drop, an MP3 drop
 #       and an MP3 Add... of a folder, each the first adding of a fresh program, with a
-#       damaged sound file of gigabytes among the files)
+#       damaged sound file of gigabytes among the files), first-uses (the launch, a data
+#       project's New Folder, the first key typed and the quit's question, with the files the
+#       window system's libraries read at those first uses out of the page cache)
 # Steps print their own time and longest stall ("step: ..."). The panel cases run in the
 # locale a user has (LANG, en_US.UTF-8 when unset or C): the panels sort a folder's names in
 # its collation.
@@ -37,6 +39,7 @@ script_of() {
         *-panel-*) echo tests/gui-e2e/large_panel_cases.py ;;
         play-list-import) echo tests/gui-e2e/play_list_import_cases.py ;;
         left-out-alerts) echo tests/gui-e2e/left_out_alert_cases.py ;;
+        first-uses) echo tests/gui-e2e/first_use_cases.py ;;
         *) echo tests/gui-e2e/large_adding_cases.py ;;
     esac
 }

@@ -16,6 +16,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "Engine/FileTree/ReadPermission.h"
 #include "Platform/Files/AppleDouble.h"
 #include "Platform/Files/Catalog.h"
@@ -146,10 +147,7 @@ class Walk {
         }
         // One that may be listed but not entered would name each entry for its parent's fault.
         if (MayNotReadFolder(path)) {
-            LeaveOut(path,
-                     rules_.unreadableRefusal.empty() ? ErrorText(EACCES)
-                                                      : rules_.unreadableRefusal,
-                     kContentLeftOut, EACCES);
+            LeaveOut(path, UnreadableFolderRefusal(path), kContentLeftOut, EACCES);
             return;
         }
         const Listing listing = ListFolder(path);
@@ -234,15 +232,21 @@ class Walk {
             return;
         }
         const bool passes = !rules_.passesFilter || rules_.passesFilter(entry.name);
+        const auto unreadable = [&] {
+            return !rules_.unreadableRefusal.empty() &&
+                   (folderItem ? MayNotReadFolder(path)
+                               : S_ISREG(st->stx_mode) && MayNotRead(path));
+        };
+        // A file named is named for what keeps it out first, whatever its name says: a pipe,
+        // a link to nothing, a file the user may not read.
         if (!folderItem && !passes) {
             if (!rules_.filterRefusal.empty())
-                LeaveOut(path, rules_.filterRefusal, kLeftOut);
+                LeaveOut(path, FilterRefusalOf(path, unreadable), kLeftOut);
             return;
         }
-        if (!rules_.unreadableRefusal.empty() &&
-            (folderItem ? MayNotReadFolder(path)
-                        : S_ISREG(st->stx_mode) && MayNotRead(path))) {
-            LeaveOut(path, rules_.unreadableRefusal, kLeftOut);
+        if (unreadable()) {
+            LeaveOut(path, folderItem ? UnreadableFolderRefusal(path) : rules_.unreadableRefusal,
+                     kLeftOut);
             return;
         }
         const bool package = folderItem && rules_.isPackage && rules_.isPackage(path);
@@ -271,6 +275,19 @@ class Walk {
         AddItem(path, title, link, package, parent, info);
     }
 
+    std::string UnreadableFolderRefusal(const std::string& path) const {
+        if (!rules_.unenterableRefusal.empty() && MayListButNotEnter(path))
+            return rules_.unenterableRefusal;
+        return rules_.unreadableRefusal.empty() ? ErrorText(EACCES) : rules_.unreadableRefusal;
+    }
+
+    template <class Unreadable>
+    std::string FilterRefusalOf(const std::string& path, const Unreadable& unreadable) const {
+        if (rules_.refusesContent)
+            return rules_.refusesContent(path).value_or(rules_.filterRefusal);
+        return unreadable() ? rules_.unreadableRefusal : rules_.filterRefusal;
+    }
+
     void AddItem(const std::string& path, const std::string& title, bool link, bool package,
                  FS_Node* parent, const FSCatalogInfo& info) {
         const FSRef ref{path, link};
@@ -289,12 +306,20 @@ class Walk {
         } else if (link && !rules_.leavesOutPackages) {
             setSymbolic(node, true);
         }
-        const int16_t rc = tree_ ? AddTreeNode(tree_, node, parent) : parent->AddChild(node);
+        const int16_t rc = Add(node, parent);
         if (rc != engine_error::kNone) {
             TakeTwin(path, node, parent, rc, info);
             return;
         }
-        if (folder) {
+        Added(path, node, info);
+    }
+
+    int16_t Add(FS_Node* node, FS_Node* parent) {
+        return tree_ ? AddTreeNode(tree_, node, parent) : parent->AddChild(node);
+    }
+
+    void Added(const std::string& path, FS_Node* node, const FSCatalogInfo& info) {
+        if (IsFolderNode(node) != 0) {
             if (rules_.folderAdded)
                 rules_.folderAdded(node);
             ReadFolder(path, node, IdOf(info));
@@ -310,10 +335,17 @@ class Walk {
                   const FSCatalogInfo& info) {
         FS_Node* twin = rc == engine_error::kTitleExists ? CaseTwin(parent, GetTitleNode(node))
                                                           : nullptr;
-        const bool merge = IsFolderNode(node) != 0 && twin != nullptr && IsFolderNode(twin) != 0;
-        // Two names the folder tells apart by bytes that are not UTF-8 can read the same.
+        // Two names the folder tells apart by bytes that are not UTF-8 can read the same: the
+        // later one is numbered, as the disc numbers names that normalize alike.
         const bool sameReading =
             twin != nullptr && std::strcmp(GetTitleNode(twin), GetTitleNode(node)) == 0;
+        if (sameReading &&
+            AddUnderNumberedTitle(node, parent, [&](FS_Node* n) { return Add(n, parent); })) {
+            Added(path, node, info);
+            return;
+        }
+        const bool merge = !sameReading && IsFolderNode(node) != 0 && twin != nullptr &&
+                           IsFolderNode(twin) != 0;
         termNode(node);
         if (merge) {
             ReadFolder(path, twin, IdOf(info));

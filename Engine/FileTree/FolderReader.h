@@ -49,6 +49,8 @@ struct FolderReadRules {
     // Not empty: a file the user may not read, or a folder they may not list or enter, is left
     // out named, with these words as its why; such a folder makes no node.
     std::string unreadableRefusal;
+    // For a folder the user may list but not enter, when not empty: its why instead.
+    std::string unenterableRefusal;
     // Whether the folder at `path` is a package. Null: none is.
     std::function<bool(const std::string& path)> isPackage;
     // A special file, or a link the rule does not follow, enters as one item standing for

@@ -14,4 +14,8 @@ bool MayNotRead(const std::string& path);
 // may not enter it: nothing in it can be read, whatever it holds.
 bool MayNotReadFolder(const std::string& path);
 
+// True when the user may list the folder at `path` (links followed) but not enter it: its
+// names show, nothing in it opens.
+bool MayListButNotEnter(const std::string& path);
+
 }  // namespace engine::filetree

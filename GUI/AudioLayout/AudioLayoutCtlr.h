@@ -173,6 +173,9 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
         std::shared_ptr<const AudioMeasureOffer::Measures> measures;
     };
     bool FilterTakes(const QString& path) const;
+    LeftOutReason FilterChoice() const;
+    bool ShowsAll() const;
+    LeftOutReason FolderFileRefusal(const QString& path) const;
     void HandOverJobs(std::vector<CDTrackCopyJob>& jobs);
     bool AtTrackLimit() const;
     // Tells of the track limit, naming `overLimit`, after the files left out before it.

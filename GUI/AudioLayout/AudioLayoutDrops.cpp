@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -93,8 +94,9 @@ unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
         const QStringList paths = info.draggingPasteboard().filenames().value_or(QStringList());
         const bool fromHere = info.draggingSource(DragTypes()) == &view;
         for (const QString& path : paths) {
+            // A folder's tracks go where the line shows, as a file's do.
             if (isFolder(path)) {
-                view.setDropRowDropOperation(-1, DropOperation::On);
+                view.setDropRowDropOperation(row, DropOperation::Above);
                 return platform::kit::kDragOperationCopy;
             }
             if (FilterTakes(path)) {
@@ -314,9 +316,11 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
     return {[paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
                 const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
                 auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+                // Under "All" a folder's file the filter refuses is named by what it holds.
                 auto measure = [&](const QString& file, bool filtered) {
                     if (!IsProtectedM4P(file) &&
-                        (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
+                        (!filtered || filter == all ||
+                         VYRUtils::filterTestFilter(file, filter, all)) &&
                         !VYRUtils::audioNeedsConvert(file))
                         (*measures)[file] = MeasureWithDecoder(file);
                     ++items;
@@ -414,15 +418,26 @@ bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row, std::vector<CDTr
     if (IsRefusedM4P(path))
         return true;
     if (!FilterTakes(path)) {
-        // The filter's choice, unless the file holds no sound at all; under "All" no filter
-        // chose: the window takes no sound of that kind.
-        const LeftOutReason choice = filterExtension_ == GuiString(GuiKey("All"))
-                                         ? LeftOutReason::kKindNotTaken
-                                         : LeftOutReason::kFilter;
-        leftOut_.push_back({path, trackFileProblem(path).value_or(choice)});
+        leftOut_.push_back({path, trackFileProblem(path).value_or(FilterChoice())});
         return true;
     }
     return AddCandidateFile(path, row, jobs);
+}
+
+// The filter's choice; under "All" no filter chose: the window takes no sound of that kind.
+LeftOutReason AudioLayoutCtlr::FilterChoice() const {
+    return ShowsAll() ? LeftOutReason::kKindNotTaken : LeftOutReason::kFilter;
+}
+
+bool AudioLayoutCtlr::ShowsAll() const {
+    return filterExtension_ == GuiString(GuiKey("All"));
+}
+
+// A file of a folder the filter refuses: a chosen filter's choice, named without opening the
+// file; under "All" what the file holds, as for a file chosen itself.
+LeftOutReason AudioLayoutCtlr::FolderFileRefusal(const QString& path) const {
+    return ShowsAll() ? trackFileProblem(path).value_or(LeftOutReason::kKindNotTaken)
+                      : LeftOutReason::kFilter;
 }
 
 bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int& row,
@@ -505,6 +520,7 @@ AudioLayoutCtlr::FolderFiles AudioLayoutCtlr::FilesOf(const QString& folder,
     rules.stop = stop;
     // A folder the user may not read is named as such, never walked as an empty one.
     rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
     rules.folderAdded = [&read](FS_Node* node) {
         read.folders.emplace_back(GetFullPathNameNode(node));
     };
@@ -536,6 +552,8 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
     std::vector<QString> accounted;
     for (const LeftOutFile& file : walkLeftOut)
         accounted.push_back(file.path);
+    // Files the filter refused, named unless their folder is named for holding none it takes.
+    LeftOutFiles refused;
     const std::vector<std::string>& files = read.files;
     for (auto file = files.begin(); file != files.end(); ++file) {
         if (AtTrackLimit()) {
@@ -551,8 +569,10 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
             accounted.push_back(entry);
             continue;
         }
-        if (!FilterTakes(entry))
+        if (!FilterTakes(entry)) {
+            refused.push_back({entry, FolderFileRefusal(entry)});
             continue;
+        }
         accounted.push_back(entry);
         if (!AddCandidateFile(entry, row, jobs))
             return WalkEnd::NoSpace;
@@ -560,6 +580,21 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,
     const LeftOutFiles empty = foldersHoldingNothing(
         folder, read.folders, accounted, [](const QString&) { return LeftOutReason::kNoTracks; });
     leftOut_.insert(leftOut_.end(), empty.begin(), empty.end());
+    QSet<QString> namedFolders;
+    for (const LeftOutFile& named : empty)
+        namedFolders.insert(named.path);
+    const auto inNamedFolder = [&namedFolders](QString path) {
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/')) {
+            path.truncate(slash);
+            if (namedFolders.contains(path))
+                return true;
+        }
+        return false;
+    };
+    for (const LeftOutFile& file : refused) {
+        if (!inNamedFolder(file.path))
+            leftOut_.push_back(file);
+    }
     HandOverJobs(jobs);
     return WalkEnd::Done;
 }

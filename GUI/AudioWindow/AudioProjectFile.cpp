@@ -25,7 +25,7 @@ void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
-        setCdText(*cdText);
+        noteUnreadProjectEntries(setCdText(*cdText));
     if (auto* filter = outlet<PopUpButton>(QStringLiteral("audioFilterButton"));
         filter != nullptr && layoutFile.dataFilterIndex() >= 0 &&
         layoutFile.dataFilterIndex() < filter->count())

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <mutex>
 
 #include "Base/OutsideFile.h"
@@ -262,11 +263,14 @@ LogAppends& Appends() {
 
 // The next log to move, or else the next to append, in `path`; false when none is left (the
 // worker is then done).
+// The paths are moved out of the queues, never copied into the worker's string: a copy
+// assignment shares the text through Qt's out-of-line code, whose count ThreadSanitizer
+// cannot see, and the queue's string freed later would look unsynchronised.
 bool TakeNextLog(LogAppends& appends, QString* path, bool* move) {
     std::lock_guard<std::mutex> guard(appends.mutex);
     *move = !appends.unmoved.empty();
     if (*move) {
-        *path = appends.unmoved.front();
+        *path = std::move(appends.unmoved.front());
         appends.unmoved.pop_front();
         appends.moving = true;
         return true;
@@ -275,7 +279,7 @@ bool TakeNextLog(LogAppends& appends, QString* path, bool* move) {
         appends.working = false;
         return false;
     }
-    *path = appends.waiting.front();
+    *path = std::move(appends.waiting.front());
     appends.waiting.pop_front();
     return true;
 }

@@ -118,6 +118,7 @@ datalayout::FolderReadRules DataLayoutCtlr::ReadRules(datalayout::LeftOutList* l
     };
     rules.markTemporary = isDiscSpanningOn_;
     rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
     // A pipe, a device or a link to nothing met in a folder is named as a chosen one is.
     rules.refusesContent = walkContentRule({});
     rules.leftOut = leftOut;

@@ -14,6 +14,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -116,6 +117,14 @@ void DataLayoutCtlr::MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
 // ---- copy from another data outline ----
 
 void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
+    datalayout::LeftOutList clashes;
+    // Whether the copy went in; one whose title the target holds already is named.
+    const auto add = [&](FS_Node* copy, FS_Node* item) {
+        const int16_t rc = AddTreeNode(treeData_, copy, target);
+        if (rc == engine_error::kTitleExists)
+            clashes.push_back({GetFullPathNameNode(item), {}, {}, true});
+        return rc == 0;
+    };
     for (FS_Node* item : nodes) {
         const char* title = GetTitleNode(item);
         const bool folder = IsFolderNode(item) != 0;
@@ -126,7 +135,7 @@ void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
                 continue;
             FS_Node* copy = initNode(nullptr, title, nullptr, false);
             recursiveAddNodeChildrenWithoutImportUseParent(item, copy);
-            if (GetNumberOfChildren(copy) == 0 || AddTreeNode(treeData_, copy, target) != 0) {
+            if (GetNumberOfChildren(copy) == 0 || !add(copy, item)) {
                 termNode(copy);
                 continue;
             }
@@ -135,7 +144,7 @@ void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
             FS_Node* copy = initNode(nullptr, title, nullptr, false);
             SetIsExpandedNode(copy, true);
             recursiveAddNodeChildrenWithoutImportUseParent(item, copy);
-            if (AddTreeNode(treeData_, copy, target) != 0) {
+            if (!add(copy, item)) {
                 termNode(copy);
                 continue;
             }
@@ -153,7 +162,7 @@ void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
                 SetIsExpandedNode(copy, true);
                 CCIterateFolder(ref, copy);
             }
-            if (AddTreeNode(treeData_, copy, target) != 0) {
+            if (!add(copy, item)) {
                 termNode(copy);
                 continue;
             }
@@ -162,6 +171,7 @@ void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
     }
     Post(PYQ_FilesAddedNotification);  // C6, once for the whole drop
     Post(PYQ_LayoutChangedNotification);
+    ReportLeftOut(clashes);
 }
 
 // ---- previous sessions ----
@@ -315,8 +325,7 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
 // then takes without walking the node again.
 int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
                                    bool merging, bool counted) {
-    const int16_t rc = counted ? AddCountedTreeNode(treeData_, node, parent)
-                               : AddTreeNode(treeData_, node, parent);
+    const int16_t rc = engine::filetree::AddOrNumber(treeData_, node, parent, counted);
     if (rc == 0) {
         MarkTemporary(node);
         droppedNodes_.push_back(node);

@@ -50,6 +50,13 @@ bool MayNotReadFolder(const QString& path) {
     return engine::filetree::MayNotReadFolder(platform::kit::nativePathString(path));
 }
 
+// Why the user may not read a folder: its names may show though nothing in it opens.
+LeftOutReason UnreadableFolderReason(const QString& path) {
+    return engine::filetree::MayListButNotEnter(platform::kit::nativePathString(path))
+               ? LeftOutReason::kNoOpenPermission
+               : LeftOutReason::kNoReadPermission;
+}
+
 }  // namespace
 
 std::optional<LeftOutReason> fileKindProblem(const QString& path) {
@@ -86,7 +93,7 @@ std::optional<LeftOutReason> folderLinkProblem(const QString& path) {
 std::optional<LeftOutReason> chosenFolderProblem(const QString& path) {
     // Nothing of it could be read: a burn would stop on it, or write it empty.
     if (MayNotReadFolder(path))
-        return LeftOutReason::kNoReadPermission;
+        return UnreadableFolderReason(path);
     return folderLinkProblem(path);
 }
 
@@ -118,7 +125,7 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
 LeftOutReason folderLeftOutReason(const QString& path) {
     // A folder the user may not read lists as empty.
     if (MayNotReadFolder(path))
-        return LeftOutReason::kNoReadPermission;
+        return UnreadableFolderReason(path);
     // Listed by its bytes: a name Qt cannot decode is an entry all the same.
     std::error_code error;
     return std::filesystem::is_empty(platform::kit::nativePathString(path), error)
@@ -144,6 +151,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Not A Regular File"));
         case LeftOutReason::kNoReadPermission:
             return GuiString(GuiKey("Left Out No Read Permission"));
+        case LeftOutReason::kNoOpenPermission:
+            return GuiString(GuiKey("Left Out No Open Permission"));
         case LeftOutReason::kMissing:
             return GuiString(GuiKey("Left Out Missing"));
         case LeftOutReason::kTrackLimit:
@@ -168,6 +177,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out Nothing Of Kind"));
         case LeftOutReason::kKindNotTaken:
             return GuiString(GuiKey("Left Out Kind Not Taken"));
+        case LeftOutReason::kNameTaken:
+            return GuiString(GuiKey("Left Out Name Taken"));
         case LeftOutReason::kOther:
             break;
     }
@@ -184,7 +195,7 @@ LeftOutFile leftOutOfWalk(const QString& path, const QString& why) {
         return {path, *kind, {}};
     // A folder it could not read is named as a chosen one is; any other with the walk's words.
     if (kind && MayNotReadFolder(path))
-        return {path, LeftOutReason::kNoReadPermission, {}};
+        return {path, UnreadableFolderReason(path), {}};
     return {path, LeftOutReason::kOther, why};
 }
 

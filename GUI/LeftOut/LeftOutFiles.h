@@ -23,6 +23,7 @@ enum class LeftOutReason {
     kLinkChain,     // a chain of links longer than the system follows
     kNotRegular,    // a pipe, a device, a socket
     kNoReadPermission,  // a file the user may not read
+    kNoOpenPermission,  // a folder the user may list but not enter
     kMissing,       // nothing at the path
     kTrackLimit,    // past the tracks a disc holds
     kMovieLimit,    // past the movies a video disc holds
@@ -35,6 +36,7 @@ enum class LeftOutReason {
     kEmptyFolder,   // a folder holding nothing at all
     kNothingOfKind, // a folder holding nothing of the window's kind
     kKindNotTaken,  // a sound file of a kind the window takes under no filter
+    kNameTaken,     // the target folder already holds an item of its name
     kOther,         // the folder walk's own words, in `why`
 };
 

@@ -51,7 +51,7 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
-        setCdText(*cdText);
+        noteUnreadProjectEntries(setCdText(*cdText));
     SelectFilterIndex("audioFilterButton", layoutFile.dataFilterIndex());
     if (auto* title = outlet<TextField>(QStringLiteral("audioTitleField")))
         title->setStringValue(layoutFile.Title().value_or(QString()));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
@@ -137,6 +138,11 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     entry.output = output;
     entry.source = source;
     entry.parent = parent;
+    // A folder of no source of its own holds a folder read ahead of a drop, which reaches the
+    // tree as the node made of the source's own folder.
+    if (parent != nullptr && std::string_view(GetFullPathNameNode(parent)) == "-")
+        entry.sourceFolder =
+            platform::kit::nativePath(QFileInfo(source).absolutePath()).toStdString();
     PlaceNew(entry);
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->waiting.push_back(std::move(entry));
@@ -211,6 +217,25 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
 }
 
+// The folder may have left the layout meanwhile, or reached it as another node (see
+// `sourceFolder`). The handle is only compared with the tree's live folders; failing it, the
+// result goes to the folder made of the source's own folder when it was read ahead, else to
+// the root.
+FS_Node* Mp3AacConversion::ParentOf(const Entry& entry) const {
+    FS_Tree* tree = model_.treeData_;
+    FS_Node* sourceFolder = nullptr;
+    for (FS_Node* node : datalayout::nodesOfTree(tree)) {
+        if (IsFolderNode(node) == 0)
+            continue;
+        if (node == entry.parent)
+            return node;
+        if (sourceFolder == nullptr && !entry.sourceFolder.empty() &&
+            entry.sourceFolder == GetFullPathNameNode(node))
+            sourceFolder = node;
+    }
+    return sourceFolder != nullptr ? sourceFolder : GetRootTreeNode(tree);
+}
+
 FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Tree* tree = model_.treeData_;
     const QByteArray path = platform::kit::nativePath(entry.output);
@@ -224,13 +249,7 @@ FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
         termNode(node);
         return nullptr;
     }
-    // The folder may have left the layout meanwhile: its handle is only compared with the
-    // tree's live nodes; the result then goes to the root.
-    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
-    FS_Node* parent = std::binary_search(live.begin(), live.end(), entry.parent)
-                          ? entry.parent
-                          : GetRootTreeNode(tree);
-    if (AddTreeNode(tree, node, parent) != 0) {
+    if (AddTreeNode(tree, node, ParentOf(entry)) != 0) {
         model_.Discard(node);
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
@@ -46,6 +47,8 @@ class Mp3AacConversion {
         QString output;  // the AIFF file
         QString source;
         FS_Node* parent = nullptr;  // checked against the tree before use, never followed
+        // Where the source lies: a folder read ahead reaches the tree as another node.
+        std::string sourceFolder;
         Anchor after;
         uint64_t ticket = 0;
         bool converted = false;
@@ -58,6 +61,8 @@ class Mp3AacConversion {
     void TakeResults(const std::vector<Entry>& entries);
     // The node the result was added as; null when it was not.
     FS_Node* AddConverted(const Entry& entry);
+    // The live folder of the tree the entry's result goes into; the root when it left.
+    FS_Node* ParentOf(const Entry& entry) const;
     // Gives a new entry its ticket and its place: behind the play list's last file, or behind
     // the entry queued just before it when nothing was listed since.
     void PlaceNew(Entry& entry);

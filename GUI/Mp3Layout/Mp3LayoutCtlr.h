@@ -70,6 +70,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool keepsReadFolder(FS_Node* folder) override;
     void reportLeftOut() override;
     void notePastCap(const QString& path) override;
+    void reportNameClashes(const QStringList& paths) override;
 
     // Mp3LayoutModel
     FS_List* listRef() override { return listRef_; }
@@ -177,6 +178,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // A file or link that holds nothing to encode, or a folder of none, is named.
     PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem);
     PathResult AddNewNode(FS_Node* node, bool folder, FS_Node* target, bool hasTargetItem);
+    bool AddOrName(FS_Node* node, FS_Node* parent, const char* source);
     // Whether a file named `name` at `path` goes into the layout by the switch, the filter
     // and the m4p rule; an AAC file is handed to conversion instead.
     bool TakesFile(const QString& path, FS_Node* parent);

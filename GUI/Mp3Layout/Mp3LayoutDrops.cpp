@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
@@ -36,6 +38,15 @@ using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 namespace fs = std::filesystem;
 
+// Up to this size an MP3 file is judged by its first frame alone (folders of tens of
+// thousands of songs are read); beyond it, longer than a song at the highest bit rate runs,
+// also by the decoder.
+constexpr uintmax_t kMp3BytesTakenByHeader = 32u << 20;
+// Free-format MPEG audio tops at 640 kbit/s; tags and pictures ahead of the frames take up to
+// a few megabytes.
+constexpr uintmax_t kMostMp3BytesPerSecond = 640'000 / 8;
+constexpr uintmax_t kMostMp3TagBytes = 16u << 20;
+
 // Protected AAC files play only in the program that bought them.
 constexpr int32_t kLastQuickTimeDecodingM4P = 0x06517FFF;
 
@@ -56,32 +67,46 @@ bool RefusedM4P(const QString& path) {
            VYRUtils::quickTimeVersionLong() > kLastQuickTimeDecodingM4P;
 }
 
-// What an MP3 disc takes: a file named as an MP3 file that starts as the MP3 reader opens a
-// stream (its header only: folders of tens of thousands of songs are read), or a file with
-// sound to encode. An AAC file's conversion tells of its own faults. `soundProblem` says why
-// a file holds no sound.
-ContentTest Mp3Content(std::optional<LeftOutReason> (*soundProblem)(const QString& path)) {
-    return [soundProblem](const QString& path) -> std::optional<LeftOutReason> {
+// What an MP3 CD takes of a file chosen or met in a folder: an MP3 file that starts as an MP3
+// stream (its header only: folders of tens of thousands of songs are read; one of more bytes
+// than a song at the highest bit rate is also decoded, and its sound must fill its bytes), or
+// a file with sound to encode. An AAC file's conversion tells of its own faults. `measure` is
+// the decoder's measure of a file.
+ContentTest Mp3Content(AudioMeasure (*measure)(const QString& path)) {
+    return [measure](const QString& path) -> std::optional<LeftOutReason> {
         if (VYRUtils::audioNeedsConvert(path))
             return std::nullopt;
         if (!IsMp3(path))
-            return soundProblem(path);
-        if (!platform::files::FileStartsAsMp3(platform::kit::nativePath(path).toStdString()))
+            return measuredProblem(measure(path));
+        const std::string native = platform::kit::nativePath(path).toStdString();
+        if (!platform::files::FileStartsAsMp3(native))
             return LeftOutReason::kNotMp3;
-        return std::nullopt;
+        std::error_code error;
+        const uintmax_t bytes = fs::file_size(native, error);
+        if (error || bytes <= kMp3BytesTakenByHeader)
+            return std::nullopt;
+        // Burnt as it is: a few seconds of frames before gigabytes of damage are no song.
+        const AudioMeasure measured = measure(path);
+        if (const std::optional<LeftOutReason> problem = measuredProblem(measured))
+            return problem;
+        const uintmax_t soundBytes =
+            measured.frames / measured.timeScale * kMostMp3BytesPerSecond + kMostMp3TagBytes;
+        return bytes > soundBytes ? std::optional(LeftOutReason::kNotMp3) : std::nullopt;
     };
 }
 
 // On the main thread: the measures a drop's worker took, else the decoder's.
 const ContentTest& Mp3ContentHere() {
-    static const ContentTest test = Mp3Content(&trackFileProblem);
+    static const ContentTest test = Mp3Content([](const QString& path) {
+        const AudioMeasure* offered = AudioMeasureOffer::Find(path);
+        return offered != nullptr ? *offered : MeasureWithDecoder(path);
+    });
     return test;
 }
 
 // On a worker: the decoder's measure itself.
 const ContentTest& Mp3ContentOnWorker() {
-    static const ContentTest test = Mp3Content(
-        [](const QString& path) { return measuredProblem(MeasureWithDecoder(path)); });
+    static const ContentTest test = Mp3Content(&MeasureWithDecoder);
     return test;
 }
 
@@ -217,10 +242,8 @@ bool Mp3LayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targe
             FS_Node* folder = initNode(nullptr, title, nullptr, false);
             SetIsExpandedNode(folder, true);
             recursiveAddNodeChildrenUseParent(item, folder);
-            if (AddTreeNode(treeData_, folder, target) != 0) {
-                Discard(folder);
+            if (!AddOrName(folder, target, GetFullPathNameNode(item)))
                 continue;
-            }
             Post(PYQ_FilesAddedNotification);
             Post(PYQ_LayoutChangedNotification);
             Reload();
@@ -244,6 +267,7 @@ bool Mp3LayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targe
     }
     Post(PYQ_FilesAddedNotification);
     Post(PYQ_LayoutChangedNotification);
+    reportLeftOut();
     return true;
 }
 
@@ -257,6 +281,7 @@ void Mp3LayoutCtlr::recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* 
             FS_Node* folder = initNode(path, title, destination, false);
             // A title clash left the copy outside: it is nobody's.
             if (GetParentNode(folder) != destination) {
+                reportNameClashes({platform::kit::pathText(path)});
                 termNode(folder);
                 continue;
             }
@@ -275,10 +300,8 @@ void Mp3LayoutCtlr::recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* 
             Post(PYQ_NoFreeSpaceNotification);
             return;
         }
-        if (AddTreeNode(treeData_, copy, destination) != 0) {
-            Discard(copy);
+        if (!AddOrName(copy, destination, path))
             continue;
-        }
         AppendToPlayList(copy);
     }
 }
@@ -363,6 +386,23 @@ void Mp3LayoutCtlr::reportLeftOut() {
         Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(leftOut_));
     leftOut_.clear();
     converting_.clear();
+}
+
+void Mp3LayoutCtlr::reportNameClashes(const QStringList& paths) {
+    for (const QString& path : paths)
+        leftOut_.push_back({path, LeftOutReason::kNameTaken});
+}
+
+// Adds `node` below `parent`; an item whose title the folder holds already is named, and any
+// that found no place is discarded with its encode entries. Whether it went in.
+bool Mp3LayoutCtlr::AddOrName(FS_Node* node, FS_Node* parent, const char* source) {
+    const int16_t rc = engine::filetree::AddOrNumber(treeData_, node, parent);
+    if (rc == 0)
+        return true;
+    if (rc == engine_error::kTitleExists)
+        reportNameClashes({platform::kit::pathText(source)});
+    Discard(node);
+    return false;
 }
 
 void Mp3LayoutCtlr::notePastCap(const QString& path) {
@@ -498,10 +538,8 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
 
 Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::AddNewNode(FS_Node* node, bool folder, FS_Node* target,
                                                     bool hasTargetItem) {
-    if (AddTreeNode(treeData_, node, target) != 0) {
-        Discard(node);
+    if (!AddOrName(node, target, GetFullPathNameNode(node)))
         return PathResult::kSkipped;
-    }
     if (!hasTargetItem)
         setupNodeInfo(node);
     Reload();
@@ -537,6 +575,8 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
     rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
         if (item.pastCap)
             notePastCap(platform::kit::pathText(item.path.c_str()));
+        else if (item.caseTwin)
+            reportNameClashes({platform::kit::pathText(item.path.c_str())});
     };
     return rules;
 }
@@ -597,7 +637,7 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
         rules.folderAdded = [&into](FS_Node* node) { into.NoteMade(node); };
         // Handed to ReadRules' own when the read is taken.
         rules.onLeftOut = [&into](const engine::filetree::LeftOutItem& item) {
-            if (item.pastCap)
+            if (item.pastCap || item.caseTwin)
                 into.leftOut().push_back(item);
         };
         return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(),

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "Base/EngineErrors.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -137,6 +139,14 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
                                     datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
+    // A pipe, a link to nothing or a file the user may not read is named as what it is,
+    // whatever its name says.
+    if (!folder) {
+        if (const std::optional<LeftOutReason> kind = fileKindProblem(path)) {
+            leftOut.push_back(Named(Native(path), *kind));
+            return;
+        }
+    }
     if (!folder && !filterTest(name)) {
         leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
         return;  // F2
@@ -170,7 +180,10 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
             return;
         }
     }
-    if (AddTreeNode(treeData_, node, target) != 0) {
+    if (const int16_t rc = engine::filetree::AddOrNumber(treeData_, node, target); rc != 0) {
+        // A name the target folder holds already is named, never left out without a word.
+        if (rc == engine_error::kTitleExists)
+            leftOut.push_back({Native(path), {}, {}, true});
         termNode(node);
         return;
     }

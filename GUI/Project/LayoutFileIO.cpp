@@ -175,9 +175,13 @@ LayoutFileIO::LayoutFileIO() : m_dict(QVariantMap{{kSignature, QString(kSignatur
 LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     PropertyList::Report report;
     PropertyList::Keep keep;
-    keep.topLevelKey = [](QStringView key) {
-        return std::any_of(std::begin(kKeys), std::end(kKeys),
-                           [key](const KeyRule& known) { return key == QLatin1String(known.key); });
+    keep.topLevelKey = [this](QStringView key) {
+        const bool known =
+            std::any_of(std::begin(kKeys), std::end(kKeys),
+                        [key](const KeyRule& rule) { return key == QLatin1String(rule.key); });
+        if (!known)
+            NoteUnknownKey(key);
+        return known;
     };
     keep.maxBytes = data.size() + kRecordBytesOverFile;
     keep.maxStringChars = kMaxStringChars;
@@ -192,37 +196,40 @@ LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     }
     if (value->typeId() != QMetaType::QVariantMap) {
         m_refusal = Refusal::kNoProject;
+        m_unknownKeys.clear();
+        m_unknownKeyCount = 0;
         return;
     }
     m_dict = value->toMap();
     m_recordersLeftOut = report.itemsLeftOut.value(QLatin1String(kDstRecorders));
 }
 
-// Keys of other kinds alone are let go: hand-made files carry a stray title or format, and
-// the window shows what it reads. A file whose blocks the kind reads none of is another kind
-// of project, which the window would show empty.
+// A key met again counts once among the few named; past them every one counts.
+void LayoutFileIO::NoteUnknownKey(QStringView key) {
+    if (m_unknownKeys.contains(key))
+        return;
+    ++m_unknownKeyCount;
+    if (m_unknownKeys.size() < kMostUnknownNamed)
+        m_unknownKeys << key.toString();
+}
+
+// Whatever the kind does not take is named: a save writes only what the window holds, so
+// another kind's key or block, or one no kind knows, would be gone from the file.
 LayoutFileIO::UnreadKeys LayoutFileIO::unreadKeys(ProjectKeys kept) const {
     UnreadKeys unread;
     if (!m_dict)
         return unread;
-    bool readsABlock = false;
-    QStringList blocksOfOtherKinds;
     for (const KeyRule& rule : kKeys) {
         const auto it = m_dict->constFind(QLatin1String(rule.key));
         if (rule.group == 0 || it == m_dict->constEnd())
             continue;
-        const bool block = rule.kind == Kind::kData;
-        if ((rule.group & kept) == 0) {
-            if (block)
-                blocksOfOtherKinds << QLatin1String(rule.key);
-        } else if (block) {
-            readsABlock = true;  // its reader tells a block of a wrong kind
-        } else if (!ReadsAs(*it, rule.kind)) {
-            unread.ofWrongKind << QLatin1String(rule.key);
-        }
+        if ((rule.group & kept) == 0)
+            unread.ofOtherKinds << QLatin1String(rule.key);
+        else if (rule.kind != Kind::kData && !ReadsAs(*it, rule.kind))
+            unread.ofWrongKind << QLatin1String(rule.key);  // a block's reader tells its own
     }
-    if (!readsABlock)
-        unread.ofOtherKinds = blocksOfOtherKinds;
+    unread.unknown = m_unknownKeys;
+    unread.unknownCount = m_unknownKeyCount;
     return unread;
 }
 

@@ -54,13 +54,18 @@ class LayoutFileIO {
 
     // What a kind does not take of the file as stored: keys it holds whose value is of
     // another kind than theirs (a list of recorders holding anything but recorders too; the
-    // blocks aside, whose readers tell them), and the blocks only other kinds read when it
-    // reads none of the file's.
+    // blocks aside, whose readers tell them), keys and blocks only other kinds read, and keys
+    // no kind knows (the first kMostUnknownNamed of them by name, `unknownCount` in all).
     struct UnreadKeys {
         QStringList ofWrongKind;
         QStringList ofOtherKinds;
-        bool empty() const { return ofWrongKind.isEmpty() && ofOtherKinds.isEmpty(); }
+        QStringList unknown;
+        qsizetype unknownCount = 0;
+        bool empty() const {
+            return ofWrongKind.isEmpty() && ofOtherKinds.isEmpty() && unknownCount == 0;
+        }
     };
+    static constexpr qsizetype kMostUnknownNamed = 20;
     UnreadKeys unreadKeys(ProjectKeys kept) const;
 
     // A new record holding only the signature.
@@ -152,6 +157,7 @@ class LayoutFileIO {
     std::optional<QString> String(const char* key) const;
     std::optional<QByteArray> Data(const char* key) const;
     bool OfOtherKind(const char* key, QMetaType::Type kind) const;
+    void NoteUnknownKey(QStringView key);
     std::optional<int> Integer(const char* key) const;
     bool Boolean(const char* key) const;
     void Set(const char* key, const QVariant& value);
@@ -173,4 +179,7 @@ class LayoutFileIO {
     std::optional<QVariantMap> m_dict;
     Refusal m_refusal = Refusal::kNone;
     qsizetype m_recordersLeftOut = 0;
+    // Top-level keys no kind knows, passed over as read: a few names and how many.
+    QStringList m_unknownKeys;
+    qsizetype m_unknownKeyCount = 0;
 };

@@ -180,6 +180,7 @@ bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
     std::vector<QString> accounted;
     std::vector<std::string> inner;
     rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
     rules.folderAdded = [&inner](FS_Node* node) { inner.emplace_back(GetFullPathNameNode(node)); };
     rules.onLeftOut = [this, &accounted](const engine::filetree::LeftOutItem& item) {
         leftOut_.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string_view>
 
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
@@ -94,11 +96,45 @@ int AudioInput::ReadPacket(AVPacket* packet) {
     return result;
 }
 
+namespace {
+
+// A RIFF sound file names its chunks in letters: one whose chunks before the format are not
+// so named is damaged, and the library would read it eight bytes a step to its bound.
+bool RiffChunksNamed(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char head[12] = {};
+    if (!file.read(head, sizeof head))
+        return true;
+    const std::string_view riff(head, 4);
+    if ((riff != "RIFF" && riff != "RF64" && riff != "BW64") ||
+        std::string_view(head + 8, 4) != "WAVE")
+        return true;  // not a RIFF sound file: the library's probe decides
+    constexpr int kChunksBeforeFormat = 256;
+    for (int i = 0; i < kChunksBeforeFormat; ++i) {
+        unsigned char chunk[8] = {};
+        if (!file.read(reinterpret_cast<char*>(chunk), sizeof chunk))
+            return true;  // the library tells what ends early
+        if (!std::all_of(chunk, chunk + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; }))
+            return false;
+        if (std::string_view(reinterpret_cast<const char*>(chunk), 4) == "fmt ")
+            return true;
+        const uint32_t size = byteorder::LoadLE<uint32_t>(chunk + 4);
+        file.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+    }
+    return true;
+}
+
+}  // namespace
+
 AudioInput OpenAudioInput(const std::string& path) {
     QuietLibraryLog();
     const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
     if (absolute.empty() || !IsRegularFile(absolute)) {
         engine::DiagLine("audio: %s is not a local regular file", path.c_str());
+        return {};
+    }
+    if (!RiffChunksNamed(absolute)) {
+        engine::DiagLine("audio: %s: a RIFF file of unnamed chunks", path.c_str());
         return {};
     }
     auto bound = std::make_unique<InputBound>(kProbeInputBound);
@@ -173,6 +209,8 @@ int64_t CountByPackets(const std::string& path, int sampleRate) {
         return 0;
     const int frameSize = stream.codecpar->frame_size;
     int64_t duration = 0;
+    int64_t longest = 0;  // of the packets before the last
+    int64_t last = 0;
     int64_t frames = 0;
     int64_t skipped = 0;
     CorruptRun corrupt;
@@ -185,15 +223,37 @@ int64_t CountByPackets(const std::string& path, int sampleRate) {
         }
         corrupt.Reset();
         if (packet->stream_index == input.stream) {
-            duration += std::max<int64_t>(packet->duration, 0);
+            const int64_t lasts = std::max<int64_t>(packet->duration, 0);
+            longest = std::max(longest, last);
+            last = lasts;
+            duration += lasts;
             frames += frameSize;
             skipped += SkippedSamples(*packet);
         }
         av_packet_unref(packet.get());
     }
-    if (frameSize > 0)
+    // The last packet's duration is what the last page's granule tells, which damage can
+    // make hours: no longer than the longest before it.
+    if (longest > 0 && last > longest)
+        duration -= last - longest;
+    // A lossless codec's last packet is short: its duration, not the frame size, counts.
+    if (frameSize > 0 && !IsLossless(stream))
         return frames - skipped;
     return av_rescale_q(duration, stream.time_base, AVRational{1, sampleRate}) - skipped;
+}
+
+// More samples per byte of file than any codec packs, even of silence: a header claiming more
+// is damaged, and the packets are counted instead.
+constexpr int64_t kMostFramesPerByte = 16384;
+
+bool DurationFitsFile(const std::string& path, const AVStream& stream, int sampleRate) {
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    const int64_t frames =
+        av_rescale_q(stream.duration, stream.time_base, AVRational{1, sampleRate});
+    return frames / kMostFramesPerByte <= static_cast<int64_t>(bytes);
 }
 
 }  // namespace
@@ -202,7 +262,8 @@ uint32_t SourceFrameCount(const std::string& path, const AudioInput& input, int 
     if (sampleRate <= 0)
         return 0;
     const AVStream& stream = *input.format->streams[input.stream];
-    const bool known = DurationKnown(*input.format, stream);
+    const bool known = DurationKnown(*input.format, stream) &&
+                       DurationFitsFile(path, stream, sampleRate);
     if (known && (IsLossless(stream) || stream.codecpar->frame_size <= 0))
         return ClampFrames(
             av_rescale_q(stream.duration, stream.time_base, AVRational{1, sampleRate}));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
+#include "Platform/Modules/ModuleLibraries.h"
 
 namespace platform::modules {
 namespace {
@@ -55,6 +56,12 @@ void* OpenModuleEntry(const ModuleFile& module) {
          ModuleCandidates(module, ProgramFolder(), CanonicalBuildRoot())) {
         if (::access(path.c_str(), R_OK) != 0)
             continue;
+        // The loader holds its lock for the whole load, and a main thread starting a thread
+        // meanwhile waits for it: the module and its libraries are read from disk before,
+        // without the lock.
+        std::vector<std::string> folders = LoadedLibraryFolders();
+        folders.push_back(path.substr(0, path.rfind('/')));
+        WarmModuleWithLibraries(path, folders);
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             engine::DiagLine("%s: %s cannot be loaded: %s", module.label, path.c_str(),

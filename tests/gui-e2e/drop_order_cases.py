@@ -17,7 +17,8 @@ its name order), and the disc burnt to an emulated CD-R holds them so, as vcd-in
 vcdxrip read it back. The row case drags a track of the audio table with the mouse and lets
 go on the first pixel line of a row and on the grid line under a row, where a person aims for
 "between rows": the track lands there, and cd-info reads the burnt disc's tracks in that
-order."""
+order. The folder case lets go of a drag whose first item is a folder on a row's first pixel
+line: its tracks and the file behind it land there, and the text file in it is named."""
 
 import os
 import re
@@ -28,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import blank_cd_r, fresh_folder, run_tool, text_of  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
-from file_drop import drop_files  # noqa: E402
+from file_drop import FileDrag, drop_files, top_level_window  # noqa: E402
 from large_adding_cases import mouse_drag, root_row  # noqa: E402
 from mp3_project_cases import show_play_list  # noqa: E402
 from project_steps import burn_from_window, new_project, window_offering  # noqa: E402
@@ -329,8 +330,53 @@ def audio_row_drag(options):
         raise StepFailed("the disc's tracks last %s seconds; the table read %s" % (on_disc, order))
 
 
+def audio_folder_drop(options):
+    """A drag from a file manager whose first item is a folder, let go on the first pixel line
+    of the second row: the folder's tracks, then the file behind it, stand there in order, and
+    the text file in the folder is named."""
+    folder = fresh_folder(options, "audio-folder-drop")
+    album = os.path.join(folder, "album")
+    os.makedirs(album)
+
+    def tone(path):
+        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "0.5",
+                  "sine", "440"])
+        return path
+
+    first = [tone(os.path.join(folder, name + ".wav")) for name in ("kilo", "lima", "mike")]
+    for name in ("oscar", "papa"):
+        tone(os.path.join(album, name + ".wav"))
+    notes = os.path.join(album, "notes.txt")
+    with open(notes, "w", encoding="utf-8") as out:
+        out.write("Words beside the songs.\n")
+    behind = tone(os.path.join(folder, "quebec.wav"))
+    titles = ("kilo", "lima", "mike", "oscar", "papa", "quebec")
+    with Session(options["--app"], options["--artifacts"], "audio-folder-drop") as run:
+        window = new_window(run, "Audio CD String", "Add Tracks", "the audio project window")
+        table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+        drop_files(run, first, table)
+
+        def shown():
+            return [cell.name for cell in run._walk(table) if cell.name in titles]
+
+        run.wait_for(lambda: shown() == list(titles[:3]), "the first tracks (%s)" % shown())
+        row = cell_extents(table, 1)
+        drag = FileDrag([album, behind])
+        try:
+            if not drag.drop_on(top_level_window(run, table), row.x + row.width // 2, row.y):
+                raise StepFailed("the program refused the folder's drop")
+        finally:
+            drag.close()
+        expect_alert_naming(run, "Invalid Audio Track(s)", [notes], "audio-folder-left-out")
+        expected = ["kilo", "oscar", "papa", "quebec", "lima", "mike"]
+        run.wait_for(lambda: shown() == expected,
+                     "the folder's tracks where the line showed (shown: %s)" % shown())
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"drops-named": drops_named, "audio-row-drag": audio_row_drag,
+                   "audio-folder-drop": audio_folder_drop,
                    "video-cd-drop": lambda options: video_drop(options, "video-cd-drop"),
                    "super-video-cd-drop":
                        lambda options: video_drop(options, "super-video-cd-drop")}))

@@ -154,18 +154,20 @@ def write_source_image(out, path):
 
 
 def write_project(path, tree_block=None, list_block=None, padding=0, recorders=0,
-                  source_image=False):
+                  source_image=False, data_format=False):
     """A project file streamed out as the program writes one; a block given as bytes is the
     value of another type stored instead of its data (AS_TEXT, AS_NUMBER). `padding` bytes of
     a key no kind reads make a file past the document limit; `recorders` names that many
-    destination recorders; with `source_image`, a copy's source is an image beside it."""
+    destination recorders; with `source_image`, a copy's source is an image beside it; with
+    `data_format`, the data disc's format is stored."""
     if os.path.exists(path):
         return
     partial = path + ".partial"
     with open(partial, "wb") as out:
         out.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
-                  b"<key>Signature</key><string>VYR PYQ 9988</string>\n"
-                  b"<key>Data File Format</key><integer>514</integer>\n")
+                  b"<key>Signature</key><string>VYR PYQ 9988</string>\n")
+        if data_format:
+            out.write(b"<key>Data File Format</key><integer>514</integer>\n")
         if source_image:
             write_source_image(out, path)
         for key, block in (("FSTree Map", tree_block), ("FSList Map", list_block)):
@@ -210,7 +212,7 @@ MOVIES_TOLD = Told("Too Many Tracks Title", "Too Many Video Tracks")
 REFUSED = Told(None, words=("larger than 500 MB",))
 DAMAGE_TOLD = {"tree": Told("Project Damaged Title", "Project Tree Damaged"),
                "list": Told("Project Damaged Title", "Project List Damaged")}
-# Blocks in a file of a kind that reads none of them: another kind of project.
+# Blocks in a file of a kind that does not read them: another kind of project's.
 OTHER_KIND_TOLD = Told("Project Damaged Title", "Project Of Another Kind")
 
 
@@ -233,6 +235,8 @@ class Case:
     padding: int = 0
     recorders: int = 0
     source_image: bool = False
+    # Holds the data disc's format, as the kinds of a data disc write it.
+    format: bool = False
     # A folder row the case then opens, as a person does: its title and files.
     opened_folder: tuple = None
 
@@ -244,23 +248,24 @@ Block = collections.namedtuple("Block", "keeps told reads", defaults=(None,))
 # its list's entries stand for the tree's files (none past them: the blocks are read together,
 # what they leave out and a damage told in one alert), and whether it copies from a source (an
 # image beside the project, see write_source_image).
-Kind = collections.namedtuple("Kind", "ext item_ext tree list list_of_tree source_image",
-                              defaults=(False, False))
+# The kinds of a data disc also keep its format, which their files hold.
+Kind = collections.namedtuple("Kind", "ext item_ext tree list list_of_tree source_image format",
+                              defaults=(False, False, False))
 TREE = Block(CAP_FILES, TREE_TOLD)
 TRACKS = Block(AUDIO_TRACKS, TRACKS_TOLD)
 MOVIES = Block(MOVIE_TRACKS, MOVIES_TOLD)
 
 # The kinds in the order the chooser offers them.
 KINDS = {
-    "data": Kind(".qmdata", "", TREE, None),
+    "data": Kind(".qmdata", "", TREE, None, format=True),
     "audio": Kind(".qmaudio", "", None, TRACKS),
-    "mixed": Kind(".qmmixed", "", TREE, TRACKS),
-    "extra": Kind(".qmextra", "", TREE, TRACKS),
+    "mixed": Kind(".qmmixed", "", TREE, TRACKS, format=True),
+    "extra": Kind(".qmextra", "", TREE, TRACKS, format=True),
     # The play list's entries are read as far as the cap's items; past the tree's files they
     # stand for nothing.
     "mp3": Kind(".qmmp3", ".mp3", TREE, Block(CAP_FILES, TREE_TOLD, ITEM_CAP),
                 list_of_tree=True),
-    "picture": Kind(".qmpicture", ".jpg", TREE, None),
+    "picture": Kind(".qmpicture", ".jpg", TREE, None, format=True),
     "vcd": Kind(".qmvcd", ".mpg", None, MOVIES),
     "svcd": Kind(".qmsvcd", ".mpg", None, MOVIES),
     "copy": Kind(".cdcp", "", None, None, source_image=True),
@@ -334,7 +339,7 @@ def kind_cases(name, kind):
     unread = [block for block in ("tree", "list") if block not in read]
     small = {block: min(SMALL_BLOCK, getattr(kind, block).keeps) for block in read}
     at_cap = {block: getattr(kind, block).keeps for block in read}
-    case = functools.partial(Case, kind.ext, source_image=kind.source_image)
+    case = functools.partial(Case, kind.ext, source_image=kind.source_image, format=kind.format)
     cases = {"empty": case(blocks_of(kind, {}), reopened=True)}
     for filled in [[block] for block in read] + ([read] if len(read) > 1 else []):
         count = PAST_RECORDS if len(filled) == 1 else min(PAST_RECORDS, tiny_count(
@@ -342,17 +347,15 @@ def kind_cases(name, kind):
         counts = dict(at_cap, **{block: count for block in filled})
         label = filled[0] if len(filled) == 1 else "both"
         cases["past-" + label] = case(**project_of(kind, counts))
-    # A kind that reads no block holds none of its own: blocks there are another kind's,
-    # told, and the file is not saved over unasked.
-    other_kind = {} if read else dict(alerts=(OTHER_KIND_TOLD,), short=True)
+    # Blocks the kind never reads, beside its own or alone, are another kind's: passed over
+    # unread, told, and the file is not saved over unasked.
+    other_kind = dict(alerts=(OTHER_KIND_TOLD,), short=True)
     if unread:
-        # Blocks the kind never reads beside its own: the window opens as if they were not
-        # there.
         count = PAST_RECORDS if read else tiny_count(2, TINY_RECORD)
+        own = project_of(kind, small)
         cases["past-unread" if read else "past-both"] = case(**dict(
-            project_of(kind, small),
-            blocks=blocks_of(kind, dict(small, **{block: count for block in unread})),
-            **other_kind))
+            own, blocks=blocks_of(kind, dict(small, **{block: count for block in unread})),
+            alerts=own["alerts"] + other_kind["alerts"], short=True))
     if read:
         cases["at-cap"] = case(reopened=True, **project_of(kind, at_cap))
     damages = {"type": {block: AS_TEXT for block in read or unread},
@@ -381,16 +384,17 @@ CASES.update({
                                 alerts=(Told("Recorders Left Out Title",
                                              words=("256", str(RECORDERS - 256))),)),
     "data-at-cap-open": Case(".qmdata", lambda: (tree(CAP_FILES, folder="Files"), None),
-                             tree_kept=kept(CAP_FILES), opened_folder=("Files", CAP_FILES)),
+                             tree_kept=kept(CAP_FILES), opened_folder=("Files", CAP_FILES),
+                             format=True),
     "data-at-cap-flat": Case(".qmdata", lambda: (flat(CAP_FILES), None),
-                             tree_kept=kept(CAP_FILES)),
+                             tree_kept=kept(CAP_FILES), format=True),
     # One file kept, the others clashing with its name.
     "data-identical": Case(".qmdata", lambda: (tree(tiny_count(1, IDENTICAL_RECORD),
                                                     identical=True), None),
                            tree_kept=(1, "a", "a"), alerts=(Told("Name Clash Title"),),
-                           short=True),
-    "data-tiny": Case(".qmdata", **project_of(KINDS["data"],
-                                              {"tree": tiny_count(1, TINY_RECORD)})),
+                           short=True, format=True),
+    "data-tiny": Case(".qmdata", format=True, **project_of(
+        KINDS["data"], {"tree": tiny_count(1, TINY_RECORD)})),
     "mp3-20000": Case(".qmmp3", lambda: (tree(20_000, ext=".mp3"), files(20_000, ext=".mp3")),
                       tree_kept=kept(20_000, ".mp3")),
     # Sound files to encode, as a saved project of them holds them: titled as their MP3s.
@@ -434,7 +438,8 @@ def project_file(options, case):
     path = os.path.join(folder, case + spec.ext)
     started = time.monotonic()
     tree_block, list_block = spec.blocks()
-    write_project(path, tree_block, list_block, spec.padding, spec.recorders, spec.source_image)
+    write_project(path, tree_block, list_block, spec.padding, spec.recorders, spec.source_image,
+                  spec.format)
     print("file: %s, %.1f MB (made in %.0f s)" % (path, os.path.getsize(path) / 1e6,
                                                  time.monotonic() - started))
     return path
@@ -490,8 +495,10 @@ def close_alert(run, alert):
 
 
 def texts_of(run, told):
-    """The texts an alert of `told` (see Told) holds, its keys resolved."""
-    keys = [run.text(key) for key in (told.title, told.message) if key]
+    """The texts an alert of `told` (see Told) holds, its keys resolved: a message's parts
+    around what it names."""
+    keys = [part for key in (told.title, told.message) if key
+            for part in run.text(key).split("%@") if part]
     return keys + list(told.words)
 
 

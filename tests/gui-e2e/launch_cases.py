@@ -177,7 +177,7 @@ def damaged_projects(options):
     plain = os.path.join(folder, "No Signature.qmdata")
     with open(plain, "wb") as out:
         out.write(b'<?xml version="1.0"?><plist version="1.0"><dict>'
-                  b'<key>Title</key><string>Plain</string></dict></plist>')
+                  b'<key>Volume Set Name</key><string>Plain</string></dict></plist>')
     try:
         with session(options, "damaged-projects", damaged + [plain]) as run:
             for path in damaged:

@@ -1,10 +1,12 @@
 """End-to-end case of the left-out alerts of the audio and MP3 windows in one run: a drop on
 the MP3 window of a text file named as MP3 (the program's first adding, which decodes nothing),
 then a drop on a second MP3 window, a folder added through a third one's Add panel and a drop
-on the audio table, each holding a damaged sound file of gigabytes (an MP3 frame, then zeros;
-sparse) and a text file named as sound. Each alert names both, and each step prints its longest main-thread
-stall: the run's stall probe holds the main thread to its budget while the module loads and
-the damaged file is read."""
+on the audio table, each holding damaged sound files of gigabytes (sparse: an MP3 frame, then
+zeros; a RIFF header of no chunk names, then zeros; on the MP3 windows two seconds of MP3
+frames, then zeros, which would be burnt as they are) and a text file named as sound. Each
+alert names them all, and each step prints its longest main-thread stall: the run's stall
+probe holds the main thread to its budget while the module loads and the damaged files are
+read."""
 
 import os
 import sys
@@ -21,20 +23,32 @@ from quillmar_e2e import Session, main  # noqa: E402
 # An MP3 frame header and a silent frame, then zeros: 4,000,000,000 bytes, a hole on disc.
 FRAME = b"\xff\xfb\x90\x00" + bytes(413)
 DAMAGED_BYTES = 4000000000
+# "RIFF", a size of the whole file and "WAVE", then no chunk of a name.
+RIFF = b"RIFF\xf0\xff\xff\xffWAVE"
+# Two seconds of silent frames.
+SONG = FRAME * 77
+
+
+def damaged(folder, name, head):
+    """A file of `head`, then zeros to DAMAGED_BYTES."""
+    path = os.path.join(folder, name)
+    with open(path, "wb") as out:
+        out.write(head)
+        out.truncate(DAMAGED_BYTES)
+    return path
 
 
 def fixture(options, name):
     """A folder holding a damaged sound file and a text file named as `name`'s kind."""
     folder = fresh_folder(options, "left-out-alert-" + name)
     extension = name.split("-")[0]
-    damaged = os.path.join(folder, "damaged.wav")
-    with open(damaged, "wb") as out:
-        out.write(FRAME)
-        out.truncate(DAMAGED_BYTES)
+    files = [damaged(folder, "damaged.wav", FRAME), damaged(folder, "riff.wav", RIFF)]
+    if extension == "mp3":
+        files.append(damaged(folder, "song.mp3", SONG))
     notes = os.path.join(folder, "notes." + extension)
     with open(notes, "w", encoding="utf-8") as out:
         out.write("Words, not sound.\n")
-    return folder, [damaged, notes]
+    return folder, files + [notes]
 
 
 def mp3_drop(run, files, step, what):
@@ -66,7 +80,7 @@ def left_out_alerts(options):
     folder, folder_files = fixture(options, "mp3-folder")
     _, wav_files = fixture(options, "wav")
     with Session(options["--app"], options["--artifacts"], "left-out-alerts") as run:
-        mp3_drop(run, mp3_files[1:], "MP3 drop of text named",
+        mp3_drop(run, mp3_files[-1:], "MP3 drop of text named",
                  "the first MP3 project window")
         mp3_drop(run, mp3_files, "MP3 drop named", "the second MP3 project window")
         mp3_add_folder(run, folder, folder_files)

@@ -134,6 +134,17 @@ DAMAGED = (
      "<key>Destination Recorders</key><array>%s<string>x</string><dict/>%s"
      "<integer>7</integer></array>" % (recorder("FIRST"), recorder("SECOND")),
      "Destination Recorders"),
+    # Another kind's project under an audio and a data name, and CD-Text of no track.
+    ("Several As Songs.qmaudio",
+     "<key>Source Path</key><string>/nowhere/disc.iso</string>"
+     "<key>Destination Recorders</key><array>%s</array>" % recorder("FIRST"),
+     "Source Path, Destination Recorders"),
+    ("Copy As Data.qmdata", "<key>Source Path</key><string>/nowhere/disc.iso</string>",
+     "Source Path"),
+    ("Ghost Track.qmaudio",
+     "<key>Title</key><string>Mixtape</string><key>CD Text</key><dict><key>Track 3</key>"
+     "<dict><key>Title</key><string>ghost</string></dict></dict>",
+     "Track 3"),
 )
 
 

@@ -40,6 +40,8 @@ inline std::string WavBytes(uint32_t frames) {
 enum class DamagedSound {
     kMp3Frame,    // one silent MPEG-1 Layer III frame
     kFlacHeader,  // "fLaC" and a stream description of a minute of 44.1 kHz stereo
+    kMp3Song,     // two seconds of silent MPEG-1 Layer III frames
+    kRiffHeader,  // "RIFF", a size of the whole file and "WAVE", then no chunk of a name
 };
 
 // Gigabytes, yet no disc space: the zeros are a hole in a sparse file.
@@ -48,6 +50,10 @@ inline constexpr uint64_t kDamagedSoundBytes = 4'000'000'000;
 inline std::string DamagedSoundHeader(DamagedSound kind) {
     if (kind == DamagedSound::kMp3Frame)
         return Mp3Bytes(417);
+    if (kind == DamagedSound::kMp3Song)
+        return Mp3Bytes(417 * 77);
+    if (kind == DamagedSound::kRiffHeader)
+        return std::string("RIFF\xF0\xFF\xFF\xFFWAVE", 12);
     // STREAMINFO: block sizes 4096, frame sizes unknown, then rate (20 bits), channels - 1
     // (3), bits - 1 (5) and total samples (36) in one 64-bit field, then no MD5.
     const uint64_t packed = (uint64_t{44100} << 44) | (uint64_t{1} << 41) |

@@ -107,9 +107,12 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The keys of a project file (LayoutFileIO::ProjectKeys) this kind reads and writes; every
     // key here.
     virtual unsigned projectKeys() const;
-    // loadLayout(*firstLayoutFile), then tells what of the file the window did not take: keys
-    // of a wrong kind or of another kind of project. After that a save asks for a file.
+    // loadLayout(*firstLayoutFile), then tells in one alert what of the file the window did
+    // not take: keys of a wrong kind, of another kind of project or of none, and the entries
+    // its loadLayout named (noteUnreadProjectEntries). After that a save asks for a file.
     void loadProjectFile();
+    // From loadLayout: entries inside a key's value that the window did not take.
+    void noteUnreadProjectEntries(const QStringList& entries) { unreadProjectEntries_ += entries; }
     // hook: writes the layout into the fresh record; empty here. Its tree and list go in
     // through storeTreeMap and storeListMap (ProjectMapsOnWorker.h): a save encodes them and
     // writes the file on a worker.
@@ -369,6 +372,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool observersRegistered_ = false;
     std::vector<Work> working_;
     std::vector<std::function<void()>> afterSaving_;
+    QStringList unreadProjectEntries_;  // named by loadLayout, told by loadProjectFile
     // A quit waiting for the checks it gave up to end.
     std::function<void()> quitWhenIdle_;
 };

@@ -101,15 +101,27 @@ unsigned BaseLayoutWinCtlr::projectKeys() const {
 }
 
 void BaseLayoutWinCtlr::loadProjectFile() {
+    unreadProjectEntries_.clear();
     loadLayout(*firstLayoutFile);
     const LayoutFileIO::UnreadKeys unread = firstLayoutFile->unreadKeys(projectKeys());
-    const auto tell = [this](const char* key, const QStringList& keys) {
-        if (!keys.isEmpty())
-            NoteProjectOpenedShort(GuiKey("Project Damaged Title"),
-                                   platform::kit::format(GuiString(key), keys.join(u", ")));
+    QStringList unknown = unread.unknown;
+    if (unread.unknownCount > unknown.size())
+        unknown << QStringLiteral("\u2026");
+    // One alert for the whole file: a sentence for each way a part of it was not taken.
+    QStringList sentences;
+    const auto say = [&sentences](const char* key, const QStringList& names) {
+        if (!names.isEmpty())
+            sentences << platform::kit::format(GuiString(key), names.join(u", "));
     };
-    tell(GuiKey("Project Keys Damaged"), unread.ofWrongKind);
-    tell(GuiKey("Project Of Another Kind"), unread.ofOtherKinds);
+    say(GuiKey("Project Keys Damaged"), unread.ofWrongKind);
+    say(GuiKey("Project Of Another Kind"), unread.ofOtherKinds);
+    say(GuiKey("Project Keys Unknown"), unknown);
+    say(GuiKey("Project Entries Unread"), unreadProjectEntries_);
+    unreadProjectEntries_.clear();
+    if (sentences.isEmpty())
+        return;
+    sentences << GuiString(GuiKey("Project Saved Under Another Name"));
+    NoteProjectOpenedShort(GuiKey("Project Damaged Title"), sentences.join(u' '));
 }
 
 FS_Tree* BaseLayoutWinCtlr::treeOfProject(const LayoutFileIO& file, uint32_t maxItems) {

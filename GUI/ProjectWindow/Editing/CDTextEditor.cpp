@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -69,6 +70,41 @@ void StoreDictionary(AudioCDText& text, const QVariantMap& fields) {
     for (int f = 0; f < kCDTextFields; ++f)
         StoreCDTextField(CDTextFieldAt(text, f),
                          fields.value(QString::fromLatin1(kFileKeys[f])).toString());
+}
+
+// The first few entries of a project's CD-Text that were not taken, then an ellipsis: a
+// hand-made file may hold any number of them.
+class UnreadEntries {
+  public:
+    void add(const QString& entry) {
+        if (names_.size() < kMostNamed)
+            names_ << entry;
+        else if (names_.size() == kMostNamed)
+            names_ << QStringLiteral("\u2026");
+    }
+    // The fields of `fields`, of `owner`, that are no field of a record or not text.
+    void addFields(const QVariantMap& fields, const QString& owner) {
+        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+            if (it->typeId() != QMetaType::QString ||
+                std::none_of(kFileKeys.begin(), kFileKeys.end(),
+                             [&](const char* key) { return it.key() == QLatin1String(key); }))
+                add(owner + QStringLiteral(": ") + it.key());
+    }
+    const QStringList& names() const { return names_; }
+
+  private:
+    static constexpr qsizetype kMostNamed = 20;
+    QStringList names_;
+};
+
+// The track `key` names ("Track 1" and on, as getCDTextAsDictionary writes them); 0 for none.
+uint32_t TrackOfKey(const QString& key) {
+    const QString prefix = QStringLiteral("Track ");
+    if (!key.startsWith(prefix))
+        return 0;
+    bool number = false;
+    const uint32_t track = key.mid(prefix.size()).toUInt(&number);
+    return number && TrackKey(static_cast<int>(track)) == key ? track : 0;
 }
 
 }  // namespace
@@ -412,10 +448,10 @@ QVariantMap BaseLayoutWinCtlr::getCDTextAsDictionary() {
     return cdText;
 }
 
-void BaseLayoutWinCtlr::setCdText(const QVariantMap& cdText) {
+QStringList BaseLayoutWinCtlr::setCdText(const QVariantMap& cdText) {
     AudioListModel* model = audioModel();
     if (model == nullptr)
-        return;
+        return {};
     StoreDictionary(*model->getDiscCDText(), cdText.value(QStringLiteral("Disc")).toMap());
     FS_List* list = model->listData();
     const uint32_t count = TrackCount(list);
@@ -423,6 +459,17 @@ void BaseLayoutWinCtlr::setCdText(const QVariantMap& cdText) {
         if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i))))
             StoreDictionary(TextOf(*info),
                             cdText.value(TrackKey(static_cast<int>(i) + 1)).toMap());
+    // A save writes the disc's and each track's fields alone: whatever else is named.
+    UnreadEntries unread;
+    for (auto it = cdText.constBegin(); it != cdText.constEnd(); ++it) {
+        const uint32_t track = TrackOfKey(it.key());
+        if ((it.key() != QStringLiteral("Disc") && (track == 0 || track > count)) ||
+            it->typeId() != QMetaType::QVariantMap)
+            unread.add(it.key());
+        else
+            unread.addFields(it->toMap(), it.key());
+    }
+    return unread.names();
 }
 
 }  // namespace gui

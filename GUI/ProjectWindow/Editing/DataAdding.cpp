@@ -13,6 +13,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
+#include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
@@ -66,8 +67,11 @@ std::vector<FS_Node*> TakeSelectedNodes(OutlineView& outline) {
 }
 
 // A new node for the chosen item; null when its source is gone.
+// Titled by the name's own bytes, which the tree reads as a disc does, as a drop titles it:
+// a name that is not UTF-8 is not read as question marks.
 FS_Node* NodeOfSource(const FSRef& ref, const QString& path) {
-    FS_Node* node = initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
+    FS_Node* node = initNodeByFSRef(&ref, platform::kit::nativePath(LastComponent(path)).constData(),
+                                    nullptr, nullptr);
     if (IsValid(node) != 0)
         return node;
     termNode(node);
@@ -260,8 +264,9 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
         return true;
     if (replaceRoot) {
         FS_Node* root = GetRootTreeNode(tree);
-        SetFullPathNameNode(root, Utf8(path).constData());
-        SetTitleNode(root, Utf8(LastComponent(path)).constData(), true);
+        // The source by its own bytes: a folder whose name is not UTF-8 is read where it lies.
+        SetFullPathNameNode(root, ref.path.c_str());
+        SetTitleNode(root, platform::kit::nativePath(LastComponent(path)).constData(), true);
         SetIsExpandedNode(root, true);
         model->setupNodeInfo(root);
         // The root takes the totals of what it holds now: they are the tree's.
@@ -286,7 +291,8 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
         setSymbolic(node, true);  // a link the link rule does not follow
     }
     // The folder's totals were counted as it was read, on the fill's worker for a large one.
-    if (const int16_t rc = AddCountedTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
+    if (const int16_t rc = engine::filetree::AddOrNumber(tree, node, TargetFolder(*this, tree), true);
+        rc != 0) {
         if (rc == engine_error::kTitleExists)
             notAdded << path;
         termNode(node);
@@ -346,7 +352,10 @@ bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
         Post(*this, PYQ_NoFreeSpaceNotification);
         return false;
     }
-    if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+    if (const int16_t rc = engine::filetree::AddOrNumber(tree, node, TargetFolder(*this, tree));
+        rc != 0) {
+        if (rc == engine_error::kTitleExists)
+            model->reportNameClashes({path});
         ForgetEncodedTree(*model, node);
         termNode(node);
         return true;

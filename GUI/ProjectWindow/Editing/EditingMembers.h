@@ -167,8 +167,9 @@
     // hook, before a burn with CD-Text: sets useCDText, and fills every empty field with "-"
     // when any field has text.
     virtual void checkForCDText();
-    // The project file's "CD Text" dictionary, in and out.
-    void setCdText(const QVariantMap& cdText);
+    // The project file's "CD Text" dictionary, in and out. In: the entries not taken (those
+    // of no track held, of no field, or not text), the first few by name.
+    QStringList setCdText(const QVariantMap& cdText);
     QVariantMap getCDTextAsDictionary();
 
   private:

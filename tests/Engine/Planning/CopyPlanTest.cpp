@@ -254,16 +254,19 @@ TEST_F(CopyPlanTest, OwnImageAudioTracksKeepTheirIsrcs) {
 // An own image keeps the disc's catalogue number in its header (14 bytes at offset 14); the
 // copy takes it, written at once or not. Anything but 13 digits and a NUL there, zeros of an
 // older image among them, gives none.
+// A field that is neither empty nor 13 digits was edited by hand: the image is refused as
+// damaged rather than copied without its number.
 TEST_F(CopyPlanTest, OwnImageKeepsTheDiscsCatalogueNumber) {
     const struct {
         const char* field;  // the 14 header bytes
         const char* mcn;
+        int16_t planned;
     } cases[] = {
-        {"0123456789012\0", "0123456789012"},
-        {"\0\0\0\0\0\0\0\0\0\0\0\0\0\0", ""},
-        {"01234567890A2\0", ""},
-        {"012345678901\0\0", ""},
-        {"01234567890123", ""},
+        {"0123456789012\0", "0123456789012", kNone},
+        {"\0\0\0\0\0\0\0\0\0\0\0\0\0\0", "", kNone},
+        {"01234567890A2\0", "", kNothingToBurn},
+        {"012345678901\0\0", "", kNothingToBurn},
+        {"01234567890123", "", kNothingToBurn},
     };
     for (const auto& c : cases) {
         const std::string path = Path("mcn.qrz");
@@ -276,8 +279,9 @@ TEST_F(CopyPlanTest, OwnImageKeepsTheDiscsCatalogueNumber) {
             Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
             FromImage(burn, path, kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
             BP_SetSAO(burn.ref, sao);
-            ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.mcn << sao;
-            EXPECT_EQ(burn.Session().mcn, c.mcn) << sao;
+            ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.planned) << c.field << sao;
+            if (c.planned == kNone)
+                EXPECT_EQ(burn.Session().mcn, c.mcn) << sao;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
@@ -22,6 +23,7 @@
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
+#include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace audiowindowtest {
@@ -113,15 +115,26 @@ TEST_F(AudioDropTest, ManyDroppedFilesKeepTheirOrder) {
     }
 }
 
-TEST_F(AudioDropTest, FilesBehindAFolderAreAppendedInOrderAfterItsTracks) {
-    Tracks(2);
+// A drop whose first item is a folder lands where the line shows, as one of files does: the
+// folder's tracks, then the files, in order, at the row aimed between; at the end for -1.
+TEST_F(AudioDropTest, AFolderFirstInADropLandsAtTheRowAimedAt) {
     const QStringList inFolder = Copies({"album/01.wav", "album/02.wav", "album/.hidden.wav"});
     const QStringList files = Copies({"x.wav", "y.wav", "z.wav"});
-    const std::unique_ptr<QMimeData> drag = FilesDrag(QStringList{PathOf("album")} + files);
-    EXPECT_EQ(Validate(List(), *drag, 1), platform::kit::kDragOperationCopy);
-    EXPECT_TRUE(Drop(List(), *drag, 1));
-    EXPECT_EQ(Titles().mid(2), (QStringList{".hidden.wav", "01.wav", "02.wav", "x.wav", "y.wav",
-                                            "z.wav"}));
+    const QStringList dropped{".hidden.wav", "01.wav", "02.wav", "x.wav", "y.wav", "z.wav"};
+    for (const int row : {1, 0, 2, -1}) {
+        SCOPED_TRACE(row);
+        ClearList(List().listData(), true);
+        Tracks(2);
+        const std::unique_ptr<QMimeData> drag = FilesDrag(QStringList{PathOf("album")} + files);
+        EXPECT_EQ(Validate(List(), *drag, row), platform::kit::kDragOperationCopy);
+        // The line stands where the user aims, not around the whole table.
+        EXPECT_EQ(List().tableView()->dropTarget(),
+                  (platform::kit::DropTarget{row, platform::kit::DropOperation::Above}));
+        EXPECT_TRUE(Drop(List(), *drag, row));
+        const int at = row < 0 ? 2 : row;
+        EXPECT_EQ(Titles().mid(at, dropped.size()), dropped);
+        EXPECT_EQ(Titles().size(), 2 + dropped.size());
+    }
 }
 
 // A folder among files dropped between rows brings its tracks where it stands in the drop.
@@ -382,6 +395,7 @@ TEST_F(AudioDropTest, AFolderWalkTakesNoPipeDeviceOrLinkOutOfTheFolder) {
 TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsNamed) {
     Copies({"album/01.wav"});
     const fs::path album = dir.Path() / "album";
+    dir.WriteFile("album/notes.txt", "words beside a song");
     ASSERT_EQ(::mkfifo((album / "pipe.wav").c_str(), 0600), 0);
     fs::create_symlink(album / "gone.wav", album / "dangling.wav");
     fs::create_directory(dir.Path() / "empty");
@@ -394,6 +408,7 @@ TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsN
     using gui::LeftOutReason;
     EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("album/dangling.wav"), LeftOutReason::kDanglingLink},
                                             {PathOf("album/pipe.wav"), LeftOutReason::kNotRegular},
+                                            {PathOf("album/notes.txt"), LeftOutReason::kNotSound},
                                             {PathOf("empty"), LeftOutReason::kNoTracks},
                                             {PathOf("papers"), LeftOutReason::kNoTracks}}));
     // Files the window does not take, dropped with ones it takes: sound under a name of no
@@ -409,6 +424,34 @@ TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsN
     EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.sound"), LeftOutReason::kKindNotTaken},
                                             {PathOf("alone.flac"), LeftOutReason::kNotSound}}));
     EXPECT_EQ(Titles(), (QStringList{"01.wav", "x.wav", "real.flac", "y.wav"}));
+}
+
+// A FLAC, Ogg or Opus file of two seconds whose header or last page claims hours is a track of
+// two seconds, as the burn decodes it, not one of hours that leaves nothing to burn.
+TEST_F(AudioDropTest, ASoundFileWhoseHeaderClaimsHoursIsATrackOfItsOwnLength) {
+    const struct {
+        const char* name;
+        std::vector<std::string> codec;
+    } files[] = {
+        {"claims.flac", {"-c:a", "flac"}},
+        {"claims.ogg", {"-c:a", "libvorbis"}},
+        {"claims.opus", {"-c:a", "libopus"}},
+    };
+    QStringList dropped;
+    for (const auto& f : files) {
+        const fs::path path = audiotest::Sine(dir.Path() / f.name, 2, 44100, 2, f.codec);
+        audiotest::ClaimHours(path);
+        dropped << QString::fromStdString(path.string());
+    }
+    EXPECT_TRUE(Drop(List(), *FilesDrag(dropped), -1));
+    ASSERT_EQ(Titles(), (QStringList{"claims.flac", "claims.ogg", "claims.opus"}));
+    for (uint32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const AudioTrackInfo* track = gui::TrackRecord(NodeAtIndex(List().listData(), row));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->seconds, 2u);
+    }
+    EXPECT_TRUE(LeftOut().empty());
 }
 
 TEST_F(AudioDropTest, ACdTrackIsReservedCopiedAndLookedUp) {

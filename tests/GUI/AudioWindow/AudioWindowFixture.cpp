@@ -96,17 +96,9 @@ unsigned AudioWindowFixture::Validate(gui::AudioLayoutCtlr& list, const QMimeDat
 bool AudioWindowFixture::Drop(gui::AudioLayoutCtlr& list, const QMimeData& data, int row) {
     if (Validate(list, data, row) == platform::kit::kDragOperationNone)
         return false;
-    // A drag that names a folder first goes to the whole table.
+    // At the row validation chose, where the table shows the drop.
     const DraggingInfo info(data);
-    const QStringList paths = info.draggingPasteboard().filenames().value_or(QStringList());
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir()) {
-            row = -1;
-            break;
-        }
-        if (VYRUtils::filterTestFilter(path, list.filterExtension()))
-            break;
-    }
+    row = list.tableView()->dropTarget().row;
     const bool accepted = list.tableViewAcceptDropRowDropOperation(*list.tableView(), info, row,
                                                                    DropOperation::Above);
     testsupport::WaitForLayoutFills();

@@ -196,8 +196,8 @@ const Case kCases[] = {
          EXPECT_NE(read.leftOut[0].path.find("ote.txt"), std::string::npos);
          EXPECT_TRUE(read.leftOut[0].caseTwin);
      }},
-    {"names that are not UTF-8: read by their bytes, titled as a disc reads them; two that "
-     "read the same keep the first, the other named for it",
+    {"names that are not UTF-8: read by their bytes, titled as a disc reads them; of two that "
+     "read the same the second is numbered, as names that normalize alike are on a disc",
      [](const testsupport::TempDir& dir) {
          dir.WriteFile("src/d\xE9j\xE0/na\xEFve.txt", "n");
          dir.WriteFile("src/caf\xC3\xA9.txt", "utf-8");  // sorts first by its bytes
@@ -217,11 +217,37 @@ const Case kCases[] = {
          ASSERT_NE(cafe, nullptr);
          EXPECT_NE(std::string(GetFullPathNameNode(cafe)).find("/src/caf\xC3\xA9.txt"),
                    std::string::npos);
-         ASSERT_EQ(read.leftOut.size(), 1u);
-         EXPECT_NE(read.leftOut[0].path.find("/src/caf\xE9.txt"), std::string::npos);
-         EXPECT_EQ(read.leftOut[0].why, "its name reads the same as another item's (engine code "
-                                        "-1271)");
-         EXPECT_TRUE(read.leftOut[0].caseTwin);
+         FS_Node* twin = Child(read.Root(), "caf\xC3\xA9" "1.txt");
+         ASSERT_NE(twin, nullptr);
+         EXPECT_NE(std::string(GetFullPathNameNode(twin)).find("/src/caf\xE9.txt"),
+                   std::string::npos);
+         EXPECT_EQ(dataActualSizeNode(twin), 7u);
+         EXPECT_TRUE(read.leftOut.empty());
+     }},
+    {"folders and files that read the same, and a number taken already: the next number",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("src/r\xC3\xA9sum\xC3\xA9/a.txt", "a");
+         dir.WriteFile("src/r\xE9sum\xE9/a.txt", "b");
+         dir.WriteFile("src/caf\xC3\xA9.txt", "utf-8");
+         dir.WriteFile("src/caf\xC3\xA9" "1.txt", "one");
+         dir.WriteFile("src/caf\xC3\xA9" "2.txt", "two");
+         dir.WriteFile("src/caf\xE9.txt", "latin-1");
+     },
+     "",
+     [](const Read& read) {
+         EXPECT_EQ(read.result, 0);
+         EXPECT_TRUE(read.leftOut.empty());
+         // Two folders of names that read alike stay two, each with its own file.
+         FS_Node* first = Child(read.Root(), "r\xC3\xA9sum\xC3\xA9");
+         FS_Node* second = Child(read.Root(), "r\xC3\xA9sum\xC3\xA9" "1");
+         ASSERT_NE(first, nullptr);
+         ASSERT_NE(second, nullptr);
+         EXPECT_EQ(GetNumberOfChildren(first), 1u);
+         EXPECT_EQ(GetNumberOfChildren(second), 1u);
+         FS_Node* latin = Child(read.Root(), "caf\xC3\xA9" "3.txt");
+         ASSERT_NE(latin, nullptr);
+         EXPECT_NE(std::string(GetFullPathNameNode(latin)).find("/src/caf\xE9.txt"),
+                   std::string::npos);
      }},
     {"AppleDouble companions stand for their sibling's fork; a file only named as one stays",
      [](const testsupport::TempDir& dir) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
@@ -63,6 +65,11 @@ class OutlineDropTest : public DataLayoutFixture {
         ASSERT_EQ(GetNumberOfChildren(Root(*model)), 5u);
     }
     FS_Node* Node(const char* title) const { return Child(Root(*model), title); }
+    void ClearTree() {
+        FS_Node* root = Root(*model);
+        while (GetNumberOfChildren(root) != 0)
+            RemoveTreeNode(model->treeData(), GetChildNodeAtIndex(root, 0), true);
+    }
 
     std::unique_ptr<DataOutlineWinCtlr> window;
     gui::DataLayoutCtlr* model = nullptr;
@@ -158,6 +165,42 @@ TEST_F(OutlineDropTest, CaseTwinsOfOneDropMergeAsFoldersAndNameTheFileLeftOut) {
     EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Name Clash Title"));
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("src/note.txt")));
     EXPECT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 1);
+}
+
+// One name in UTF-8 and in Latin-1 reads the same: dropped itself or added through the panel,
+// the later is numbered, as in a folder read, and nothing is named; the same file twice stays
+// one item and its second coming is named.
+TEST_F(OutlineDropTest, NamesThatReadTheSameAreBothKeptOnEveryRoute) {
+    MakeFile("src/cr\xC3\xA8me.txt", "utf-8");
+    MakeFile("src/cr\xE8me.txt", "latin-1");
+    const QString utf8 = PathOf("src/cr\xC3\xA8me.txt");
+    const QString latin1 = platform::kit::pathText((dir.Path() / "src/cr\xE8me.txt").string());
+    const struct {
+        const char* route;
+        std::function<void()> add;
+    } routes[] = {
+        {"dropped", [&] { ASSERT_TRUE(Drop(*model, *FilesDrag({utf8, latin1}), Root(*model))); }},
+        {"added",
+         [&] {
+             window->DLopenDataPanelDidEnd({utf8, latin1}, platform::kit::kOKButton);
+             testsupport::WaitForLayoutFills();
+         }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        ClearTree();
+        const size_t alertsBefore = alerts.shown().size();
+        r.add();
+        EXPECT_EQ(Titles(Root(*model)), (QStringList{QString::fromUtf8("cr\xC3\xA8me.txt"),
+                                                     QString::fromUtf8("cr\xC3\xA8me1.txt")}));
+        EXPECT_EQ(dataActualSizeNode(Node("cr\xC3\xA8me1.txt")), 7u);
+        EXPECT_EQ(alerts.shown().size(), alertsBefore);
+    }
+    const size_t alertsBefore = alerts.shown().size();
+    ASSERT_TRUE(Drop(*model, *FilesDrag({utf8}), Root(*model)));
+    EXPECT_EQ(Titles(Root(*model)).size(), 2);
+    Until([&] { return alerts.shown().size() > alertsBefore; }, "the second coming named");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Name Clash Title"));
 }
 
 // The tree's running totals after each kind of drop are those a walk of the whole tree counts,

@@ -1,5 +1,5 @@
 // Names a file system allows and a disc must map: bytes that are not UTF-8, a newline, 255
-// bytes, one name composed and decomposed. A folder holding them is added through the Add panel's answer, the project saved
+// bytes, one name composed and decomposed, one name in UTF-8 and in Latin-1. A folder holding them is added through the Add panel's answer, the project saved
 // and reopened, and each format burnt to the ISO writer and read back by independent
 // readers: every file is on the disc, under the name the format holds, with its content.
 
@@ -58,6 +58,10 @@ const std::vector<NamedFile>& Files() {
         // Composed and decomposed: one name on a disc, where the second is numbered.
         {"caf\xC3\xA9.txt", "composed\n", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt", ""},
         {"cafe\xCC\x81.txt", "decomposed\n", "caf\xC3\xA9" "1.txt", "caf\xC3\xA9" "1.txt", ""},
+        // UTF-8 and Latin-1 bytes of one name, which read the same: numbered as that pair is.
+        {"cr\xC3\xA8me.txt", "UTF-8\n", "cr\xC3\xA8me.txt", "cr\xC3\xA8me.txt", "cr\x8Fme.txt"},
+        {"cr\xE8me.txt", "Latin-1\n", "cr\xC3\xA8me1.txt", "cr\xC3\xA8me1.txt",
+         "cr\x8Fme1.txt"},
     };
     return files;
 }

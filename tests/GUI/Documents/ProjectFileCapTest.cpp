@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 
 #include <algorithm>
@@ -28,6 +29,8 @@
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "Engine/Device/DeviceTypes.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "tests/GUI/Desktop/DocumentsFixture.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -526,6 +529,53 @@ std::string ProjectFile(const Kind& kind, const std::vector<std::pair<std::strin
     return xml + "</dict></plist>\n";
 }
 
+// Whether `kind`'s file holds `key`, a block too.
+bool Holds(const Kind& kind, const std::string& key) {
+    if (key == "FSTree Map")
+        return kind.items.tree != 0;
+    if (key == "FSList Map")
+        return kind.items.list != 0;
+    return std::find(kind.keys.begin(), kind.keys.end(), key) != kind.keys.end();
+}
+
+// The file of `kind` as the program writes it: every key it holds.
+std::string OwnFile(const Kind& kind) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const StoredKey& key : kStoredKeys)
+        if (Holds(kind, key.key))
+            entries.emplace_back(key.key, key.value);
+    return ProjectFile(kind, entries);
+}
+
+// What `kind`'s own file holds that `window`'s kind does not, in the order a file is read.
+std::vector<std::string> ForeignKeys(const Kind& kind, const Kind& window) {
+    std::vector<std::string> order;
+    for (const StoredKey& key : kStoredKeys) {
+        order.emplace_back(key.key);
+        if (order.back() == "CD Text")
+            order.insert(order.end(), {"FSTree Map", "FSList Map"});
+    }
+    std::vector<std::string> foreign;
+    for (const std::string& key : order)
+        if (Holds(kind, key) && !Holds(window, key))
+            foreign.push_back(key);
+    return foreign;
+}
+
+QString Listed(const std::vector<std::string>& names) {
+    QStringList listed;
+    for (const std::string& name : names)
+        listed << QString::fromStdString(name);
+    return listed.join(u", ");
+}
+
+const Kind& KindNamed(const std::vector<Kind>& kinds, const std::string& name) {
+    return *std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.name == name; });
+}
+
+// The windows each kind's file is opened by, beside its own.
+const char* const kOpeners[] = {"data", "audio", "MP3", "disc copy", "copy to several recorders"};
+
 // Pokes the u16 at `offset` of the record at `at`.
 QByteArray Poked(QByteArray block, qsizetype at, int offset, uint16_t value) {
     byteorder::StoreBE16(reinterpret_cast<uint8_t*>(block.data()) + at + offset, value);
@@ -575,7 +625,10 @@ std::vector<ReadCase> ReadCases(const std::vector<Kind>& kinds) {
                        {"version 0xFFFF", 4, 0xFFFF},
                        {"title length 0", 8, 0},
                        {"path length 0", 10, 0},
-                       {"title length past the path", 8, 20}};
+                       {"title length past the path", 8, 20},
+                       // "f1.mp3" at "/nowhere/f1.mp3": 59 + 6 + 15 bytes.
+                       {"record length past its title and path", 6, 84},
+                       {"record length short of its title and path", 6, 79}};
         for (const auto& r : records) {
             if (!blocks)
                 break;
@@ -585,6 +638,24 @@ std::vector<ReadCase> ReadCases(const std::vector<Kind>& kinds) {
                              tree ? ProjectFile(kind, {}, block) : ProjectFile(kind, {}, {}, block),
                              damaged, told, first});
         }
+        // Keys no kind knows are passed over, and the file is not saved over without them.
+        cases.push_back({std::string(kind.name) + ": keys no kind knows", &kind,
+                         ProjectFile(kind, {{"Lyrics", kString}, {"Tempo", "<dict/>"}}), damaged,
+                         "no kind: Lyrics, Tempo", kept});
+        // CD-Text entries of no track or field, or not text, beside good ones.
+        if (Holds(kind, "CD Text"))
+            cases.push_back(
+                {std::string(kind.name) + ": CD-Text entries of the wrong shape beside good ones",
+                 &kind,
+                 ProjectFile(kind, {{"CD Text",
+                                     "<dict><key>Disc</key><dict><key>Title</key><string>Mixtape"
+                                     "</string><key>Lyricist</key><string>x</string></dict>"
+                                     "<key>Track 1</key><dict><key>Title</key><integer>7</integer>"
+                                     "<key>Performer</key><string>A</string></dict>"
+                                     "<key>Track 2</key><string>junk</string><key>Track 3</key>"
+                                     "<dict><key>Title</key><string>ghost</string></dict>"
+                                     "</dict>"}}),
+                 damaged, "cd text: Disc: Lyricist, Track 1: Title, Track 2, Track 3", kept});
         if (tree) {
             QByteArray dots;
             AppendRecord(dots, "Disc", "-", true);
@@ -600,7 +671,23 @@ std::vector<ReadCase> ReadCases(const std::vector<Kind>& kinds) {
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                      "<key>Title</key><string>Mixtape</string><key>CD Text</key><dict/>"
                      "<key>FSList Map</key>" + Base64(Files(2, false)) + "</dict></plist>\n",
-                     damaged, "another kind: FSList Map", {}});
+                     damaged, "another kind: Title, CD Text, FSList Map", {}});
+    // Each kind's own file opened as another kind: what that kind does not keep is told, and
+    // the blocks it reads are kept.
+    for (const char* opener : kOpeners) {
+        const Kind& window = KindNamed(kinds, opener);
+        for (const Kind& kind : kinds) {
+            const std::vector<std::string> foreign = ForeignKeys(kind, window);
+            if (&kind == &window || foreign.empty())
+                continue;
+            const bool keeps = window.items.tree != 0
+                                   ? kind.items.tree != 0
+                                   : window.items.list != 0 && kind.items.list != 0;
+            cases.push_back({std::string(opener) + ": a " + kind.name + " project", &window,
+                             OwnFile(kind), damaged, "another kind: " + Listed(foreign),
+                             keeps ? both : std::vector<std::string>{}});
+        }
+    }
     const Kind& several = kinds.back();
     std::string past;
     for (int i = 0; i <= LayoutFileIO::kMaxStoredRecorders; ++i)
@@ -642,6 +729,8 @@ TEST_F(ProjectFileCapTest, EveryKindTellsWhatItReadOtherwiseAndNeverSavesOverIt)
     testsupport::ScopedStringTables texts;
     texts.set(QStringLiteral("GUIMsgs"), R"("Project Keys Damaged" = "wrong kind: %@";
 "Project Of Another Kind" = "another kind: %@";
+"Project Keys Unknown" = "no kind: %@";
+"Project Entries Unread" = "cd text: %@";
 "Play List Entries Left Out" = "play list: %@ left out";
 "Recorders Left Out" = "first %@ read, %@ left out";)");
     const std::vector<Kind> kinds = Kinds();
@@ -680,26 +769,91 @@ TEST_F(ProjectFileCapTest, EveryKindTellsWhatItReadOtherwiseAndNeverSavesOverIt)
     }
 }
 
-// What the program itself saves opens again without a word, kind by kind.
+// The file at `path` opens in `window`'s kind of window with no alert, whole.
+template <class Alerts>
+void ExpectOpensWithoutAWord(const Alerts& alerts, const Kind& window, const QString& path) {
+    gui::ProjectDocument document(window.window, window.items);
+    ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+    const size_t alertsBefore = alerts.shown().size();
+    document.makeWindowControllers();
+    ASSERT_NE(document.projectWindow(), nullptr);
+    document.projectWindow()->window();
+    EXPECT_FALSE(document.openedShort());
+    EXPECT_EQ(alerts.shown().size(), alertsBefore);
+    document.close();
+}
+
+// What the program itself saves opens again without a word, kind by kind, and so does a
+// file of a kind whose keys another kind holds all of (a picture disc's as a data disc).
 TEST_F(ProjectFileCapTest, EveryKindsOwnFileOpensWithoutAWord) {
     testsupport::TempDir dir;
+    const std::vector<Kind> kinds = Kinds();
+    std::vector<std::pair<const Kind*, const Kind*>> opened;  // a kind's file, its window
+    for (const Kind& kind : kinds) {
+        opened.emplace_back(&kind, &kind);
+        for (const char* opener : kOpeners) {
+            const Kind& window = KindNamed(kinds, opener);
+            // An MP3 play list without its tree names no file: told as such.
+            const bool playListAlone =
+                window.items.tree != 0 && window.items.list != 0 && kind.items.tree == 0;
+            if (&window != &kind && ForeignKeys(kind, window).empty() &&
+                !(playListAlone && kind.items.list != 0))
+                opened.emplace_back(&kind, &window);
+        }
+    }
+    for (const auto& [kind, window] : opened) {
+        SCOPED_TRACE(std::string(kind->name) + " opened as " + window->name);
+        const auto own = dir.WriteFile("own", OwnFile(*kind));
+        ExpectOpensWithoutAWord(alerts, *window, QString::fromStdString(own.string()));
+    }
+}
+
+// The edits a window offers beside its items: the CD-Text and disc title, the switches, and an
+// image file as the destination.
+void Edit(gui::BaseLayoutWinCtlr& window, const QString& image) {
+    const QVariantMap fields{{"Title", "Mixtape"}, {"Performer", "Various"},
+                             {"Song Writer", "S"}, {"Composer", "C"}, {"Arranger", "A"}};
+    EXPECT_TRUE(window.setCdText({{"Disc", fields}, {"Track 1", fields}, {"Track 2", fields}})
+                    .isEmpty());
+    if (auto* title = window.outlet<platform::kit::TextField>(QStringLiteral("audioTitleField")))
+        title->setStringValue(QStringLiteral("Mixtape"));
+    for (const char* name :
+         {"discSpanSwitch", "ISO9660_cdromXASwitch", "ISO9660_addAppleExtSwitch"})
+        if (auto* box = window.outlet<QCheckBox>(QString::fromLatin1(name));
+            box != nullptr && box->isEnabled())
+            box->click();
+    window.dstDriveRef = kImageFileDeviceRef;
+    window.cdImageWriterPath = image;
+}
+
+// What each kind saves after those edits opens again without a word.
+TEST_F(ProjectFileCapTest, WhatEveryKindSavesAfterItsEditsOpensWithoutAWord) {
+    testsupport::TempDir dir;
+    const QString image = QString::fromStdString((dir.Path() / "disc.iso").string());
     for (const Kind& kind : Kinds()) {
         SCOPED_TRACE(kind.name);
-        std::vector<std::pair<std::string, std::string>> entries;
-        for (const StoredKey& key : kStoredKeys)
-            if (std::find(kind.keys.begin(), kind.keys.end(), key.key) != kind.keys.end())
-                entries.emplace_back(key.key, key.value);
-        const std::string file = ProjectFile(kind, entries);
-        const QString path = QString::fromStdString(dir.WriteFile("own", file).string());
-        gui::ProjectDocument document(kind.window, kind.items);
-        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
-        const size_t alertsBefore = alerts.shown().size();
-        document.makeWindowControllers();
-        ASSERT_NE(document.projectWindow(), nullptr);
-        document.projectWindow()->window();
-        EXPECT_FALSE(document.openedShort());
-        EXPECT_EQ(alerts.shown().size(), alertsBefore);
-        document.close();
+        const std::string file = OwnFile(kind);
+        const auto stored = dir.WriteFile("edited", file);
+        const QString path = QString::fromStdString(stored.string());
+        {
+            gui::ProjectDocument document(kind.window, kind.items);
+            ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+            document.setFileName(path);
+            document.makeWindowControllers();
+            ASSERT_NE(document.projectWindow(), nullptr);
+            document.projectWindow()->window();
+            ASSERT_FALSE(document.openedShort());
+            Edit(*document.projectWindow(), image);
+            std::optional<bool> saved;
+            document.saveDocument([&](bool ok) { saved = ok; });
+            Until([&] { return saved.has_value(); }, "the save ended");
+            ASSERT_TRUE(*saved);
+            document.close();
+        }
+        const std::string written = testsupport::ReadFile(stored);
+        EXPECT_NE(written, file);
+        EXPECT_NE(written.find("disc.iso"), std::string::npos);
+        ExpectOpensWithoutAWord(alerts, kind, path);
     }
 }
 

@@ -97,13 +97,17 @@ TEST(LeftOutUnreadable, AFolderTheUserMayNotReadIsNamedSoNeverAsEmpty) {
     dir.WriteFile("open/song.wav", "bytes");
     fs::permissions(dir.Path() / "locked", fs::perms::none);
     fs::permissions(dir.Path() / "listed", fs::perms::owner_read);
-    for (const char* name : {"locked", "listed"}) {
+    // One whose names show is not said to be unreadable: it may not be opened.
+    const std::pair<const char*, LeftOutReason> folders[] = {
+        {"locked", LeftOutReason::kNoReadPermission},
+        {"listed", LeftOutReason::kNoOpenPermission},
+    };
+    for (const auto& [name, reason] : folders) {
         SCOPED_TRACE(name);
         const QString path = QString::fromStdString((dir.Path() / name).string());
-        EXPECT_EQ(gui::chosenFolderProblem(path), LeftOutReason::kNoReadPermission);
-        EXPECT_EQ(gui::folderLeftOutReason(path), LeftOutReason::kNoReadPermission);
-        EXPECT_EQ(gui::leftOutOfWalk(path, "Permission denied"),
-                  (gui::LeftOutFile{path, LeftOutReason::kNoReadPermission}));
+        EXPECT_EQ(gui::chosenFolderProblem(path), reason);
+        EXPECT_EQ(gui::folderLeftOutReason(path), reason);
+        EXPECT_EQ(gui::leftOutOfWalk(path, "Permission denied"), (gui::LeftOutFile{path, reason}));
     }
     const QString open = QString::fromStdString((dir.Path() / "open").string());
     EXPECT_EQ(gui::chosenFolderProblem(open), std::nullopt);
@@ -139,6 +143,7 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kLinkChain, "Link Chain Too Long"},
         {LeftOutReason::kNotRegular, "Not A Regular File"},
         {LeftOutReason::kNoReadPermission, "Left Out No Read Permission"},
+        {LeftOutReason::kNoOpenPermission, "Left Out No Open Permission"},
         {LeftOutReason::kMissing, "Left Out Missing"},
         {LeftOutReason::kTrackLimit, "Left Out Track Limit"},
         {LeftOutReason::kNotConverted, "Left Out Not Converted"},
@@ -150,6 +155,7 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kEmptyFolder, "Left Out Empty Folder"},
         {LeftOutReason::kNothingOfKind, "Left Out Nothing Of Kind"},
         {LeftOutReason::kKindNotTaken, "Left Out Kind Not Taken"},
+        {LeftOutReason::kNameTaken, "Left Out Name Taken"},
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));

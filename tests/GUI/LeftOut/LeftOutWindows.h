@@ -24,6 +24,8 @@ class LeftOutWindow {
     virtual std::string Extension() const = 0;
     // Why a text file named as the window's kind is left out.
     virtual gui::LeftOutReason NotOfKind() const = 0;
+    // Why a damaged sound file of gigabytes, named as the window's kind, is left out.
+    virtual gui::LeftOutReason Damaged() const { return NotOfKind(); }
     // Whether a file of another kind met in a folder is named itself (the picture window's
     // filter names them), rather than the folder that holds nothing else.
     virtual bool NamesOtherKindsInFolders() const { return false; }

@@ -252,11 +252,10 @@ class Mp3Window : public OutlineWindow<gui::Mp3LayoutCtlr> {
     std::string Extension() const override { return "mp3"; }
     fs::path GoodFile() const override { return testsupport::SoundFileOf("mp3"); }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
-    // Any sound the decoder reads is encoded; an MP3 stream is burnt as it is, never decoded:
-    // a damaged one too.
-    bool Takes(LeftOutItemKind kind) const override {
-        return testsupport::IsSoundItem(kind) || kind == LeftOutItemKind::kDamagedSound;
-    }
+    // Any sound the decoder reads is encoded. An MP3 stream is burnt as it is; one of
+    // gigabytes is decoded first, and a damaged one named as the audio window names it.
+    bool Takes(LeftOutItemKind kind) const override { return testsupport::IsSoundItem(kind); }
+    LeftOutReason Damaged() const override { return LeftOutReason::kNotSound; }
     void Add(const QStringList& paths) override {
         window_->DLopenMp3PanelDidEnd(paths, platform::kit::kOKButton);
         testsupport::WaitForLayoutFills();
@@ -440,10 +439,12 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
     if (window.AddsListedFilesOnly() && testsupport::IsFolderItem(kind))
         return each(LeftOutReason::kFolder);
     switch (kind) {
+        // Never as an empty folder, nor as one that holds nothing of the kind; one whose names
+        // show, as one that may not be opened.
         case LeftOutItemKind::kFolderWithoutReadPermission:
-        case LeftOutItemKind::kFolderListedNotEntered:
-            // Never as an empty folder, nor as one that holds nothing of the kind.
             return each(LeftOutReason::kNoReadPermission);
+        case LeftOutItemKind::kFolderListedNotEntered:
+            return each(LeftOutReason::kNoOpenPermission);
         case LeftOutItemKind::kNestedEmptyFolder:
         case LeftOutItemKind::kNestedFolderOfOtherKinds: {
             // The good file beside it enters; the inner folder alone is named.
@@ -486,8 +487,9 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
             return each(LeftOutReason::kNoReadPermission);
         case LeftOutItemKind::kTextOfKind:
         case LeftOutItemKind::kManyBadFiles:
-        case LeftOutItemKind::kDamagedSound:
             return each(window.NotOfKind());
+        case LeftOutItemKind::kDamagedSound:
+            return each(window.Damaged());
         case LeftOutItemKind::kEmptyFolder:
             return each(LeftOutReason::kEmptyFolder);
         case LeftOutItemKind::kFolderOfOtherKinds:
@@ -680,6 +682,29 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
          LeftOutReason::kNotSound, true},
         {"MP3 window, its folder added", mp3, "frame.wav", DamagedSound::kMp3Frame, false,
          LeftOutReason::kNotSound, true},
+        // A WAV of chunks of no name, and an MP3 of a song then gigabytes of zeros, which the
+        // MP3 window would burn as they are: named as fast as any other, in every sound
+        // window, by every route.
+        {"audio window, WAV dropped", audio, "riff.wav", DamagedSound::kRiffHeader, true,
+         LeftOutReason::kNotSound},
+        {"audio window, WAV added", audio, "riff.wav", DamagedSound::kRiffHeader, false,
+         LeftOutReason::kNotSound},
+        {"audio window, WAV's folder dropped", audio, "riff.wav", DamagedSound::kRiffHeader,
+         true, LeftOutReason::kNotSound, true},
+        {"MP3 window, WAV dropped", mp3, "riff.wav", DamagedSound::kRiffHeader, true,
+         LeftOutReason::kNotSound},
+        {"MP3 window, WAV's folder added", mp3, "riff.wav", DamagedSound::kRiffHeader, false,
+         LeftOutReason::kNotSound, true},
+        {"MP3 window, MP3 dropped", mp3, "song.mp3", DamagedSound::kMp3Song, true,
+         LeftOutReason::kNotMp3},
+        {"MP3 window, MP3 added", mp3, "song.mp3", DamagedSound::kMp3Song, false,
+         LeftOutReason::kNotMp3},
+        {"MP3 window, MP3's folder dropped", mp3, "song.mp3", DamagedSound::kMp3Song, true,
+         LeftOutReason::kNotMp3, true},
+        {"MP3 window, MP3's folder added", mp3, "song.mp3", DamagedSound::kMp3Song, false,
+         LeftOutReason::kNotMp3, true},
+        {"audio window, MP3 dropped", audio, "frame.mp3", DamagedSound::kMp3Frame, true,
+         LeftOutReason::kNotSound},
     };
     MainThreadModuleCalls() = 0;
     int made = 0;

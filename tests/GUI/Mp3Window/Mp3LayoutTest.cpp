@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
@@ -375,6 +376,114 @@ TEST_F(Mp3LayoutTest, ItemsDraggedFromAnotherMp3WindowAreCopiedAndQueued) {
         for (const auto& [mine, ownOutput] : Model().encodeNodeDict())
             EXPECT_NE(output, ownOutput);
     other.reset();
+}
+
+// An AAC file in a dropped folder, read ahead of the drop on a worker, lands in that folder
+// once converted, at any depth.
+TEST_F(Mp3LayoutTest, AConvertedFileOfADroppedFolderGoesIntoThatFolder) {
+    Mp3("in/snd/first.mp3");
+    Aac("in/snd/s9-1100.m4a");
+    fs::create_directories(dir.Path() / "in/snd/deeper");
+    Aac("in/snd/deeper/tune.m4a");
+    NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification});
+    ASSERT_TRUE(DropFiles({"in/snd"}));
+    Until(
+        [&] {
+            return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) >= 1 &&
+                   !Model().isConvertingAAC() && platform::kit::liveWorkers() == 0;
+        },
+        "conversions finished");
+    FS_Node* snd = Child(Root(), "snd");
+    ASSERT_NE(snd, nullptr);
+    EXPECT_EQ(Titles(Root()), QStringList{"snd"});
+    EXPECT_EQ(Titles(snd), (QStringList{"deeper", "first.mp3", "s9-1100.mp3"}));
+    FS_Node* deeper = Child(snd, "deeper");
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_EQ(Titles(deeper), QStringList{"tune.mp3"});
+}
+
+// A file or folder whose name the target folder holds already, by another route than a drop
+// from outside: named, never left out without a word.
+TEST_F(Mp3LayoutTest, AnItemWhoseNameTheTargetHoldsIsNamedOnEveryRoute) {
+    Mp3("in/Album/a.mp3");
+    Mp3("in/single.mp3");
+    Mp3("other/single.mp3");
+    Mp3("other/Album/z.mp3");
+    ASSERT_TRUE(DropFiles({"in/Album", "in/single.mp3"}));
+    auto other = OpenWindow<gui::Mp3WinCtlr>();
+    gui::Mp3LayoutCtlr& copy = *other->layoutModel();
+    FS_Node* target = GetRootTreeNode(copy.treeData());
+    ASSERT_TRUE(DropOn(copy, *FilesDrag({PathOf("other/single.mp3"), PathOf("other/Album")}),
+                       target));
+    using gui::LeftOutReason;
+    const struct {
+        const char* route;
+        std::function<void()> add;
+        gui::LeftOutFiles named;
+    } routes[] = {
+        {"rows dragged from another MP3 window",
+         [&] {
+             const auto drag =
+                 LayoutDrag(Model(), {Child(Root(), "Album"), Child(Root(), "single.mp3")});
+             ASSERT_TRUE(DropOn(copy, *drag, target));
+         },
+         {{PathOf("in/Album"), LeftOutReason::kNameTaken},
+          {PathOf("in/single.mp3"), LeftOutReason::kNameTaken}}},
+        {"the Add panel",
+         [&] {
+             other->DLopenMp3PanelDidEnd({PathOf("in/single.mp3")}, platform::kit::kOKButton);
+             testsupport::WaitForLayoutFills();
+         },
+         {{PathOf("in/single.mp3"), LeftOutReason::kNameTaken}}},
+        {"files dropped from outside",
+         [&] {
+             ASSERT_TRUE(
+                 DropOn(copy, *FilesDrag({PathOf("in/single.mp3"), PathOf("in/Album")}), target));
+         },
+         {{PathOf("in/single.mp3"), LeftOutReason::kNameTaken},
+          {PathOf("in/Album"), LeftOutReason::kNameTaken}}},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+        r.add();
+        ASSERT_EQ(notes.received().size(), 1u);
+        EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().front().userInfo), r.named);
+        // What the target held stays as it was.
+        EXPECT_EQ(Titles(target), (QStringList{"Album", "single.mp3"}));
+        EXPECT_EQ(Titles(Child(target, "Album")), QStringList{"z.mp3"});
+        EXPECT_EQ(SizeOfList(copy.listRef()), 2u);
+    }
+    other.reset();
+}
+
+// A dropped folder of nothing the window takes is named, with what it holds, not lost.
+TEST_F(Mp3LayoutTest, ADroppedFolderOfTextFilesIsNamed) {
+    dir.WriteFile("in/papers/a.txt", "words");
+    dir.WriteFile("in/papers/b.txt", "more words");
+    Mp3("in/song.mp3");
+    NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    const gui::LeftOutFiles papers{{PathOf("in/papers"), gui::LeftOutReason::kNothingOfKind}};
+    const struct {
+        const char* route;
+        std::function<void()> add;
+    } routes[] = {
+        {"dropped alone", [&] { ASSERT_TRUE(DropFiles({"in/papers"})); }},
+        {"dropped with a song", [&] { ASSERT_TRUE(DropFiles({"in/papers", "in/song.mp3"})); }},
+        {"added",
+         [&] {
+             Win().DLopenMp3PanelDidEnd({PathOf("in/papers")}, platform::kit::kOKButton);
+             testsupport::WaitForLayoutFills();
+         }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        const size_t before = notes.received().size();
+        r.add();
+        ASSERT_EQ(notes.received().size(), before + 1);
+        EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().back().userInfo), papers);
+        EXPECT_EQ(Child(Root(), "papers"), nullptr);
+    }
 }
 
 TEST_F(Mp3LayoutTest, AFolderDroppedAloneOnAnEmptyLayoutBecomesTheDisc) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "Engine/FileTree/FS_Node.h"
@@ -10,6 +12,8 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/PictureBytes.h"
 
 namespace picturewindowtest {
@@ -136,6 +140,109 @@ TEST_F(PictureOutlineTest, ItemsCopyBetweenPictureOutlinesWithoutTemporaryMarks)
         {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "a.jpg"))}, move));
     EXPECT_TRUE(Drop(Model(), *move.mimeData(), Child(Root(), "Sub")));
     EXPECT_EQ(Titles(Child(Root(), "Sub")), (QStringList{"a.jpg", "e.jpg"}));
+}
+
+// A pipe or a link to nothing is named as what it is, whatever its name says, dropped itself
+// and met in a dropped folder.
+TEST_F(PictureOutlineTest, APipeOrADanglingLinkIsNamedAsWhatItIsWhateverItsName) {
+    for (const char* folder : {"odd", "odd/inner"})
+        fs::create_directories(dir.Path() / folder);
+    const struct {
+        const char* path;
+        const char* named;
+    } items[] = {
+        {"odd/pipe", "Not A Regular File"},
+        {"odd/gone.png", "Dangling Link"},
+        {"odd/inner/pipe.txt", "Not A Regular File"},
+        {"odd/inner/gone", "Dangling Link"},
+    };
+    for (const auto& item : items) {
+        const fs::path path = dir.Path() / item.path;
+        if (std::string(item.named) == "Dangling Link")
+            fs::create_symlink(dir.Path() / "nothing.jpg", path);
+        else
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(Drop(Model(),
+                     *FilesDrag({PathOf("odd/pipe"), PathOf("odd/gone.png"), PathOf("odd/inner"),
+                                 PathOf("pics/a.jpg")}),
+                     Root()));
+    EXPECT_EQ(Titles(Root()), QStringList{"a.jpg"});
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    const QString message = alerts.shown().back().message;
+    for (const auto& item : items)
+        EXPECT_EQ(message.count(PathOf(item.path) + ": " + item.named), 1)
+            << item.path << "\n" << message.toStdString();
+}
+
+// Rows copied from another picture window, and files dropped from outside, into a folder
+// that holds their names are named.
+TEST_F(PictureOutlineTest, ItemsCopiedOntoNamesTheTargetHoldsAreNamed) {
+    dir.WriteFile("mine/Sub/x.jpg", testsupport::JpegBytes());
+    dir.WriteFile("mine/a.jpg", testsupport::JpegBytes());
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")}), Root()));
+    auto otherWindow = OpenWindow<gui::PictureWinCtlr>();
+    gui::DataLayoutCtlr& other = *otherWindow->outline();
+    FS_Node* otherRoot = GetRootTreeNode(other.treeData());
+    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("mine/Sub"), PathOf("mine/a.jpg")}), otherRoot));
+    platform::kit::Pasteboard drag;
+    ASSERT_TRUE(Model().outlineViewWriteItemsToPasteboard(
+        *Model().outlineView(),
+        {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "Sub")),
+         reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "a.jpg"))},
+        drag));
+    const std::unique_ptr<QMimeData> rows = drag.mimeData();
+    const std::unique_ptr<QMimeData> fromOutside =
+        FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")});
+    const std::pair<const char*, const QMimeData*> routes[] = {
+        {"rows of another picture window", rows.get()},
+        {"files from outside", fromOutside.get()},
+    };
+    for (const auto& [route, data] : routes) {
+        SCOPED_TRACE(route);
+        const size_t before = alerts.shown().size();
+        ASSERT_TRUE(Drop(other, *data, otherRoot));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        const QString message = alerts.shown().back().message;
+        EXPECT_TRUE(message.startsWith("Name Clash Message")) << message.toStdString();
+        for (const char* named : {"pics/Sub", "pics/a.jpg"})
+            EXPECT_TRUE(message.contains(PathOf(named))) << message.toStdString();
+        // What the target held stays.
+        EXPECT_EQ(Titles(Child(otherRoot, "Sub")), QStringList{"x.jpg"});
+    }
+}
+
+// A file the user may not read is named so, whatever its name, dropped and in a folder; a
+// folder whose names show but which may not be entered is named as one not to be opened.
+// An ordinary user's suite of its own (the process stays that user).
+class PictureUnreadableTest : public PictureWindowFixture {};
+
+TEST_F(PictureUnreadableTest, AnUnreadableFileIsNamedSoWhateverItsName) {
+    dir.WriteFile("in/locked.png", testsupport::JpegBytes());
+    dir.WriteFile("in/inner/locked", testsupport::JpegBytes());
+    dir.WriteFile("in/listed/x.jpg", testsupport::JpegBytes());
+    dir.WriteFile("in/good.jpg", testsupport::JpegBytes());
+    testsupport::OpenToEveryone(dir.Path());
+    for (const char* locked : {"in/locked.png", "in/inner/locked"})
+        fs::permissions(dir.Path() / locked, fs::perms::none);
+    fs::permissions(dir.Path() / "in/listed",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    NewPictureWindow();
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(Drop(Model(),
+                     *FilesDrag({PathOf("in/locked.png"), PathOf("in/inner"),
+                                 PathOf("in/listed"), PathOf("in/good.jpg")}),
+                     Root()));
+    EXPECT_EQ(Titles(Root()), QStringList{"good.jpg"});
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    const QString message = alerts.shown().back().message;
+    for (const char* locked : {"in/locked.png", "in/inner/locked"})
+        EXPECT_EQ(message.count(PathOf(locked) + ": Left Out No Read Permission"), 1)
+            << locked << "\n" << message.toStdString();
+    EXPECT_EQ(message.count(PathOf("in/listed") + ": Left Out No Open Permission"), 1)
+        << message.toStdString();
 }
 
 TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsThatFolder) {

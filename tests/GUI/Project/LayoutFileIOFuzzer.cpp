@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            record.discSpan() + record.writeXA() + record.appendAppleExtension();
     for (const LayoutFileIO::ProjectKeys kept : {0u, LayoutFileIO::kSourceKeys, ~0u}) {
         const LayoutFileIO::UnreadKeys unread = record.unreadKeys(kept);
-        sink = sink + static_cast<size_t>(unread.ofWrongKind.size() + unread.ofOtherKinds.size());
+        sink = sink + static_cast<size_t>(unread.ofWrongKind.size() + unread.ofOtherKinds.size() +
+                                          unread.unknown.size() + unread.unknownCount);
     }
     LayoutFileIO changed = record;
     changed.SetTitle(QStringLiteral("t"));

@@ -124,11 +124,15 @@ TEST(LayoutFileIO, UnreadKeysNameWhatAKindDoesNotTakeAsStored) {
          kData, {"Destination Model", "Volume Set Name", "Data File Format"}, {}},
         {"a number past an int", {{"Data File Format", 1e300}}, kData, {"Data File Format"}, {}},
         {"a block of a wrong kind is its reader's", {{"FSTree Map", "x"}}, kData, {}, {}},
-        {"keys of other kinds beside its own block",
+        {"keys and a block of other kinds beside its own block",
          {{"FSTree Map", QByteArray("T")}, {"FSList Map", QByteArray("L")}, {"Title", "t"}},
-         kData, {}, {}},
+         kData, {}, {"Title", "FSList Map"}},
         {"only another kind's block", {{"FSList Map", QByteArray("L")}, {"Title", "t"}}, kData,
-         {}, {"FSList Map"}},
+         {}, {"Title", "FSList Map"}},
+        {"another kind's keys alone", {{"Source Path", "/a.iso"}, {"CD Text", QVariantMap{}}},
+         kData, {}, {"Source Path", "CD Text"}},
+        {"another kind's key of a wrong kind is another kind's", {{"Title", 7LL}}, kData, {},
+         {"Title"}},
         {"a copy holding blocks", {{"FSTree Map", 1LL}, {"FSList Map", QByteArray("L")}},
          kSeveral, {}, {"FSTree Map", "FSList Map"}},
         {"recorders as a string", {{"Destination Recorders", "V M 1"}}, kSeveral,
@@ -148,6 +152,37 @@ TEST(LayoutFileIO, UnreadKeysNameWhatAKindDoesNotTakeAsStored) {
         EXPECT_EQ(unread.empty(), c.ofWrongKind.isEmpty() && c.ofOtherKinds.isEmpty());
     }
     EXPECT_TRUE(LayoutFileIO(QByteArray("not a list")).unreadKeys(0).empty());
+}
+
+// Keys no kind knows are passed over as read, and named: the first few, and how many.
+TEST(LayoutFileIO, UnreadKeysNameKeysNoKindKnows) {
+    const auto file = [](const QByteArray& keys) {
+        return LayoutFileIO("<?xml version=\"1.0\"?><plist><dict><key>Title</key><string>t"
+                            "</string>" + keys + "</dict></plist>");
+    };
+    EXPECT_TRUE(file("").unreadKeys(LayoutFileIO::kDiscTitleKeys).empty());
+    const LayoutFileIO two =
+        file("<key>Lyrics</key><string>x</string><key>Tempo</key><dict><key>Title</key>"
+             "<integer>1</integer></dict><key>Lyrics</key><true/>");
+    const LayoutFileIO::UnreadKeys unread = two.unreadKeys(LayoutFileIO::kDiscTitleKeys);
+    EXPECT_EQ(unread.unknown, QStringList({"Lyrics", "Tempo"}));
+    EXPECT_EQ(unread.unknownCount, 2);
+    EXPECT_FALSE(unread.empty());
+    EXPECT_EQ(two.Title(), QStringLiteral("t"));
+    EXPECT_FALSE(two.XMLData()->contains("Lyrics"));
+
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += "<key>k" + QByteArray::number(i) + "</key><integer>1</integer>";
+    const LayoutFileIO::UnreadKeys past = file(many).unreadKeys(LayoutFileIO::kDiscTitleKeys);
+    EXPECT_EQ(past.unknown.size(), LayoutFileIO::kMostUnknownNamed);
+    EXPECT_EQ(past.unknown.front(), QStringLiteral("k0"));
+    EXPECT_EQ(past.unknownCount, 1000);
+    // An array at the top holds no keys of a project.
+    EXPECT_TRUE(LayoutFileIO("<?xml version=\"1.0\"?><plist><array><dict><key>k</key>"
+                             "<true/></dict></array></plist>")
+                    .unreadKeys(0)
+                    .empty());
 }
 
 TEST(LayoutFileIO, NumbersOfAnyKindGiveTheirIntegerValue) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -93,6 +94,65 @@ std::string Swapped(std::string bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         std::swap(bytes[i], bytes[i + 1]);
     return bytes;
+}
+
+namespace {
+
+// The page checksum of an Ogg page (polynomial 0x04C11DB7, no reflection), its own field 0.
+uint32_t OggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (const unsigned char byte : page) {
+        crc ^= uint32_t{byte} << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The last Ogg page's granule position made `granule`, with the page checksums mended.
+void ClaimGranule(const std::filesystem::path& path, uint64_t granule) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 4)) {
+        const size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += static_cast<unsigned char>(bytes[at + 27 + i]);
+        const size_t size = 27 + segments + body;
+        if (at + size > bytes.size())
+            break;
+        if (static_cast<unsigned char>(bytes[at + 5]) & 4 || at + size == bytes.size()) {
+            for (int i = 0; i < 8; ++i)
+                bytes[at + 6 + i] = static_cast<char>((granule >> (8 * i)) & 0xFF);
+        }
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 22 + i] = 0;
+        const uint32_t crc = OggCrc(bytes.substr(at, size));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+void ClaimHours(const std::filesystem::path& file) {
+    if (file.extension() != ".flac") {
+        ClaimGranule(file, uint64_t{1} << 62);
+        return;
+    }
+    // STREAMINFO's total samples, the low 36 bits of its fifth 64-bit field: all ones.
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    char bits[5];
+    out.seekg(8 + 13);
+    out.read(bits, 5);
+    bits[0] = static_cast<char>(bits[0] | 0x0F);
+    std::fill(bits + 1, bits + 5, '\xFF');
+    out.seekp(8 + 13);
+    out.write(bits, 5);
 }
 
 }  // namespace audiotest

@@ -33,6 +33,10 @@ std::string FfmpegPcm(const std::filesystem::path& file);
 // The file's own samples as sox reads them: 16-bit signed little-endian, raw.
 std::string SoxPcm(const std::filesystem::path& file);
 
+// Makes a FLAC file's STREAMINFO claim 2^36 - 1 samples, or an Ogg file's last page a granule
+// position of 2^62 (its checksum mended): hours claimed by a file of seconds.
+void ClaimHours(const std::filesystem::path& file);
+
 // Swaps each 16-bit sample's bytes.
 std::string Swapped(std::string bytes);
 

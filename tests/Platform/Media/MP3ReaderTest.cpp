@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -266,6 +268,40 @@ TEST_F(Decoder, RelativePathsOpen) {
 // library may read only so far without handing out a packet. A file whose first streams
 // cannot be found within the bound is refused; one whose sound stops ends where its packets
 // stop, in its length and its decode alike. Bounded by bytes read and memory, not by time.
+// A header or a last page claiming hours of a file of seconds: the length is what the file
+// holds, as the burn decodes it.
+TEST_F(Decoder, AHeaderClaimingHoursOfAShortFileIsNotBelieved) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> codec;
+        uint32_t rate;
+        uint32_t slack;  // frames past the honest end: the packet whose end the page told
+    };
+    const std::vector<Case> cases = {
+        {"s.flac", {"-c:a", "flac"}, 44100, 0},
+        {"s.ogg", {"-c:a", "libvorbis"}, 44100, 2048},
+        {"s.opus", {"-c:a", "libopus"}, 48000, 5760},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Sine(dir.Path() / c.name, 2, 44100, 2, c.codec);
+        const std::string honest = FfmpegPcm(file);
+        audiotest::ClaimHours(file);
+        Reader reader = Open(file);
+        ASSERT_EQ(GetMP3TrackRate(reader.get()), c.rate);
+        // Counted at the rate of the source, compared at the disc's.
+        const uint64_t frames = uint64_t{GetMP3FrameCount(reader.get())};
+        const uint64_t honestFrames = honest.size() / 4;
+        EXPECT_GE(frames * 44100 / c.rate + 1, honestFrames);
+        EXPECT_LE(frames * 44100 / c.rate, honestFrames + c.slack);
+        const Decoded got = DecodeAll(reader.get(), 1);
+        EXPECT_EQ(got.result, 0);
+        EXPECT_LE(got.bytes.size() / 4, honestFrames + c.slack);
+        if (c.slack == 0)
+            EXPECT_TRUE(got.bytes == honest);
+    }
+}
+
 TEST_F(Decoder, DamagedFilesOfGigabytesAreReadOnlyToABound) {
     using testsupport::DamagedSound;
     const auto song = Sine(dir.Path() / "song.mp3", 2, 44100, 2, {"-c:a", "libmp3lame"});
@@ -278,6 +314,14 @@ TEST_F(Decoder, DamagedFilesOfGigabytesAreReadOnlyToABound) {
     const auto damaged = [this](const char* name, DamagedSound kind) {
         const auto path = dir.Path() / name;
         testsupport::WriteDamagedSound(path, kind);
+        return path;
+    };
+    // "RIFF", a size claiming the whole file, "WAVE" and `chunks`, then zeros.
+    const auto riff = [this](const char* name, const std::string& chunks) {
+        const auto path = dir.Path() / name;
+        std::ofstream(path, std::ios::binary)
+            << "RIFF" << std::string("\xF0\xFF\xFF\xFF", 4) << "WAVE" << chunks;
+        std::filesystem::resize_file(path, testsupport::kDamagedSoundBytes);
         return path;
     };
     const std::vector<Case> cases = {
@@ -295,6 +339,12 @@ TEST_F(Decoder, DamagedFilesOfGigabytesAreReadOnlyToABound) {
              return path;
          },
          44100, true},
+        // RIFF headers of no stream: chunks of zeros after them, not a WAV's samples.
+        {"a RIFF header without a format, then zeros",
+         [&] { return riff("no-format.wav", ""); }, 0, false},
+        {"a chunk of a name of no letters, then zeros",
+         [&] { return riff("odd-chunk.wav", std::string("\x01\x02\x03\x04\x10\0\0\0", 8)); },
+         0, false},
         // Silence, as the header says: measured from it alone.
         {"a WAV header, then zeros",
          [&] {

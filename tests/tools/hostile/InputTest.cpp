@@ -96,7 +96,7 @@ TEST(HostileInputs, CdLayoutsPastTheLastCdAddressAreRefusedBeforeWriting) {
         const char* what;
         std::string cue;  // written with a sparse bin beside it, or "" for the audio list
         uint64_t binBytes;
-        const char* reason = "99:59:74";
+        const char* reason = "the disc holds 449849";  // a CD's last address, 99:59:74
     } const cases[] = {
         {"a 2 TiB bin", cueOne, uint64_t{2} << 40},
         {"a bin just past 99:59:74", cueOne, (kCdAddresses + 10) * kRawSector},
@@ -104,11 +104,11 @@ TEST(HostileInputs, CdLayoutsPastTheLastCdAddressAreRefusedBeforeWriting) {
          "FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
          "    INDEX 00 99:58:00\n    INDEX 01 99:59:74\n",
          (kCdAddresses + 75) * kRawSector},
-        // Longer than a table of contents places: named by its line before the disc's end.
+        // Longer than a table of contents places too; the room is the first thing it lacks.
         {"a pre-gap of 99 minutes",
          "FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
          "    INDEX 00 00:00:10\n    INDEX 01 99:59:74\n",
-         (kCdAddresses + 75) * kRawSector, "line 4: a pre-gap of"},
+         (kCdAddresses + 75) * kRawSector, "need 450074 blocks"},
         {"two 55-minute audio files", "", 0},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,9 @@
 
 namespace platform::kit {
 
-QString themeNameForImage(const QString& name) {
+namespace {
+
+const QHash<QString, QString>& ThemeNames() {
     static const QHash<QString, QString> kNames{
         {QStringLiteral("CdIcon"), QStringLiteral("media-optical")},
         {QStringLiteral("cdimage"), QStringLiteral("media-optical")},
@@ -16,7 +18,33 @@ QString themeNameForImage(const QString& name) {
         {QStringLiteral("Audio"), QStringLiteral("audio-x-generic")},
         {QStringLiteral("Record"), QStringLiteral("media-record")},
     };
-    return kNames.value(name);
+    return kNames;
+}
+
+}  // namespace
+
+QString themeNameForImage(const QString& name) {
+    return ThemeNames().value(name);
+}
+
+QStringList themeIconNames() {
+    QStringList names{QStringLiteral("dialog-warning"), QStringLiteral("dialog-information"),
+                      QStringLiteral("dialog-error"), QStringLiteral("dialog-question")};
+    for (const QString& name : ThemeNames()) {
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+QStringList themeIconFolders() {
+    QStringList folders{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << data + QStringLiteral("/icons");
+    folders << QStringLiteral("/usr/share/icons");
+    folders.removeDuplicates();
+    return folders;
 }
 
 QIcon themeIcon(const QString& themeName) {
@@ -24,11 +52,7 @@ QIcon themeIcon(const QString& themeName) {
     static const bool themed = [] {
         // Platforms without a desktop theme search no XDG folder at all.
         QStringList paths = QIcon::themeSearchPaths();
-        QStringList xdg{QDir::homePath() + QStringLiteral("/.icons")};
-        xdg << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                         QStringLiteral("icons"), QStandardPaths::LocateDirectory);
-        xdg << QStringLiteral("/usr/share/icons");
-        for (const QString& path : xdg) {
+        for (const QString& path : themeIconFolders()) {
             if (!paths.contains(path) && QDir(path).exists())
                 paths << path;
         }

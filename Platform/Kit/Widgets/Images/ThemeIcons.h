@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 namespace platform::kit {
 
@@ -11,5 +12,9 @@ namespace platform::kit {
 QString themeNameForImage(const QString& name);
 // The theme's icon `themeName`; the first call makes sure a fallback theme is set.
 QIcon themeIcon(const QString& themeName);
+// The theme names the windows ask for: the alerts' pictures and those standing for ours.
+QStringList themeIconNames();
+// The folders searched for icon themes beside Qt's own (the user's, the XDG data folders').
+QStringList themeIconFolders();
 
 }  // namespace platform::kit

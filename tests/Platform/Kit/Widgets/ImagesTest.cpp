@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -7,6 +12,7 @@
 #include <QPainter>
 
 #include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Widgets/Application/FirstUseWarming.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -144,6 +150,36 @@ TEST(PaintHelpers, ColoursFromAarrggbbText) {
     }
     EXPECT_EQ(argbStringFromColor(QColor(1, 2, 3, 4)), QStringLiteral("#04010203"));
     EXPECT_EQ(colorFromArgbString(argbStringFromColor(QColor(9, 8, 7, 6))), QColor(9, 8, 7, 6));
+}
+
+}  // namespace
+
+namespace {
+
+bool Holds(const std::vector<std::string>& paths, const std::filesystem::path& path) {
+    return std::find(paths.begin(), paths.end(), path.string()) != paths.end();
+}
+
+// What is read ahead at start covers the main bundle's pictures, both of its picture folders,
+// Qt's picture plug-ins and the alerts' theme icons.
+TEST(FirstUseWarming, CoversTheBundlesPicturesThePluginsAndTheAlertIcons) {
+    testsupport::TempDir dir;
+    Bundle bundle(Q(dir.Path() / "res"), Q(dir.Path() / "user"), {});
+    Bundle::setMain(&bundle);
+    const FirstUseSetting setting = firstUseSetting();
+    Bundle::setMain(nullptr);
+    EXPECT_TRUE(Holds(setting.folders, dir.Path() / "res/Images"));
+    EXPECT_TRUE(Holds(setting.folders, dir.Path() / "user/Images"));
+    const QString plugins = QCoreApplication::libraryPaths().value(0);
+    ASSERT_FALSE(plugins.isEmpty());
+    EXPECT_TRUE(Holds(setting.folders, (plugins + QStringLiteral("/imageformats")).toStdString()));
+    for (const char* name : {"dialog-warning", "dialog-question", "media-optical"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::find(setting.iconNames.begin(), setting.iconNames.end(), name),
+                  setting.iconNames.end());
+    }
+    EXPECT_NE(std::find(setting.iconThemes.begin(), setting.iconThemes.end(), "Adwaita"),
+              setting.iconThemes.end());
 }
 
 }  // namespace
