@@ -17,6 +17,7 @@
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
+#include "Engine/Planning/Destinations.h"
 #include "Engine/Rewritable/DVDRewritable.h"
 #include "Engine/Writers/CDWriterEx.h"
 
@@ -104,7 +105,9 @@ class WriteThread {
         if (IsRecorder(dev_))
             statusBefore_ = StatusByte();
         uint16_t speed = w_.actualBurnSpeed.load();
-        const bool trackAtOnce = !bySession_ && !pack_.bWriteImageByTrack;
+        // An image is written by track whatever its plan; its header tells which disc it is.
+        const bool trackAtOnce =
+            pack_.bWriteImageByTrack ? ImageOfTrackAtOnceDisc(pack_) : !bySession_;
         h_ = CDWriterEx_CreateCD(
             dev_, pack_.dstImagePath.empty() ? nullptr : pack_.dstImagePath.c_str(),
             static_cast<uint16_t>(pack_.dstImageKind), pack_.bSimulate, speed, trackAtOnce,

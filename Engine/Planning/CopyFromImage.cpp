@@ -7,9 +7,11 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_ImageFileTrack.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/DiscImage/QRZFormat.h"
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/CopySourceProbes.h"
+#include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Queries/QueryHelpers.h"
@@ -214,6 +216,23 @@ void SetRunOuts(SessionList& sessions) {
     }
 }
 
+// A later session the image's disc began track at once has no pre-gap before its first track;
+// written at once, a recorder puts one there. Such a copy to a CD is written as its image's
+// disc was, track at once.
+void TakeImagesWriteMode(myBP_Pack& pack, uint16_t sessions) {
+    if (!pack.bSAO || !IsRecorder(FirstDestination(pack)) || pack.shared.maxWriters == 0 ||
+        pack.shared.writers[0].mediaProfile > media_profile::kCdLast)
+        return;
+    for (uint16_t s = 2; s <= sessions; ++s) {
+        QRZSESSION entry;
+        if (pack.srcImage->GetSessionInfo(s, &entry) == kNone && entry.discAtOnce == 0) {
+            PlanLog(pack, "\n Session %2d was written track at once: the copy is too", s);
+            pack.bSAO = false;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
@@ -236,6 +255,7 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
         engine::DiagLine("copy planning: %s holds no sessions", path);
         return kNothingToBurn;
     }
+    TakeImagesWriteMode(*pack, sessions);
     uint32_t planned = 0;
     for (uint16_t s = 1; s <= sessions; ++s) {
         if (int16_t rc = ImageSession(*pack, s, planned + 1))

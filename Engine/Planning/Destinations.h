@@ -22,6 +22,13 @@ inline bool DiscWrittenAtOnce(const myBP_Pack& pack) {
     return FirstDestination(pack) == kImageFileDeviceRef ? pack.bSAOAsked : pack.bSAO;
 }
 
+// Whether an own image's sessions stand for a disc written track at once: a project planned
+// so. A copy's image stands for its source, whose later sessions are taken as written at once.
+inline bool ImageOfTrackAtOnceDisc(const myBP_Pack& pack) {
+    return IsOwnImage(pack) && LayoutTypeOf(pack.burnType) != kLayoutDeviceCopy &&
+           !DiscWrittenAtOnce(pack);
+}
+
 // An own image file of a project that stands for a CD: a project with audio tracks, or one
 // whose disc is written at once (only a CD is).
 inline bool IsOwnImageOfCd(const myBP_Pack& pack) {

@@ -491,6 +491,8 @@ int16_t generateDPMLists(BPRef ref) {
     // An image lays its tracks out as they are long on the disc, short ones raised.
     if (int16_t rc = padShortCDTracks(pack))
         return rc;
+    if (int16_t rc = holdVideoCDRunOutInImage(pack))
+        return rc;
     if (PlacedForImage(layout) && FirstDestination(*pack) == kImageFileDeviceRef) {
         if (int16_t rc = static_cast<int16_t>(adjustTAODequeForWriteToCDImage(pack)))
             return rc;

@@ -10,8 +10,10 @@
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/FileTree/FS_List.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
+#include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/ProducerFactory.h"
+#include "Engine/Planning/ShortTracks.h"
 
 using namespace engine_error;
 
@@ -143,4 +145,18 @@ int16_t prepareDPMs4VCD(myBP_Pack* pack, bool videoCD) {
     session.blocks = static_cast<uint32_t>(end);
     session.endLBA = session.blocks;
     return FillDataTrack(*pack, videoCD, movies, session.blocks);
+}
+
+int16_t holdVideoCDRunOutInImage(myBP_Pack* pack) {
+    const uint32_t layout = LayoutTypeOf(pack->burnType);
+    if ((layout != kLayoutVCD && layout != kLayoutSVCD) || !IsOwnImage(*pack) ||
+        !DiscWrittenAtOnce(*pack) || pack->sessions.empty() || pack->sessions.back().tracks.empty())
+        return kNone;
+    // Written at once, the disc's last movie is raised to a CD track's shortest length and runs
+    // on through the session's run-out; its image holds those blocks, as an image of a session
+    // beginning with data holds its run-out.
+    mySession& session = pack->sessions.back();
+    myTrack& last = session.tracks.back();
+    const uint32_t raise = last.length < kShortestCdTrack ? kShortestCdTrack - last.length : 0;
+    return appendZeroBlocks(session, last, raise + kRunOutBlocks);
 }

@@ -19,3 +19,8 @@ bool IsPalPicture(uint16_t height);
 // opened or described, or the data track cannot be made whole (a disc pointing at nothing);
 // -1002 when memory runs out.
 int16_t prepareDPMs4VCD(myBP_Pack* pack, bool videoCD);
+
+// For an own image of a Video CD or Super Video CD written at once: its last track holds the
+// blocks the disc's has, raised to a CD track's shortest length and the session's run-out.
+// 0, or -1002.
+int16_t holdVideoCDRunOutInImage(myBP_Pack* pack);

@@ -12,7 +12,9 @@ audio block is copied in both windows: the disc is written and the result and th
 name the block; when that block is an INDEX 02's first, they name the index point too, and
 the copy has it where the source has it. A disc whose INDEX 00 pre-gaps hold sound is refused
 track at once before writing, with the reason, and keeps its pre-gaps at once; a CD Extra
-wodim wrote track at once keeps every block and the data session's place."""
+wodim wrote track at once keeps every block and the data session's place. The program's own
+image of a CD Extra it burnt track at once, opened by File > Open and copied on the copy
+window's defaults, is the disc the program burns directly."""
 
 import filecmp
 import os
@@ -24,12 +26,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import (burn_disc, burn_log, choose, run_tool, same_trees,  # noqa: E402
                         text_of)
-from copy_cases import (DescribedDrivesSession, copy_window_over_source,  # noqa: E402
-                        destination_pop_up, fresh_folder, source_pop_up,
-                        take_underrun_protection, temporary_images)
+from copy_cases import (DescribedDrivesSession, copy_window,  # noqa: E402
+                        copy_window_over_source, destination_pop_up, fresh_folder,
+                        source_pop_up, take_underrun_protection, temporary_images)
 from multiple_copy_cases import (finished_message, multiple_copy_window,  # noqa: E402
                                  press_burn_until_discs_read, tick_blank_recorders)
 from preferences_cases import click  # noqa: E402
+from project_reopen_cases import open_copy_project  # noqa: E402
 from project_steps import sensitive, type_path_into_panel  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -515,6 +518,47 @@ def copy_pre_gaps_and_cd_extra(options):
                                              else ""))
 
 
+def copy_own_image_document(options):
+    """A CD Extra (two audio tracks, then a CD-ROM XA data session) burnt track at once into the
+    program's own image and directly onto a CD-R; the image opened by File > Open and copied on
+    the copy window's defaults to a blank CD-R: cdrdao's table of contents and every exported
+    block (the data session's first track without a pre-gap among them) are the direct
+    burn's."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
+    folder = fresh_folder(options, "copy-own-image-document")
+    files = os.path.join(folder, "files")
+    os.makedirs(files)
+    with open(os.path.join(files, "numbers.txt"), "w", encoding="ascii") as numbers:
+        numbers.write("7" * 300000)
+    project = (["burn", "--pause", "2", "--audio"]
+               + [tone_wav(folder, "tone%d.wav" % n, blocks, tone)
+                  for n, (blocks, tone, _) in enumerate(TRACKS[:2], 1)]
+               + ["--format", "514", "--xa", files, "--cd-extra", "--date", "1700000000"])
+    image = os.path.join(folder, "extra.qrz")
+    run_tool([options["--imagetool"]] + project + ["--to", "image:" + image])
+    direct = blank_state(options, folder, "direct")
+    emulated, env = emulated_drives(options, folder, "direct", [direct])
+    run_tool(emulated + [options["--imagetool"]] + project + ["--to", "emulated:0"], env=env)
+    target = blank_state(options, folder, "copy")
+    drives = "drive cd-recorder\nproduct BLANK RECORDER 1\nstate %s\n" % target
+    with DescribedDrivesSession(options, "copy-own-image-document", drives) as run:
+        open_copy_project(run, image)
+        window = copy_window(run)
+        choose(run, destination_pop_up(run, window),
+               lambda name: "BLANK RECORDER 1" in name.upper())
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
+        run.press(burn)
+        take_underrun_protection(run)
+        done = burn_disc(run, watch_writing=False)
+        if not done.startswith(run.text("Burn Complete")):
+            raise StepFailed("the copy of the image did not complete: %r" % done)
+        print("screenshot: %s" % run.screenshot("copy-own-image-document"))
+        run.end_by_quit()
+    expect_same_disc(options, folder, "copy", target, direct,
+                     read_toc(options, folder, "direct", direct))
+
+
 def multiple_copy(run, through_hard_disk, recorders=3):
     """The multiple copy window from the chooser, the source chosen, the switch set and the
     `recorders` blank recorders ticked; Burn pressed until the copies start."""
@@ -727,6 +771,7 @@ if __name__ == "__main__":
                    "multiple-copy-cancel": multiple_copy_cancel,
                    "copy-mixed-mode": copy_mixed_mode,
                    "copy-pre-gaps-and-cd-extra": copy_pre_gaps_and_cd_extra,
+                   "copy-own-image-document": copy_own_image_document,
                    "copy-unreadable": copy_unreadable,
                    "copy-unreadable-index": copy_unreadable_index,
                    "multiple-copy-unreadable": multiple_copy_unreadable}))

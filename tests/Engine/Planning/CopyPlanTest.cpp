@@ -61,6 +61,7 @@ struct ImageTrack {
 struct ImageSession {
     uint32_t start;
     std::vector<ImageTrack> tracks;
+    bool atOnce = false;  // the disc the image stands for began the session at once
 };
 
 void WriteImage(const std::string& path, const std::vector<ImageSession>& sessions) {
@@ -70,6 +71,7 @@ void WriteImage(const std::string& path, const std::vector<ImageSession>& sessio
         QRZSESSION session;
         session.startAddress = s.start;
         session.sessionFormat = 1;
+        session.discAtOnce = s.atOnce ? 1 : 0;
         ASSERT_EQ(image.NewSession(&session), kNone);
         for (const ImageTrack& t : s.tracks) {
             QRZTRACK track;
@@ -141,29 +143,34 @@ class CopyPlanTest : public plantest::PlanningFixture {
         BP_SetSAO(burn.ref, sao);
     }
     std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
+    // The plan's log lines of `burn`, prepared without error.
+    static std::string PreparedLog(const Burn& burn) {
+        burn.shared->logFile = std::tmpfile();
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        std::rewind(burn.shared->logFile);
+        std::string log(4096, '\0');
+        log.resize(std::fread(log.data(), 1, log.size(), burn.shared->logFile));
+        std::fclose(burn.shared->logFile);
+        burn.shared->logFile = nullptr;
+        return log;
+    }
 
     testsupport::TempDir dir;
 };
 
 TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
-    WriteImage(Path("three.qrz"), {{0, {{1, 2048, 100, 0, 0}}},
-                                   {20000, {{1, 2048, 100, 20000, 0}}},
-                                   {40000, {{0, 2352, 300, 40000, 150}}}});
+    WriteImage(Path("three.qrz"), {{0, {{1, 2048, 100, 0, 0}}, true},
+                                   {20000, {{1, 2048, 100, 20000, 0}}, true},
+                                   {40000, {{0, 2352, 300, 40000, 150}}, true}});
     Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
     FromImage(burn, Path("three.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
     BP_SetSAO(burn.ref, true);
-    burn.shared->logFile = std::tmpfile();
-    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-    std::rewind(burn.shared->logFile);
-    char log[2048] = {};
-    log[std::fread(log, 1, sizeof log - 1, burn.shared->logFile)] = '\0';
-    std::fclose(burn.shared->logFile);
-    burn.shared->logFile = nullptr;
+    const std::string log = PreparedLog(burn);
     for (const char* line :
          {"\n prepareSessionTAODequeByImage()...\n Sessions :  3, Tracks :  3\n Session  1 :",
           "\n Session  3 :\n  Session Type : Mode 1 Data\n  Start LBA :    40000",
           "\n  Track  3 : (CDDA),  40000 ~  40300 [   300, in 2352]"})
-        EXPECT_NE(std::string(log).find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(Describe(burn.Pack()),
               "session 1 format 00 start 0 end 8600 blocks 100\n"
               "  track 1 mode 8 size 2048 start 0 length 100 pregap 0 data 1\n"
@@ -172,6 +179,61 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
               "session 3 format 00 start 40000 end 40300 blocks 300\n"
               "  track 3 mode 0 size 2352 start 40000 length 300 pregap 150 data 0\n");
     EXPECT_NE(burn.Pack().srcImage, nullptr);
+}
+
+// A later session the image's disc began track at once has no pre-gap before its first track,
+// which a recorder writing at once would put there: to a CD that copy is written track at once,
+// and says so. Where no pre-gap is at stake (one session, a session begun at once) or the
+// destination has no session at once (a DVD, an image file), the write mode stays as asked.
+TEST_F(CopyPlanTest, ImagesOfDiscsBegunTrackAtOnceAreCopiedSo) {
+    const std::vector<ImageTrack> audio = {{0, 2352, 300, 0, 150}, {0, 2352, 375, 452, 150}};
+    const std::vector<ImageTrack> data = {{1, 2048, 300, 12829, 0}};
+    const auto dvd = [this] { return DvdDrive(MakeBlankMedium(BlankKind::DvdMinusR)); };
+    const auto cd = [this] { return CdDrive(MakeBlankMedium(BlankKind::CdR)); };
+    const struct {
+        const char* name;
+        std::vector<ImageSession> image;
+        bool toImage;
+        bool dvd;
+        bool plannedAtOnce;
+    } cases[] = {
+        {"CD Extra begun track at once, to a CD", {{0, audio}, {12829, data}}, false, false, false},
+        {"CD Extra begun at once, to a CD",
+         {{0, audio, true}, {12829, data, true}},
+         false,
+         false,
+         true},
+        {"one session begun track at once, to a CD", {{0, audio}}, false, false, true},
+        {"CD Extra begun track at once, to a DVD", {{0, audio}, {12829, data}}, false, true, false},
+        {"CD Extra begun track at once, to an image file",
+         {{0, audio}, {12829, data}},
+         true,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        WriteImage(Path("extra.qrz"), c.image);
+        Burn burn(c.toImage ? kRouteDriveToImageFile : kRouteImageFileToRecorders,
+                  kLayoutDeviceCopy);
+        FromImage(burn, Path("extra.qrz"), kSourceOwnImage,
+                  c.toImage ? kImageFileDeviceRef
+                  : c.dvd   ? dvd()
+                            : cd());
+        if (c.toImage)
+            BP_SetDstImageFilePath(burn.ref, Path("again.qrz").c_str(), kDestinationOwnImage);
+        BP_SetSAO(burn.ref, true);
+        const std::string log = PreparedLog(burn);
+        const bool told =
+            log.find("Session  2 was written track at once: the copy is too") != std::string::npos;
+        EXPECT_EQ(told, !c.plannedAtOnce && !c.dvd) << c.name << "\n" << log;
+        if (!c.dvd)
+            EXPECT_EQ(burn.Pack().bSAO, c.plannedAtOnce) << c.name;
+        if (c.toImage || c.dvd || c.image.size() < 2)
+            continue;
+        const mySession& second = burn.Pack().sessions.back();
+        EXPECT_EQ(second.startLBA, 12829u) << c.name;
+        EXPECT_EQ(second.producers.has_value(), c.plannedAtOnce) << c.name;
+    }
 }
 
 // An own image keeps the ISRCs its audio tracks were written with; the copy takes them. A

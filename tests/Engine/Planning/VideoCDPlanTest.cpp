@@ -143,6 +143,34 @@ TEST_F(VideoCDPlanTest, TracksFollowTheDataTrackAtTheirDistance) {
     }
 }
 
+// An image of a disc written at once holds what the disc's last movie holds there: raised to
+// a CD track's four seconds and run on through the session's two run-out blocks. Track at
+// once, a recorder adds both itself, and the image holds the movie as it is.
+TEST_F(VideoCDPlanTest, AnImageWrittenAtOnceHoldsTheLastMoviesRunOut) {
+    const struct {
+        const char* what;
+        uint32_t layout;
+        bool sessionAtOnce;
+    } cases[] = {
+        {"Video CD at once", kLayoutVCD, true},
+        {"Video CD track at once", kLayoutVCD, false},
+        {"Super Video CD at once", kLayoutSVCD, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        movies.Clear(true);
+        AddMovies({c.layout == kLayoutVCD ? "pal-vcd" : "pal-svcd"});
+        Burn burn(kRouteToImageFile, c.layout);
+        SetVideos(burn, kImageFileDeviceRef);
+        BP_SetSAO(burn.ref, c.sessionAtOnce);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        const uint32_t movie = 30 + Packs(*movies.NodeAtIdx(0)) + 45;
+        ASSERT_LT(movie, kShortestCdTrack);
+        EXPECT_EQ(burn.Track(0, 1).length, c.sessionAtOnce ? kShortestCdTrack + 2 : movie);
+        EXPECT_EQ(burn.Track(0, 1).producer->TotalBlocks(), movie);
+    }
+}
+
 TEST_F(VideoCDPlanTest, ModesAndGapsFollowTheRoute) {
     AddMovies({"pal-vcd", "pal-vcd"});
     const struct {

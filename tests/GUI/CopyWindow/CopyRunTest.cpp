@@ -755,6 +755,49 @@ TEST_F(CopyRunTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectly) {
     }
 }
 
+// A project's own image opened as a document (File > Open) and copied on the window's
+// defaults (at once) is the project burnt directly, as it was burnt into the image: a CD Extra
+// burnt track at once is copied track at once, its data session without the pre-gap a session
+// written at once would give it; one burnt at once, and a single session burnt track at once,
+// stay at once.
+TEST_F(CopyRunTest, AnOwnImageOpenedAsADocumentIsTheProjectBurntDirectly) {
+    const struct {
+        const char* name;
+        bool cdExtra;
+        bool sao;            // the project's burns
+        const char* logged;  // the copy's writing mode in the burn log
+    } cases[] = {{"CD Extra, track at once", true, false, "TAO"},
+                 {"CD Extra, at once", true, true, "SAO/DAO"},
+                 {"audio with pauses, track at once", false, false, "SAO/DAO"}};
+    const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
+    Launch();
+    WaitForDiscs();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string row = std::to_string(i);
+        std::vector<std::string> project = AudioProject("project " + row, 2);
+        if (c.cdExtra) {
+            dir.WriteFile("files " + row + "/numbers.txt", std::string(300000, '7'));
+            project.insert(project.end(), {"--format", "514", "--xa",
+                                           (dir.Path() / ("files " + row)).string(), "--cd-extra"});
+        }
+        const fs::path image = OwnImageOf(project, "project " + row + ".qrz", c.sao);
+        gui::ProjectDocument* document = OpenDocument(QPath(image));
+        ASSERT_NE(document, nullptr);
+        UseWindowOf(document);
+        ASSERT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+        ChooseDestination(targets[i]);
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        BurnFromOptions();
+        FinishBurn();
+        EXPECT_EQ(LoggedBurnType(targets[i]), c.logged);
+        ExpectSameDisc(Export(targets[i], "copy " + row),
+                       BurntDirectly(project, c.sao, "direct " + row));
+    }
+}
+
 // An own image whose track 2 says its pre-gap is longer than the blocks before it, chosen as
 // the source: track at once and at once the copy is refused before writing, with that reason.
 TEST_F(CopyRunTest, AnOwnImageWhosePreGapCannotFitIsRefusedWithItsReason) {

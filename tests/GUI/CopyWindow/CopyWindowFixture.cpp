@@ -326,10 +326,12 @@ std::vector<std::string> CopyWindowFixture::AudioProject(const std::string& fold
 }
 
 fs::path CopyWindowFixture::OwnImageOf(const std::vector<std::string>& project,
-                                       const std::string& name) {
+                                       const std::string& name, bool sao) {
     const fs::path image = dir.Path() / name;
     std::vector<std::string> options = project;
-    options.insert(options.end(), {"--sao", "--to", "image:" + image.string()});
+    if (sao)
+        options.push_back("--sao");
+    options.insert(options.end(), {"--to", "image:" + image.string()});
     ImagetoolBurn(options);
     return image;
 }

@@ -87,9 +87,10 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // imagetool burn's options for an audio project of three 5-second tracks, written into a new
     // `folder`, with a pause of `pauseSeconds` before the second and the third.
     std::vector<std::string> AudioProject(const std::string& folder, int pauseSeconds);
-    // `project` burnt by the program at once into its own image file `name`; its path.
+    // `project` burnt by the program at once (or, without `sao`, track at once) into its own
+    // image file `name`; its path.
     std::filesystem::path OwnImageOf(const std::vector<std::string>& project,
-                                     const std::string& name);
+                                     const std::string& name, bool sao = true);
     // The same image, its track 2 then saying its pre-gap is 65,535 blocks long: more than lie
     // before it, so no copy can place it.
     std::filesystem::path OwnImageWithUnfitPreGap(const std::vector<std::string>& project,

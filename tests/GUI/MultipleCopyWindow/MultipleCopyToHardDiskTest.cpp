@@ -260,6 +260,30 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntD
     }
 }
 
+// The own image of a CD Extra burnt track at once, chosen as the source and copied to two
+// recorders on the window's at-once route: the copies are written track at once, as the image's
+// disc was, and each is the project burnt directly (its data session without the pre-gap a
+// session written at once would give it).
+TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDirectBurnOnEach) {
+    Recorders recorders;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));
+    std::vector<std::string> project = AudioProject("extra", 2);
+    dir.WriteFile("extra files/numbers.txt", std::string(300000, '7'));
+    project.insert(project.end(), {"--format", "514", "--xa", (dir.Path() / "extra files").string(),
+                                   "--cd-extra"});
+    ChooseImage(OwnImageOf(project, "extra.qrz", false));
+    ASSERT_EQ(multiple->fileImageType, 1u);
+    const std::vector<deviceRef> job = recorders.Take(false);
+    TickAlone(recorders, job);
+    CopyWithoutErrors(job, false);
+    const fs::path direct = BurntDirectly(project, false, "direct extra");
+    int copies = 0;
+    for (deviceRef r : job) {
+        EXPECT_EQ(LoggedBurnType(r), "TAO");
+        copywindowtest::ExpectSameDisc(Export(r, "extra copy " + std::to_string(++copies)), direct);
+    }
+}
+
 // Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound and
 // one whose FILE line names a data file of another name than the sheet's, copied to two
 // recorders: at once each recorder's disc is the sheet's; track at once (a recorder that takes

@@ -1,7 +1,9 @@
 // Every project that goes to the own image file, burnt directly to a recorder and burnt to an
-// image that imagetool burn --copy qrz: then writes: the image gives the direct burn's disc,
-// track at once and at once. Same cdrdao read-toc (starts, pre-gaps, lengths, lead-out) and
-// every exported block; the two burns write the same dates (--date).
+// image that imagetool burn --copy qrz: then writes: the image gives the direct burn's disc.
+// The copy is written as the project was (track at once or at once), and at once as the copy
+// windows write an image opened as a document on their defaults. Same cdrdao read-toc
+// (starts, pre-gaps, lengths, lead-out) and every exported block; the burns write the same
+// dates (--date).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace tooltest {
@@ -17,7 +21,7 @@ namespace {
 constexpr const char* kDate = "1700000000";
 
 // Three tracks of 4, 5 and 6 seconds and a folder whose data track is shorter than the four
-// seconds a CD track needs, in `dir`.
+// seconds a CD track needs, in `dir`; the movies are made once per build tree.
 struct ProjectFiles {
     std::vector<std::string> wavs;
     std::string folder;
@@ -75,8 +79,18 @@ std::vector<std::string> CdExtraXa(const ProjectFiles& files) {
     return options;
 }
 
+// The data kinds by their file systems; MP3 and picture discs are Joliet and ISO 9660 ones.
+template <int kFormat>
 std::vector<std::string> DataDisc(const ProjectFiles& files) {
-    return {"--format", "514", files.folder};
+    return {"--format", std::to_string(kFormat), files.folder};
+}
+
+template <bool kVideoCD>
+std::vector<std::string> VideoCD(const ProjectFiles& /*files*/) {
+    vcdtest::UseSourceResources();
+    return {kVideoCD ? "--vcd" : "--svcd",
+            mpegtest::FfmpegStream(kVideoCD ? "pal-vcd" : "pal-svcd", 2).string(), "--title",
+            "HOLIDAY"};
 }
 
 constexpr Project kProjects[] = {{"gapless_audio", GaplessAudio},
@@ -84,21 +98,32 @@ constexpr Project kProjects[] = {{"gapless_audio", GaplessAudio},
                                  {"mixed_mode", MixedMode},
                                  {"cd_extra", CdExtra},
                                  {"cd_extra_xa", CdExtraXa},
-                                 {"data", DataDisc}};
+                                 {"data", DataDisc<514>},
+                                 {"iso9660", DataDisc<256>},
+                                 {"joliet", DataDisc<512>},
+                                 {"hfs", DataDisc<1>},
+                                 {"hfs_plus", DataDisc<2>},
+                                 {"iso_hfs_hybrid", DataDisc<257>},
+                                 {"udf102", DataDisc<16>},
+                                 {"udf150", DataDisc<32>},
+                                 {"video_cd", VideoCD<true>},
+                                 {"super_video_cd", VideoCD<false>}};
 
 struct Case {
     Project project;
-    bool sao;
+    bool sao;      // the project's burns
+    bool copySao;  // the image's burn
 };
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.project.name << (c.sao ? " SAO" : " TAO");
+    *os << c.project.name << (c.sao ? " SAO" : " TAO") << ", copied "
+        << (c.copySao ? "SAO" : "TAO");
 }
 
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (const Project& project : kProjects)
-        for (bool sao : {false, true})
-            cases.push_back({project, sao});
+        for (const auto& [sao, copySao] : {std::pair{false, false}, {false, true}, {true, true}})
+            cases.push_back({project, sao, copySao});
     return cases;
 }
 
@@ -123,7 +148,7 @@ TEST_P(ProjectImageTable, TheImageBurntIsTheProjectBurntDirectly) {
     const auto image = drives.Dir() / "project.qrz";
     const auto toImage = Burn(drives, project, c.sao, "image:" + image.string());
     ASSERT_EQ(toImage.exitCode, 0) << Output(toImage);
-    const auto copy = Burn(drives, {"--copy", "qrz:" + image.string()}, c.sao, "emulated:1");
+    const auto copy = Burn(drives, {"--copy", "qrz:" + image.string()}, c.copySao, "emulated:1");
     ASSERT_EQ(copy.exitCode, 0) << Output(copy);
 
     const std::string directToc = ReadTocOf(drives, 0);
@@ -144,8 +169,9 @@ TEST_P(ProjectImageTable, TheImageBurntIsTheProjectBurntDirectly) {
 
 INSTANTIATE_TEST_SUITE_P(Projects, ProjectImageTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
-                             return std::string(info.param.project.name) +
-                                    (info.param.sao ? "_sao" : "_tao");
+                             const Case& c = info.param;
+                             return std::string(c.project.name) + (c.sao ? "_sao" : "_tao") +
+                                    (c.copySao == c.sao ? "" : "_copied_sao");
                          });
 
 }  // namespace
