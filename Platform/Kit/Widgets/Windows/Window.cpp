@@ -13,6 +13,7 @@
 #include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace platform::kit {
 namespace {
@@ -149,8 +150,8 @@ void Window::closeEvent(QCloseEvent* event) {
     // A window waits for its sheet, as the sheet waits for an answer.
     if (sheet_ != nullptr) {
         event->ignore();
-        if (delegate_ != nullptr)
-            delegate_->windowCloseWaitsForSheet(*this);
+        if (delegate_ == nullptr || !delegate_->windowCloseWaitsForSheet(*this))
+            Sheet::pointAt(sheet_);
         return;
     }
     if (delegate_ != nullptr && !delegate_->windowShouldClose(*this)) {

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <QTreeView>
 
@@ -602,7 +603,7 @@ TEST_F(FilePanelTest, WhatIsAskedWhileAPanelsRefusalIsUpLeavesTheWindowUsable) {
          [this](std::unique_ptr<SavePanel>&) {
              return !window.performClose() && window.isVisible();
          },
-         true},
+         true, true},
         {"the panel cancelled",
          [](std::unique_ptr<SavePanel>& panel) {
              Sheet::end(panel->dialog(), kCancelButton);
@@ -636,10 +637,15 @@ TEST_F(FilePanelTest, WhatIsAskedWhileAPanelsRefusalIsUpLeavesTheWindowUsable) {
         const QPointer<QMessageBox> shown(refusal);
 
         const int beeps = beepCount();
+        QToolTip::hideText();
         EXPECT_TRUE(c.ask(panel));
         testsupport::pumpUntil([] { return false; }, 30);
         if (c.panelStays) {
             EXPECT_EQ(beepCount(), beeps + (c.beeps ? 1 : 0));
+            // Where a beep goes unseen (a screen reader's action), the word on the refusal says
+            // what holds the window.
+            EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == kRefusedUnderModalText, c.beeps);
+            EXPECT_EQ(QApplication::activeWindow(), shown.data());
             // Pressed again past the refusal, the panel points at it and asks nothing more.
             save->click();
             EXPECT_EQ(beepCount(), beeps + (c.beeps ? 2 : 1));
