@@ -433,6 +433,28 @@ TEST_F(FilePanelTest, APanelOfManyAnswersTheRowsChosenFoldersIncluded) {
     EXPECT_EQ(dialog.selectedFiles(), (QStringList{Path("inner"), Path("a.wav")}));
 }
 
+// Ctrl+A over the list chooses every row of a panel of many, and they are the answer, in the
+// list's order; a panel of one keeps what it had.
+TEST_F(FilePanelTest, CtrlAChoosesEveryRowOfAPanelOfMany) {
+    for (const char* name : {"b.wav", "a.wav", "c 10.wav", "c 9.wav"})
+        MakeFile(dir.Path() / name);
+    for (const bool many : {true, false}) {
+        SCOPED_TRACE(many ? "many" : "one");
+        FilePanelDialog dialog(false);
+        dialog.setChoosing(true, false, many);
+        dialog.setDirectory(PanelPath(dir.Path()));
+        Show(dialog);
+        QTest::keyClick(dialog.view(), Qt::Key_A, Qt::ControlModifier);
+        const int chosen = int(dialog.view()->selectionModel()->selectedRows().size());
+        EXPECT_EQ(chosen, many ? 4 : 0);
+        if (!many)
+            continue;
+        Accept(dialog);
+        EXPECT_EQ(dialog.selectedFiles(),
+                  (QStringList{Path("a.wav"), Path("b.wav"), Path("c 9.wav"), Path("c 10.wav")}));
+    }
+}
+
 // A folder's path typed and Return goes into the folder, also in a panel that takes folders
 // (where a folder's row chosen is the answer): typed as a path, as a name, ending in "/".
 TEST_F(FilePanelTest, ATypedFolderPathIsGoneIntoAndAChosenFolderRowIsTheAnswer) {
