@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
@@ -605,6 +606,37 @@ TEST_F(DocumentTest, SaveAsWhileASheetIsUpIsRefusedAndTheSheetStillAnswers) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return first; }));
     EXPECT_EQ(testsupport::ReadFile(path), "behind a sheet");
     controller().closeAllDocuments();
+}
+
+// Quits asked for while an edited document's Save panel is up: the first one's question waits
+// for the panel; a second is neither asked twice nor over the panel in a loop of its own, and
+// ends at once as a Cancel does.
+TEST_F(DocumentTest, ASecondQuitUnderAPanelEndsWithoutAskingAgain) {
+    TextDocument* document = NewDocument();
+    document->updateChangeCount(Document::Change::Done);
+    document->saveDocumentAs({});
+    QDialog* sheet = document->window()->attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    std::optional<bool> first, second;
+    controller().reviewUnsavedDocuments([&](bool p) { first = p; });
+    controller().reviewUnsavedDocuments([&](bool p) { second = p; });
+    EXPECT_EQ(second, std::optional<bool>(false));
+    EXPECT_FALSE(first.has_value());
+    testsupport::pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+
+    sheet->reject();
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return qobject_cast<QMessageBox*>(document->window()->attachedSheet()) != nullptr;
+    }));
+    auto* question = qobject_cast<QMessageBox*>(document->window()->attachedSheet());
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return first.has_value(); }));
+    EXPECT_FALSE(*first);
+    EXPECT_EQ(controller().documents().size(), 1u);
+    document->updateChangeCount(Document::Change::Cleared);
 }
 
 // A document larger than the program opens again is not written: the previous file stays,

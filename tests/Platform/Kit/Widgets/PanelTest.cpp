@@ -13,8 +13,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <filesystem>
