@@ -34,9 +34,8 @@ REQUESTS = {
     "Quit": (("q", "Control_L"), "Quit Menu Item"),
     "Burn": (("b", "Control_L"), None),
 }
-# Two quits reach the program under each panel (Ctrl+Q from any window, and the Quit item's
-# action): the first one's question about the changed project waits for the panel, the second
-# is not asked twice.
+# The Quit item's action under each panel: its question about the changed project waits for
+# the panel.
 QUITS_PER_PANEL = 1
 
 
@@ -113,8 +112,11 @@ def sync_keys(run, field, before_field=()):
 
 
 def through_keys(run, held, field, alert):
+    # Ctrl+Q is the program's quit from every window and panel: the action's Quit stands for
+    # the quits asked for under a panel.
     for request, (keys, _) in REQUESTS.items():
-        chord(run, keys[0], *keys[1:])
+        if request != "Quit":
+            chord(run, keys[0], *keys[1:])
     sync_keys(run, field, ("Return",) if alert else ())
 
 

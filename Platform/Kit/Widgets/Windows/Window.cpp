@@ -154,6 +154,13 @@ void Window::closeEvent(QCloseEvent* event) {
             Sheet::pointAt(sheet_);
         return;
     }
+    // Nor under a dialog that holds it (a screen reader's Close reaches the menu past it): what
+    // the close would ask would stand beside that dialog.
+    if (QWidget* modal = Sheet::modalOver(this)) {
+        event->ignore();
+        Sheet::pointAt(modal);
+        return;
+    }
     if (delegate_ != nullptr && !delegate_->windowShouldClose(*this)) {
         event->ignore();
         return;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 #include "tests/Platform/Kit/Widgets/TestLayouts.h"
@@ -606,6 +608,24 @@ TEST_F(DocumentTest, SaveAsWhileASheetIsUpIsRefusedAndTheSheetStillAnswers) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return first; }));
     EXPECT_EQ(testsupport::ReadFile(path), "behind a sheet");
     controller().closeAllDocuments();
+}
+
+// A Close that reaches an edited document's window past a dialog holding the whole program
+// (a screen reader's action) is refused with a beep and a word: no question beside the dialog.
+TEST_F(DocumentTest, ACloseUnderAModalDialogIsRefusedWithoutAQuestion) {
+    TextDocument* document = NewDocument();
+    document->updateChangeCount(Document::Change::Done);
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    const int beeps = beepCount();
+    EXPECT_FALSE(document->window()->performClose());
+    EXPECT_EQ(beepCount(), beeps + 1);
+    EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text() == kRefusedUnderModalText);
+    EXPECT_EQ(document->window()->attachedSheet(), nullptr);
+    EXPECT_TRUE(document->window()->isVisible());
+    dialog.hide();
+    document->updateChangeCount(Document::Change::Cleared);
 }
 
 // Quits asked for while an edited document's Save panel is up: the first one's question waits
