@@ -34,8 +34,9 @@ REQUESTS = {
     "Quit": (("q", "Control_L"), "Quit Menu Item"),
     "Burn": (("b", "Control_L"), None),
 }
-# The Quit item's action under each panel: its question about the changed project waits for
-# the panel.
+# Two quits reach the program under each panel (Ctrl+Q, the program's quit from every window
+# and panel, and the Quit item's action): the first one's question about the changed project
+# waits for the panel, the second is not asked twice.
 QUITS_PER_PANEL = 1
 
 
@@ -55,6 +56,10 @@ def chord(run, key, *held):
 def alive(run, where):
     if run.process.poll() is not None:
         raise StepFailed("%s: the program ended with %s" % (where, run.process.returncode))
+    no_sanitizer_report(run, where)
+
+
+def no_sanitizer_report(run, where):
     run.log.flush()
     with open(run.log.name, encoding="utf-8", errors="replace") as log:
         output = log.read()
@@ -112,11 +117,8 @@ def sync_keys(run, field, before_field=()):
 
 
 def through_keys(run, held, field, alert):
-    # Ctrl+Q is the program's quit from every window and panel: the action's Quit stands for
-    # the quits asked for under a panel.
     for request, (keys, _) in REQUESTS.items():
-        if request != "Quit":
-            chord(run, keys[0], *keys[1:])
+        chord(run, keys[0], *keys[1:])
     sync_keys(run, field, ("Return",) if alert else ())
 
 
@@ -199,7 +201,7 @@ def panel_hold(options):
         alive(run, "the save after the panels")
         print("screenshot: %s" % run.screenshot("saved"))
         run.end_by_quit()
-        alive(run, "the quit")
+        no_sanitizer_report(run, "the quit")
 
 
 if __name__ == "__main__":
