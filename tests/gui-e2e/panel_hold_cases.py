@@ -117,7 +117,7 @@ def sync_keys(run, field, before_field=()):
 
 
 def through_keys(run, held, field, alert):
-    for request, (keys, _) in REQUESTS.items():
+    for keys, _ in REQUESTS.values():
         chord(run, keys[0], *keys[1:])
     sync_keys(run, field, ("Return",) if alert else ())
 
