@@ -25,14 +25,18 @@ Document* FrontDocument() {
     return document;
 }
 
-// The window in front, also when what is in front is its sheet or a dialog over it.
+// The window in front, also when what is in front is its sheet or a dialog over it; with no
+// window active (a dialog over it just went), the current document's.
 platform::kit::Window* FrontWindow() {
     for (QWidget* shown = QApplication::activeWindow(); shown != nullptr;
          shown = shown->parentWidget() != nullptr ? shown->parentWidget()->window() : nullptr) {
         if (auto* window = dynamic_cast<platform::kit::Window*>(shown))
             return window;
     }
-    return nullptr;
+    if (QApplication::activeWindow() != nullptr)
+        return nullptr;
+    const Document* document = DocumentController::shared().currentDocument();
+    return document != nullptr ? document->window() : nullptr;
 }
 
 bool IsDocumentWindow(const platform::kit::Window* window) {

@@ -11,6 +11,7 @@
 #include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace platform::kit {
 namespace {
@@ -123,6 +124,10 @@ AppDelegate* Application::delegate() {
 }
 
 void Application::terminate() {
+    // A quit asked for under a panel or alert (Ctrl+Q from any window, a screen reader's Quit
+    // past it) goes on, and what the review asks waits for it: the user is pointed at it.
+    if (QWidget* modal = Sheet::modalOverAnyWindow())
+        Sheet::pointAt(modal);
     NotificationCenter::defaultCenter().post(kApplicationWillReviewNotification, nullptr);
     DocumentController::shared().reviewUnsavedDocuments([](bool proceed) {
         if (!proceed)

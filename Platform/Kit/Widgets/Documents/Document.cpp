@@ -22,11 +22,16 @@ namespace platform::kit {
 namespace {
 
 // Shown on the document's window when it is free, else application-modal.
+// The same question already up or waiting on the window is never asked again, nor over it in
+// a loop of its own (a second Quit under a panel): the request asking again ends at once with
+// `whenAskedAlready`.
 void Ask(Window* window, const QString& title, const QString& message, const QStringList& buttons,
-         std::function<void(int)> onEnd) {
-    if (window != nullptr && window->isVisible() &&
-        Alert::beginSheet(window, AlertStyle::Warning, title, message, buttons, onEnd))
+         int whenAskedAlready, std::function<void(int)> onEnd) {
+    if (window != nullptr && window->isVisible()) {
+        if (!Alert::beginSheet(window, AlertStyle::Warning, title, message, buttons, onEnd))
+            onEnd(whenAskedAlready);
         return;
+    }
     onEnd(Alert::runModal(AlertStyle::Warning, title, message, buttons));
 }
 
@@ -176,7 +181,7 @@ void Document::WriteAndReport(const QString& path,
                                    "unchanged.",
                                    {path});
             Ask(w, documentText("The document could not be saved."), message, {},
-                [closeIfAsked](int) { closeIfAsked(); });
+                kAlertFirstButtonReturn, [closeIfAsked](int) { closeIfAsked(); });
             then({});
             return;
         }
@@ -281,7 +286,7 @@ void Document::canCloseDocument(std::function<void(bool mayClose)> done) {
     const QStringList buttons{documentText("Save"), documentText("Cancel"),
                               documentText("Don't Save")};
     Ask(window(), title, documentText("Your changes will be lost if you don't save them."), buttons,
-        [this, done](int answer) {
+        kAlertSecondButtonReturn, [this, done](int answer) {
             if (answer == kAlertFirstButtonReturn)
                 saveDocument(done);
             else

@@ -20,12 +20,35 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace platform::kit {
+namespace {
+
+// The panel's list. Its rows are flat, so every row chosen is one range: the tree's own Select
+// All walks each row, which held the window over a folder of 200,000 files.
+class RowList final : public QTreeView {
+  public:
+    using QTreeView::QTreeView;
+
+    void selectAll() override {
+        const QAbstractItemModel* rows = model();
+        const SelectionMode mode = selectionMode();
+        if (rows == nullptr || selectionModel() == nullptr || rows->rowCount() == 0 ||
+            mode == SingleSelection || mode == NoSelection)
+            return;
+        selectionModel()->select(
+            QItemSelection(rows->index(0, 0),
+                           rows->index(rows->rowCount() - 1, rows->columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
+}  // namespace
 
 FilePanelDialog::FilePanelDialog(bool save, QWidget* parent)
     : QDialog(parent), save_(save), model_(new FolderModel(this)) {
@@ -49,7 +72,7 @@ void FilePanelDialog::BuildControls() {
     up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     up->setToolTip(QStringLiteral("Parent Folder"));
     up->setAccessibleName(QStringLiteral("Parent Folder"));
-    view_ = new QTreeView;
+    view_ = new RowList;
     view_->setModel(model_);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
@@ -356,29 +379,43 @@ void FilePanelDialog::accept() {
     // from the field, names would be cut at its length.
     const bool fromRows = !save_ && name_->text() == shownNames_ &&
                           view_->selectionModel()->hasSelection();
-    QStringList paths = fromRows ? model_->pathsAt(ChosenRows(true)) : typedPaths();
-    if (paths.isEmpty() && !save_)
-        paths = model_->pathsAt(ChosenRows(false));
-    if (paths.isEmpty() && !files_)
-        paths = QStringList{directory_};
-    if (paths.isEmpty())
+    Asked asked;
+    std::vector<int> rows;
+    if (fromRows) {
+        rows = ChosenRows(true);
+    } else {
+        asked.paths = typedPaths();
+        if (asked.paths.isEmpty() && !save_)
+            rows = ChosenRows(false);
+    }
+    if (!rows.empty()) {
+        asked.rowFolder = model_->rowFolder();
+        asked.names = model_->namesAt(rows);
+    } else if (asked.paths.isEmpty() && !files_) {
+        asked.paths = QStringList{directory_};
+    }
+    if (asked.paths.isEmpty() && asked.names.isEmpty())
         return;
     // A path typed to a folder is gone into, as one ending in "/" always is; a folder's row
     // chosen in the list is the answer of a panel that takes folders.
     const QString text = name_->text().trimmed();
-    Asked asked{paths, QString(), !fromRows && (typed_ || text.endsWith(u'/'))};
+    asked.goInto = !fromRows && (typed_ || text.endsWith(u'/'));
+    // A save asks about the typed path (a folder is gone into), the file and its folder.
+    QStringList saveChecks;
     if (save_) {
-        asked.saved = finalPath_ ? finalPath_(paths.first()) : paths.first();
-        // The typed path (a folder is gone into), the file and the folder it goes into.
-        paths = {paths.first(), asked.saved, QFileInfo(asked.saved).absolutePath()};
+        asked.saved = finalPath_ ? finalPath_(asked.paths.first()) : asked.paths.first();
+        saveChecks = {asked.paths.first(), asked.saved, QFileInfo(asked.saved).absolutePath()};
     }
     const quint64 check = ++checks_;
     checking_ = true;
     const QPointer<FilePanelDialog> dialog(this);
-    detachThread([dialog, check, asked = std::move(asked), paths = std::move(paths)] {
-        std::vector<PathFacts> facts = factsOfPaths(paths);
+    detachThread([dialog, check, asked = std::move(asked), saveChecks]() mutable {
+        if (!asked.names.isEmpty())
+            asked.paths = FolderModel::joinedPaths(asked.rowFolder, std::exchange(asked.names, {}));
+        std::vector<PathFacts> facts =
+            factsOfPaths(saveChecks.isEmpty() ? asked.paths : saveChecks);
         performOnMainThread(
-            [dialog, check, asked, facts = std::move(facts)] {
+            [dialog, check, asked = std::move(asked), facts = std::move(facts)] {
                 if (dialog == nullptr || dialog->checks_ != check)
                     return;
                 dialog->checking_ = false;

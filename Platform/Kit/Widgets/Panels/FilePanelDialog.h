@@ -96,6 +96,9 @@ class FilePanelDialog final : public QDialog {
     // What an accept asks about: the paths, and for a save the path with its type added.
     struct Asked {
         QStringList paths;
+        // Rows chosen in the list: their folder and names, made into `paths` on the worker.
+        QString rowFolder;
+        QStringList names;
         QString saved;
         bool goInto = false;  // a folder named alone is gone into, whatever the panel answers
     };

@@ -99,12 +99,27 @@ QString FolderModel::pathAt(int row) const {
 }
 
 QStringList FolderModel::pathsAt(const std::vector<int>& rows) const {
+    return joinedPaths(rowFolder(), namesAt(rows));
+}
+
+QString FolderModel::rowFolder() const {
     const QString folder = QDir(folder_).filePath(QString());
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    QStringList paths;
-    paths.reserve(qsizetype(rows.size()));
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QStringList FolderModel::namesAt(const std::vector<int>& rows) const {
+    QStringList names;
+    names.reserve(qsizetype(rows.size()));
     for (const int row : rows)
-        paths << prefix + entries_[size_t(row)].name;
+        names << entries_[size_t(row)].name;
+    return names;
+}
+
+QStringList FolderModel::joinedPaths(const QString& rowFolder, const QStringList& names) {
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths << rowFolder + name;
     return paths;
 }
 

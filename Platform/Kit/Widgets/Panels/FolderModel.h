@@ -39,6 +39,12 @@ class FolderModel final : public QAbstractTableModel {
     // The paths of `rows` (each in range), joined to the folder once: a whole folder's chosen
     // rows are answered without a folder object made per row.
     QStringList pathsAt(const std::vector<int>& rows) const;
+    // The same in two steps, so that the paths are made off the main thread (a whole folder's
+    // 200,000 took it tens of milliseconds): the folder and the names of `rows`, shared with
+    // the rows, then their paths.
+    QString rowFolder() const;
+    QStringList namesAt(const std::vector<int>& rows) const;
+    static QStringList joinedPaths(const QString& rowFolder, const QStringList& names);
     bool isFolderAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

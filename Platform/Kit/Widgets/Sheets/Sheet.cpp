@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <deque>
@@ -274,10 +274,34 @@ bool Sheet::refusedUnderModal(const QWidget* widget) {
     return true;
 }
 
+QWidget* Sheet::modalOverAnyWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowType() == Qt::ToolTip)
+            continue;
+        if (QWidget* modal = modalOver(top); modal != nullptr && modal != top)
+            return modal;
+    }
+    return QApplication::activeModalWidget();
+}
+
 void Sheet::pointAt(QWidget* modal) {
+    // What the modal itself asks (a panel's refusal over the panel) is what waits for the user.
+    QWidget* inner = QApplication::activeModalWidget();
+    for (QWidget* up = inner; up != nullptr; up = up->parentWidget()) {
+        if (up == modal) {
+            modal = inner;
+            break;
+        }
+    }
     beep();
     modal->raise();
     modal->activateWindow();
+    if (QWidget* focus = modal->focusWidget())
+        focus->setFocus(Qt::OtherFocusReason);
+    // A request made past the modal state (a screen reader's action) is told in words too,
+    // where a beep goes unseen: a tool tip the accessibility tree reads out.
+    QToolTip::showText(modal->mapToGlobal(QPoint(modal->width() / 2, 0)),
+                       QString::fromUtf8(kRefusedUnderModalText), modal);
 }
 
 bool Sheet::isAttached(const QDialog* panel) {

@@ -12,6 +12,9 @@ namespace platform::kit {
 
 class Window;
 
+// The word a request refused under a modal dialog leaves on it.
+inline constexpr char kRefusedUnderModalText[] = "Finish with this panel first.";
+
 class Sheet {
   public:
     using EndHandler = std::function<void(int returnCode)>;
@@ -34,10 +37,13 @@ class Sheet {
     // whole application; null while the window takes input.
     static QWidget* modalOver(const QWidget* widget);
     // A request made under a modal dialog (a screen reader's action passes the modal state by)
-    // is refused: a beep, the dialog brought forward, and true. False, and nothing done,
-    // while the window takes input.
+    // is refused as pointAt tells it, and true. False, and nothing done, while the window
+    // takes input.
     static bool refusedUnderModal(const QWidget* widget);
-    // How a request is refused under `modal`: a beep, and the dialog brought forward.
+    // What holds any window of the application modal (the first found), or null.
+    static QWidget* modalOverAnyWindow();
+    // How a request is refused under `modal`: a beep, the dialog (or what it asks over itself)
+    // brought forward with its focus, and a short word shown on it.
     static void pointAt(QWidget* modal);
 };
 

@@ -13,6 +13,7 @@
 #include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace platform::kit {
 namespace {
@@ -149,8 +150,15 @@ void Window::closeEvent(QCloseEvent* event) {
     // A window waits for its sheet, as the sheet waits for an answer.
     if (sheet_ != nullptr) {
         event->ignore();
-        if (delegate_ != nullptr)
-            delegate_->windowCloseWaitsForSheet(*this);
+        if (delegate_ == nullptr || !delegate_->windowCloseWaitsForSheet(*this))
+            Sheet::pointAt(sheet_);
+        return;
+    }
+    // Nor under a dialog that holds it (a screen reader's Close reaches the menu past it): what
+    // the close would ask would stand beside that dialog.
+    if (QWidget* modal = Sheet::modalOver(this)) {
+        event->ignore();
+        Sheet::pointAt(modal);
         return;
     }
     if (delegate_ != nullptr && !delegate_->windowShouldClose(*this)) {

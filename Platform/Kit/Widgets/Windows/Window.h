@@ -16,8 +16,9 @@ class WindowDelegate {
     virtual ~WindowDelegate() = default;
     virtual bool windowShouldClose(Window&) { return true; }
     virtual void windowWillClose(Window&) {}
-    // A close refused because a sheet is up.
-    virtual void windowCloseWaitsForSheet(Window&) {}
+    // A close refused because a sheet is up; true when the window closes once the sheet
+    // ends, false when the close is refused outright (and the sheet is pointed at).
+    virtual bool windowCloseWaitsForSheet(Window&) { return false; }
     virtual void windowDidBecomeKey(Window&) {}
     // The size the window may take when the user resizes it to `proposed`.
     virtual QSize windowWillResizeToSize(Window&, QSize proposed) { return proposed; }

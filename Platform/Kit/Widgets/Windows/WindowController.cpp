@@ -98,9 +98,8 @@ void WindowController::windowWillClose(Window&) {
         document_->windowControllerWillClose(*this);
 }
 
-void WindowController::windowCloseWaitsForSheet(Window&) {
-    if (document_ != nullptr)
-        document_->closeOnceWritten();
+bool WindowController::windowCloseWaitsForSheet(Window&) {
+    return document_ != nullptr && document_->closeOnceWritten();
 }
 
 void WindowController::windowDidBecomeKey(Window&) {

@@ -74,7 +74,7 @@ class WindowController : public WindowDelegate {
     bool windowShouldClose(Window& window) override;
     void windowWillClose(Window& window) override;
     // A document's window closed under the sheet of its save closes when the save ended.
-    void windowCloseWaitsForSheet(Window& window) override;
+    bool windowCloseWaitsForSheet(Window& window) override;
     void windowDidBecomeKey(Window& window) override;
 
   private:

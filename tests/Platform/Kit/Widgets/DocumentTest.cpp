@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 #include "tests/Platform/Kit/Widgets/TestLayouts.h"
@@ -605,6 +608,55 @@ TEST_F(DocumentTest, SaveAsWhileASheetIsUpIsRefusedAndTheSheetStillAnswers) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return first; }));
     EXPECT_EQ(testsupport::ReadFile(path), "behind a sheet");
     controller().closeAllDocuments();
+}
+
+// A Close that reaches an edited document's window past a dialog holding the whole program
+// (a screen reader's action) is refused with a beep and a word: no question beside the dialog.
+TEST_F(DocumentTest, ACloseUnderAModalDialogIsRefusedWithoutAQuestion) {
+    TextDocument* document = NewDocument();
+    document->updateChangeCount(Document::Change::Done);
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    const int beeps = beepCount();
+    EXPECT_FALSE(document->window()->performClose());
+    EXPECT_EQ(beepCount(), beeps + 1);
+    EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text() == kRefusedUnderModalText);
+    EXPECT_EQ(document->window()->attachedSheet(), nullptr);
+    EXPECT_TRUE(document->window()->isVisible());
+    dialog.hide();
+    document->updateChangeCount(Document::Change::Cleared);
+}
+
+// Quits asked for while an edited document's Save panel is up: the first one's question waits
+// for the panel; a second is neither asked twice nor over the panel in a loop of its own, and
+// ends at once as a Cancel does.
+TEST_F(DocumentTest, ASecondQuitUnderAPanelEndsWithoutAskingAgain) {
+    TextDocument* document = NewDocument();
+    document->updateChangeCount(Document::Change::Done);
+    document->saveDocumentAs({});
+    QDialog* sheet = document->window()->attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    std::optional<bool> first, second;
+    controller().reviewUnsavedDocuments([&](bool p) { first = p; });
+    controller().reviewUnsavedDocuments([&](bool p) { second = p; });
+    EXPECT_EQ(second, std::optional<bool>(false));
+    EXPECT_FALSE(first.has_value());
+    testsupport::pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+
+    sheet->reject();
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return qobject_cast<QMessageBox*>(document->window()->attachedSheet()) != nullptr;
+    }));
+    auto* question = qobject_cast<QMessageBox*>(document->window()->attachedSheet());
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return first.has_value(); }));
+    EXPECT_FALSE(*first);
+    EXPECT_EQ(controller().documents().size(), 1u);
+    document->updateChangeCount(Document::Change::Cleared);
 }
 
 // A document larger than the program opens again is not written: the previous file stays,

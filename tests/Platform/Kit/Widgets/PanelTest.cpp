@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <filesystem>
@@ -432,6 +433,28 @@ TEST_F(FilePanelTest, APanelOfManyAnswersTheRowsChosenFoldersIncluded) {
     EXPECT_EQ(dialog.selectedFiles(), (QStringList{Path("inner"), Path("a.wav")}));
 }
 
+// Ctrl+A over the list chooses every row of a panel of many, and they are the answer, in the
+// list's order; a panel of one keeps what it had.
+TEST_F(FilePanelTest, CtrlAChoosesEveryRowOfAPanelOfMany) {
+    for (const char* name : {"b.wav", "a.wav", "c 10.wav", "c 9.wav"})
+        MakeFile(dir.Path() / name);
+    for (const bool many : {true, false}) {
+        SCOPED_TRACE(many ? "many" : "one");
+        FilePanelDialog dialog(false);
+        dialog.setChoosing(true, false, many);
+        dialog.setDirectory(PanelPath(dir.Path()));
+        Show(dialog);
+        QTest::keyClick(dialog.view(), Qt::Key_A, Qt::ControlModifier);
+        const int chosen = int(dialog.view()->selectionModel()->selectedRows().size());
+        EXPECT_EQ(chosen, many ? 4 : 0);
+        if (!many)
+            continue;
+        Accept(dialog);
+        EXPECT_EQ(dialog.selectedFiles(),
+                  (QStringList{Path("a.wav"), Path("b.wav"), Path("c 9.wav"), Path("c 10.wav")}));
+    }
+}
+
 // A folder's path typed and Return goes into the folder, also in a panel that takes folders
 // (where a folder's row chosen is the answer): typed as a path, as a name, ending in "/".
 TEST_F(FilePanelTest, ATypedFolderPathIsGoneIntoAndAChosenFolderRowIsTheAnswer) {
@@ -602,7 +625,7 @@ TEST_F(FilePanelTest, WhatIsAskedWhileAPanelsRefusalIsUpLeavesTheWindowUsable) {
          [this](std::unique_ptr<SavePanel>&) {
              return !window.performClose() && window.isVisible();
          },
-         true},
+         true, true},
         {"the panel cancelled",
          [](std::unique_ptr<SavePanel>& panel) {
              Sheet::end(panel->dialog(), kCancelButton);
@@ -636,10 +659,15 @@ TEST_F(FilePanelTest, WhatIsAskedWhileAPanelsRefusalIsUpLeavesTheWindowUsable) {
         const QPointer<QMessageBox> shown(refusal);
 
         const int beeps = beepCount();
+        QToolTip::hideText();
         EXPECT_TRUE(c.ask(panel));
         testsupport::pumpUntil([] { return false; }, 30);
         if (c.panelStays) {
             EXPECT_EQ(beepCount(), beeps + (c.beeps ? 1 : 0));
+            // Where a beep goes unseen (a screen reader's action), the word on the refusal says
+            // what holds the window.
+            EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == kRefusedUnderModalText, c.beeps);
+            EXPECT_EQ(QApplication::activeWindow(), shown.data());
             // Pressed again past the refusal, the panel points at it and asks nothing more.
             save->click();
             EXPECT_EQ(beepCount(), beeps + (c.beeps ? 2 : 1));
