@@ -41,6 +41,10 @@ struct WriteSpeed {
 // DVD+RW up to 8x; 0 where the drive's own speeds hold.
 uint16_t FastestWriteOf(uint16_t profileNumber);
 
+// The least a real drive takes in one command: Linux bounds a transfer by the queue's largest
+// request, never below a page. Described drives take no less.
+inline constexpr uint32_t kSmallestMaxTransferBytes = 4096;
+
 struct RecorderModel {
     std::string vendor = "QUILLMAR";
     std::string product = "EMU RECORDER";
@@ -69,6 +73,7 @@ struct RecorderModel {
     uint32_t blankMs = 10000;  // full blank; a minimal blank takes a tenth
     uint32_t synchronizeMs = 500;
 
+    // Bytes a single command carries at most; see kSmallestMaxTransferBytes.
     uint32_t maxTransferBytes = 64 * 1024;
     // False for a plain reader: the system opens no command channel to it, and only its block
     // driver tells of the medium.

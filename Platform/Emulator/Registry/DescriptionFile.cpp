@@ -202,7 +202,7 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
         return true;
     }
     if (key == "max-transfer")
-        return ParseNumber(value, 2048, 16u << 20, &m.maxTransferBytes);
+        return ParseNumber(value, kSmallestMaxTransferBytes, 16u << 20, &m.maxTransferBytes);
     if (key == "track-info-length") {
         if (!ParseNumber(value, 34, 46, &n) || (n != 34 && n != 38 && n != 46))
             return false;

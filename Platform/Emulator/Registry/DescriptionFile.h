@@ -9,7 +9,8 @@
 //   revision 1.00
 //   interconnect USB2                ATAPI, USB, USB2, FireWire, SCSI
 //   buffer-kb 2048
-//   max-transfer 65536               bytes
+//   max-transfer 65536               bytes a command, 4096 (a page, the least any drive
+//                                    reports) up to 16 MiB
 //   track-info-length 46             34, 38 or 46
 //   short-capabilities-page yes      yes or no
 //   command-channel no               no: a plain reader, known only through its block driver

@@ -52,6 +52,16 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
     EXPECT_EQ(drives[1].medium.audioTracks[0], "/tmp/a b.wav");
 }
 
+// A page a command is the least a drive reports, and the least a described one takes.
+TEST(DescriptionFile, TakesAPageAsTheSmallestTransfer) {
+    std::vector<DriveDescription> drives;
+    std::string error;
+    ASSERT_TRUE(ParseDescription("drive cd-recorder\nmax-transfer 4096\n", &drives, &error))
+        << error;
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].model.maxTransferBytes, kSmallestMaxTransferBytes);
+}
+
 TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
     struct Case {
         const char* text;
@@ -65,6 +75,10 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive cd-recorder\ntrack-info-length 40\n",
          "line 2: bad value '40' for 'track-info-length'"},
         {"drive cd-recorder\nmax-transfer 0\n", "line 2: bad value '0' for 'max-transfer'"},
+        // Below a page: less than any drive reports.
+        {"drive cd-recorder\nmax-transfer 4095\n", "line 2: bad value '4095' for 'max-transfer'"},
+        {"drive cd-recorder\nmax-transfer 16777217\n",
+         "line 2: bad value '16777217' for 'max-transfer'"},
         {"drive cd-recorder\ninterconnect PCI\n", "line 2: bad value 'PCI' for 'interconnect'"},
         {"drive cd-recorder\nvendor \x01X\n", "line 2: bad value '\x01X' for 'vendor'"},
         {"drive cd-recorder\nnext-medium blank bluray\n",
