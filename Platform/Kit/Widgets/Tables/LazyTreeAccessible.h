@@ -6,7 +6,6 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <cstddef>
@@ -55,7 +54,7 @@ class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInte
     bool selectColumn(int) override { return false; }
     bool unselectRow(int row) override;
     bool unselectColumn(int) override { return false; }
-    // Rows moved: the cells made so far are filed under their rows again.
+    // Rows moved: the cells made so far are let go.
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
   private:
