@@ -7,8 +7,8 @@ result) and closes the result: the program lives on and the outline still shows 
 
 The keys case selects a row of each layout window (data, picture, MP3, audio, Video CD, Super
 Video CD) by a click, presses Delete and then, 0, 30, 80 and 200 ms later (delays the X server
-keeps between the events), Up or Ctrl+A: what Delete removed is the row selected at its press,
-never what the next key selected."""
+keeps between the events), Up, Ctrl+A or a click on the first row: what Delete removed is the
+row selected at its press, never what the next key or click selected."""
 
 import os
 import shutil
@@ -28,8 +28,9 @@ from preferences_cases import click  # noqa: E402
 from project_steps import burn_from_window, burn_to_iso_image  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
-ROWS = 10
-FOLLOWERS = (("Up", None), ("a", "Control_L"))
+ROWS = 14
+CLICK = ("click", None)
+FOLLOWERS = (("Up", None), ("a", "Control_L"), CLICK)
 DELAYS_MS = (0, 30, 80, 200)
 
 
@@ -131,13 +132,26 @@ def selected(cell):
     return cell.getState().contains(quillmar_e2e.pyatspi.STATE_SELECTED)
 
 
+def point_at(run, cell):
+    """Moves the pointer onto the cell's first letters, where a person clicks a row."""
+    extents = cell.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
+    xtest.fake_input(run.x, X.MotionNotify, x=extents.x + min(8, extents.width // 2),
+                     y=extents.y + extents.height // 2)
+
+
 def keys_with_delay(run, first, follower, delay_ms):
-    """Presses `first`, then the key `follower` (with its modifier) `delay_ms` later: the X
-    server holds the follower's events for that long, so the delay is its own, not ours."""
+    """Presses `first`, then the key `follower` (with its modifier), or clicks where the
+    pointer is for CLICK, `delay_ms` later: the X server holds the follower's events for that
+    long, so the delay is its own, not ours."""
     code = lambda name: run.x.keysym_to_keycode(XK.string_to_keysym(name))
     key, modifier = follower
     xtest.fake_input(run.x, X.KeyPress, code(first))
     xtest.fake_input(run.x, X.KeyRelease, code(first))
+    if follower == CLICK:
+        xtest.fake_input(run.x, X.ButtonPress, 1, time=delay_ms)
+        xtest.fake_input(run.x, X.ButtonRelease, 1)
+        run.x.sync()
+        return
     pressed = [code(modifier)] if modifier else []
     pressed.append(code(key))
     for index, held in enumerate(pressed):
@@ -163,11 +177,18 @@ def delete_then(run, window, names, follower, delay_ms):
                                        if name_of(c) == chosen)),
                  "%s selected" % chosen)
     left = [name for name in shown_names(run, window, names) if name != chosen]
+    first = shown_cells(run, window, names)[0]
+    first_name = name_of(first)
+    if follower == CLICK:
+        point_at(run, first)
     keys_with_delay(run, "Delete", follower, delay_ms)
     # The X server sends the follower before anything asked for later (the next click), so
     # the window takes them in that order; its own effect shows it was taken: Ctrl+A selects
-    # every row, Up a row.
-    if follower[0] == "Up":
+    # every row, Up a row, the click the first row.
+    if follower == CLICK:
+        done = lambda: any(selected(cell) for cell in shown_cells(run, window, names)
+                           if name_of(cell) == first_name)
+    elif follower[0] == "Up":
         done = lambda: any(selected(cell) for cell in run._walk(window)
                            if cell.getRoleName() == "table cell")
     else:
