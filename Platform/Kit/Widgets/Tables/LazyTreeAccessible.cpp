@@ -34,18 +34,11 @@ class ViewPart : public QAccessibleInterface {
     QPointer<LazyTreeView> view_;
 };
 
-// A cell is the view's row and column as they were when it was made: once rows move it is
-// stale and reads as nothing, and a reader asks for the cell again. It holds no persistent
-// index, which the model would have to follow, and a reset would drop, one by one.
 class TreeCell : public ViewPart, public QAccessibleTableCellInterface {
   public:
-    TreeCell(LazyTreeView* view, const QModelIndex& index)
-        : ViewPart(view), index_(index), generation_(view->structureGeneration()) {}
+    TreeCell(LazyTreeView* view, const QModelIndex& index) : ViewPart(view), index_(index) {}
 
-    bool isValid() const override {
-        return view_ != nullptr && view_->structureGeneration() == generation_ &&
-               index_.isValid();
-    }
+    bool isValid() const override { return view_ != nullptr && index_.isValid(); }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     void* interface_cast(QAccessible::InterfaceType type) override {
         return type == QAccessible::TableCellInterface
@@ -82,7 +75,7 @@ class TreeCell : public ViewPart, public QAccessibleTableCellInterface {
             state.multiSelectable = view_->selectionMode() != QAbstractItemView::SingleSelection;
             state.extSelectable = view_->selectionMode() == QAbstractItemView::ExtendedSelection;
         }
-        state.focused = view_->hasFocus() && view_->currentIndex() == index_;
+        state.focused = view_->hasFocus() && view_->currentIndex() == QModelIndex(index_);
         const Qt::ItemFlags flags = index_.flags();
         if (!(flags & Qt::ItemIsEnabled))
             state.disabled = true;
@@ -111,15 +104,14 @@ class TreeCell : public ViewPart, public QAccessibleTableCellInterface {
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return index_.column(); }
     int rowIndex() const override {
-        return isValid() ? view_->visibleRowOf(index_.siblingAtColumn(0)) : -1;
+        return isValid() ? view_->visibleRowOf(QModelIndex(index_).siblingAtColumn(0)) : -1;
     }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
   private:
-    QModelIndex index_;
-    quint64 generation_;
+    QPersistentModelIndex index_;
 };
 
 class ColumnTitle : public ViewPart {
@@ -236,33 +228,27 @@ void LazyTreeAccessible::Forget() const {
     kept_.clear();
 }
 
-// The rows moved: every cell made so far is stale and let go; the column titles stay while
-// their columns do.
+// The cells follow their items: each made so far is filed again under its row now, and those
+// whose row is gone or hidden are let go.
 void LazyTreeAccessible::modelChange(QAccessibleTableModelChangeEvent*) {
-    const int columns = columnCount();
-    QHash<int, QAccessible::Id> titles;
+    QHash<int, QAccessible::Id> kept;
     for (auto made = kept_.cbegin(); made != kept_.cend(); ++made) {
-        const bool title = made.key() < columns &&
-                           indexOfChild(QAccessible::accessibleInterface(*made)) == made.key();
-        if (title)
-            titles.insert(made.key(), *made);
+        const int now = indexOfChild(QAccessible::accessibleInterface(made.value()));
+        if (now >= 0 && !kept.contains(now))
+            kept.insert(now, made.value());
         else
-            Retire(*made);
+            Retire(made.value());
     }
-    kept_ = std::move(titles);
+    kept_ = std::move(kept);
 }
 
 QAccessibleInterface* LazyTreeAccessible::Kept(int index,
                                                QAccessibleInterface* (*make)(LazyTreeView*, int,
                                                                              int),
                                                int row, int column) const {
-    // A cell made before the rows last moved is stale even where no change was told.
     if (const auto found = kept_.constFind(index); found != kept_.cend()) {
-        QAccessibleInterface* kept = QAccessible::accessibleInterface(*found);
-        if (kept != nullptr && kept->isValid())
+        if (QAccessibleInterface* kept = QAccessible::accessibleInterface(*found))
             return kept;
-        if (kept != nullptr)
-            Retire(*found);
     }
     QAccessibleInterface* made = make(View(), row, column);
     kept_.insert(index, QAccessible::registerAccessibleInterface(made));

@@ -6,6 +6,7 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <cstddef>
@@ -54,7 +55,7 @@ class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInte
     bool selectColumn(int) override { return false; }
     bool unselectRow(int row) override;
     bool unselectColumn(int) override { return false; }
-    // Rows moved: the cells made so far are let go.
+    // Rows moved: the cells made so far are filed under their rows again.
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
   private:

@@ -104,7 +104,6 @@ void LazyTreeView::Changed() {
 // The rows moved: what assistive technology holds of them is stale, and a type-ahead under
 // way counted them as they were.
 void LazyTreeView::RowsChanged() {
-    ++structureGeneration_;
     typeAhead_.left = 0;
     Changed();
     if (QAccessible::isActive()) {

@@ -48,9 +48,6 @@ class LazyTreeView : public QAbstractItemView {
     }
     int indentation() const;
     int rowHeight() const;
-    // Counts the changes that move visible rows (a reset, rows in or out or moved, a folder
-    // opened or closed): what was read of a row under an older count is stale.
-    quint64 structureGeneration() const { return structureGeneration_; }
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -110,7 +107,6 @@ class LazyTreeView : public QAbstractItemView {
 
     QHeaderView* header_;
     TreeRows rows_;
-    quint64 structureGeneration_ = 0;
     mutable int rowHeight_ = 0;
     QRect dropIndicator_;
     std::function<void(const QModelIndex&)> expanded_;

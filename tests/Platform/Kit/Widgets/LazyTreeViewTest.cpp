@@ -199,19 +199,6 @@ class BigFolder : public QAbstractItemModel {
         return section == 0 ? QStringLiteral("Name") : QStringLiteral("Size");
     }
     mutable long asked = 0;
-    // The same files given again, as a project reloaded.
-    void reload() {
-        beginResetModel();
-        endResetModel();
-    }
-    // `count` more files at the end of the folder.
-    void insertFiles(int count) {
-        const QModelIndex disc = index(0, 0, {});
-        beginInsertRows(disc, files_, files_ + count - 1);
-        files_ += count;
-        endInsertRows();
-    }
-    int persistentCount() const { return static_cast<int>(persistentIndexList().size()); }
 
   private:
     int files_;
@@ -334,7 +321,7 @@ TEST(LazyTreeViewTest, AShiftClickChoosesEveryRowBetweenAcrossLevels) {
 }
 
 // Assistive technology reads the visible rows as a table: the cells' texts and places, and
-// whether a row is open, follow the tree as it opens; a cell read before is stale after.
+// whether a row is open, follow the tree as it opens.
 TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
     ShownFolder shown(1000);
     LazyTreeView& view = shown.view;
@@ -356,7 +343,8 @@ TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
     view.expand(shown.disc());
     EXPECT_EQ(table->rowCount(), 1001);
     EXPECT_EQ(tree->childCount(), 1002 * 2);
-    disc = table->cellAt(0, 0);
+    // A cell a reader holds stays the cell of its item as rows come and go above and below.
+    ASSERT_EQ(table->cellAt(0, 0), disc);
     EXPECT_TRUE(disc->state().expanded);
     QAccessibleInterface* last = table->cellAt(1000, 1);
     EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("99 KB"));
@@ -375,8 +363,7 @@ TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
     view.collapse(shown.disc());
     EXPECT_EQ(table->selectedRowCount(), 1);
     EXPECT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(tree->indexOfChild(table->cellAt(0, 0)), 2);
-    EXPECT_EQ(tree->indexOfChild(last), -1);
+    EXPECT_EQ(tree->indexOfChild(disc), 2);
     QAccessible::setActive(false);
 }
 
@@ -416,70 +403,6 @@ TEST(LazyTreeViewTest, TheCellsAReaderWalkedGoASlicePerTurnOnceTheViewCloses) {
         [] { return platform::kit::lazyTreeCellsWaitingDeletion() == 0; }));
     for (const QAccessible::Id id : made)
         ASSERT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
-    QAccessible::setActive(false);
-}
-
-// A cell is a row and column of the view at one moment: whatever moves the rows (a reset, a
-// folder closed, rows inserted) leaves the cells made before invalid and empty, and the cell
-// asked for again reads the row now. The cells hold no persistent index, so a model reset
-// does not go through each cell a reader walked.
-TEST(LazyTreeViewTest, CellsMadeBeforeTheRowsMovedAreStaleAndHoldNoPersistentIndex) {
-    constexpr int kFiles = 20000;
-    ShownFolder shown(kFiles);
-    LazyTreeView& view = shown.view;
-    QAccessible::setActive(true);
-    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&view);
-    QAccessibleTableInterface* table = tree->tableInterface();
-    ASSERT_NE(table, nullptr);
-    const QAccessible::Id title = QAccessible::uniqueId(tree->child(1));
-    const struct {
-        const char* name;
-        std::function<void()> change;
-        int added;
-    } changes[] = {
-        {"model reset", [&] { shown.model.reload(); }, 0},
-        {"folder closed and opened",
-         [&] {
-             view.collapse(shown.disc());
-             view.expand(shown.disc());
-         },
-         0},
-        {"rows inserted", [&] { shown.model.insertFiles(1); }, 1},
-    };
-    for (const auto& change : changes) {
-        SCOPED_TRACE(change.name);
-        view.expand(shown.disc());
-        const int persistent = shown.model.persistentCount();
-        const int files = table->rowCount() - 1;
-        std::vector<QAccessible::Id> walked;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            for (int column = 0; column < table->columnCount(); ++column)
-                walked.push_back(QAccessible::uniqueId(table->cellAt(row, column)));
-        }
-        EXPECT_EQ(shown.model.persistentCount(), persistent);
-        QAccessibleInterface* before = table->cellAt(2, 1);
-        EXPECT_EQ(before->text(QAccessible::Name), QStringLiteral("1 KB"));
-
-        change.change();
-        view.expand(shown.disc());
-        EXPECT_FALSE(before->isValid());
-        EXPECT_TRUE(before->text(QAccessible::Name).isEmpty());
-        EXPECT_EQ(before->tableCellInterface()->rowIndex(), -1);
-        EXPECT_EQ(tree->indexOfChild(before), -1);
-        QAccessibleInterface* fresh = table->cellAt(2, 1);
-        ASSERT_NE(fresh, nullptr);
-        EXPECT_NE(QAccessible::uniqueId(fresh), walked[2 * 2 + 1]);
-        EXPECT_TRUE(fresh->isValid());
-        EXPECT_EQ(fresh->text(QAccessible::Name), QStringLiteral("1 KB"));
-        EXPECT_EQ(fresh->tableCellInterface()->rowIndex(), 2);
-        EXPECT_EQ(tree->indexOfChild(fresh), 3 * 2 + 1);
-        EXPECT_EQ(table->rowCount(), files + 1 + change.added);
-        // The column titles hold no row: they stay.
-        EXPECT_EQ(QAccessible::uniqueId(tree->child(1)), title);
-        EXPECT_EQ(tree->child(1)->text(QAccessible::Name), QStringLiteral("Size"));
-    }
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [] { return platform::kit::lazyTreeCellsWaitingDeletion() == 0; }));
     QAccessible::setActive(false);
 }
 
