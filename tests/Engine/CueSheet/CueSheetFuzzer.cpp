@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < layout.tracks.size(); ++i) {
             const BinQ_Track& t = layout.tracks[i];
             const CueTrackPlace& place = layout.places[i];
-            const uint64_t preGap = uint64_t{place.silentPreGap} + place.filePreGap;
+            // The first track's PREGAP lies before the disc's first block, not on the disc.
+            const uint64_t preGap =
+                (i == 0 ? 0 : uint64_t{place.silentPreGap}) + place.filePreGap;
             if (t.startBlock < end || t.byteOffset > bytes || t.startBlock - end < preGap)
                 std::abort();
             uint32_t index = 0;
