@@ -5,11 +5,13 @@
 // and its result is checked: the rows counted after it, and the project saved and read back.
 // Run it in the release build:
 //
-//   data_outline_bench [route...]     (all routes by default; "list" names them)
+//   data_outline_bench [route...]     (all routes by default; "list" names them; "reader"
+//                                      walks every row as a screen reader before the close)
 //
 // Routes left out of a run leave its checks out too: a route may need the ones before it.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -361,6 +363,18 @@ const std::vector<Named>& Routes() {
     return routes;
 }
 
+// A screen reader asks for the cell of every row, as one reading the whole outline does.
+bool WalkAsAReader(Bench& b) {
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&b.outline());
+    QAccessibleTableInterface* table = view != nullptr ? view->tableInterface() : nullptr;
+    if (table == nullptr)
+        return false;
+    int walked = 0;
+    for (int row = 0; row < table->rowCount(); ++row)
+        walked += table->cellAt(row, 0) != nullptr ? 1 : 0;
+    return walked == b.outline().numberOfRows();
+}
+
 void Print(const Figure& figure) {
     std::printf("%-40s %10.1f %6s %6s\n", figure.route.c_str(), figure.longest,
                 figure.longest <= kBudget ? "within" : "OVER", figure.right ? "right" : "WRONG");
@@ -379,7 +393,7 @@ int main(int argc, char** argv) {
     if (chosen.count("list") != 0) {
         for (const Named& named : Routes())
             std::printf("%s\n", named.name);
-        std::printf("close\nquit\n");
+        std::printf("reader\nclose\nquit\n");
         return 0;
     }
     const auto runs = [&chosen](const char* name) {
@@ -429,7 +443,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the project was not saved\n");
         return 1;
     }
-    note({"Close", Longest([&] { document->close(); }), true});
+    const bool walked = runs("reader") && WalkAsAReader(bench);
+    if (runs("reader") && !walked)
+        note({"a reader's walk of every row", 0, false});
+    note({walked ? "Close, after a reader walked each row" : "Close",
+          Longest([&] { document->close(); }), true});
     bench::closed();
     document = bench::open(saved);
     if (document == nullptr) {

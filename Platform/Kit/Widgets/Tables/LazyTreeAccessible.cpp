@@ -110,6 +110,9 @@ class TreeCell : public ViewPart, public QAccessibleTableCellInterface {
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
+    // Let go, the cell no longer follows its item: the model need not move or clear its place.
+    void letGo() { index_ = QPersistentModelIndex(); }
+
   private:
     QPersistentModelIndex index_;
 };
@@ -164,7 +167,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
 // Cells let go are deleted a slice per turn of the event loop: a reader that walked a million
 // rows leaves a million cells, and deleting them at once (a window closing, its rows reset)
 // held the window for a second.
-constexpr size_t kCellsDeletedPerTurn = 20000;
+constexpr size_t kCellsDeletedPerTurn = 4096;
 
 std::vector<QAccessible::Id>& Retired() {
     static std::vector<QAccessible::Id> retired;
@@ -182,6 +185,8 @@ void DeleteRetiredSlice() {
 }
 
 void Retire(QAccessible::Id id) {
+    if (auto* cell = dynamic_cast<TreeCell*>(QAccessible::accessibleInterface(id)))
+        cell->letGo();
     if (QCoreApplication::instance() == nullptr) {
         QAccessible::deleteAccessibleInterface(id);
         return;
@@ -223,21 +228,21 @@ void* LazyTreeAccessible::interface_cast(QAccessible::InterfaceType type) {
 }
 
 void LazyTreeAccessible::Forget() const {
-    for (const QAccessible::Id id : std::as_const(kept_))
-        Retire(id);
+    for (const KeptCell& cell : std::as_const(kept_))
+        Retire(cell.id);
     kept_.clear();
 }
 
 // The cells follow their items: each made so far is filed again under its row now, and those
 // whose row is gone or hidden are let go.
 void LazyTreeAccessible::modelChange(QAccessibleTableModelChangeEvent*) {
-    QHash<int, QAccessible::Id> kept;
+    QHash<int, KeptCell> kept;
     for (auto made = kept_.cbegin(); made != kept_.cend(); ++made) {
-        const int now = indexOfChild(QAccessible::accessibleInterface(made.value()));
+        const int now = indexOfChild(QAccessible::accessibleInterface(made->id));
         if (now >= 0 && !kept.contains(now))
-            kept.insert(now, made.value());
+            kept.insert(now, *made);
         else
-            Retire(made.value());
+            Retire(made->id);
     }
     kept_ = std::move(kept);
 }
@@ -246,13 +251,37 @@ QAccessibleInterface* LazyTreeAccessible::Kept(int index,
                                                QAccessibleInterface* (*make)(LazyTreeView*, int,
                                                                              int),
                                                int row, int column) const {
-    if (const auto found = kept_.constFind(index); found != kept_.cend()) {
-        if (QAccessibleInterface* kept = QAccessible::accessibleInterface(*found))
+    if (const auto found = kept_.find(index); found != kept_.end()) {
+        if (QAccessibleInterface* kept = QAccessible::accessibleInterface(found->id)) {
+            found->asked = ++asks_;
             return kept;
+        }
     }
     QAccessibleInterface* made = make(View(), row, column);
-    kept_.insert(index, QAccessible::registerAccessibleInterface(made));
+    kept_.insert(index, {QAccessible::registerAccessibleInterface(made), ++asks_});
+    if (kept_.size() > 2 * kLazyTreeCellsKept)
+        LetTheOldestGo();
     return made;
+}
+
+// Keeps the kLazyTreeCellsKept cells asked for last; a reader that walks on asks again for any
+// it still wants, and is given a new cell of the same row.
+void LazyTreeAccessible::LetTheOldestGo() const {
+    std::vector<quint64> asked;
+    asked.reserve(kept_.size());
+    for (const KeptCell& cell : std::as_const(kept_))
+        asked.push_back(cell.asked);
+    const auto cut = asked.end() - kLazyTreeCellsKept;
+    std::nth_element(asked.begin(), cut, asked.end());
+    const quint64 oldestKept = *cut;
+    for (auto cell = kept_.begin(); cell != kept_.end();) {
+        if (cell->asked < oldestKept) {
+            Retire(cell->id);
+            cell = kept_.erase(cell);
+        } else {
+            ++cell;
+        }
+    }
 }
 
 int LazyTreeAccessible::columnCount() const {

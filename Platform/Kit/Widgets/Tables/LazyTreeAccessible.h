@@ -20,9 +20,15 @@ class LazyTreeView;
 
 // Lets Qt's accessibility find the interface of every LazyTreeView; idempotent.
 void installLazyTreeAccessibility();
-// The cells let go (their rows gone, their view closed) not deleted yet: they go a slice per
-// turn of the event loop, each invalid meanwhile.
+// The cells let go (their rows gone, their view closed, or asked longest ago) not deleted yet:
+// they go a slice per turn of the event loop, each invalid meanwhile.
 size_t lazyTreeCellsWaitingDeletion();
+
+// How many of the cells a reader asked for a view keeps, the latest asked; it lets the oldest
+// go once it holds twice as many. Each kept cell follows its item, and all of them are moved
+// again when the rows change: a million kept held the window a quarter of a second at a
+// reset, and their memory until then.
+inline constexpr int kLazyTreeCellsKept = 8192;
 
 class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
@@ -64,8 +70,14 @@ class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInte
     QAccessibleInterface* Kept(int index, QAccessibleInterface* (*make)(LazyTreeView*, int, int),
                                int row, int column) const;
     void Forget() const;
+    void LetTheOldestGo() const;
 
-    mutable QHash<int, QAccessible::Id> kept_;
+    struct KeptCell {
+        QAccessible::Id id;
+        quint64 asked;
+    };
+    mutable QHash<int, KeptCell> kept_;
+    mutable quint64 asks_ = 0;
 };
 
 }  // namespace platform::kit

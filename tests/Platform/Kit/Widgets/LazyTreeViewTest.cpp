@@ -198,6 +198,8 @@ class BigFolder : public QAbstractItemModel {
             return {};
         return section == 0 ? QStringLiteral("Name") : QStringLiteral("Size");
     }
+    // How many of its indexes the model keeps in place for others.
+    qsizetype followed() const { return persistentIndexList().size(); }
     mutable long asked = 0;
 
   private:
@@ -371,7 +373,8 @@ TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
 // without deleting them in that one turn (each is invalid meanwhile), and they are all gone
 // once the event loop ran, the model gone before them.
 TEST(LazyTreeViewTest, TheCellsAReaderWalkedGoASlicePerTurnOnceTheViewCloses) {
-    constexpr int kFiles = 30000;
+    // As many cells as the view keeps, two columns of them.
+    constexpr int kFiles = platform::kit::kLazyTreeCellsKept - 1;
     auto model = std::make_unique<BigFolder>(kFiles);
     auto view = std::make_unique<LazyTreeView>();
     view->setModel(model.get());
@@ -403,6 +406,49 @@ TEST(LazyTreeViewTest, TheCellsAReaderWalkedGoASlicePerTurnOnceTheViewCloses) {
         [] { return platform::kit::lazyTreeCellsWaitingDeletion() == 0; }));
     for (const QAccessible::Id id : made)
         ASSERT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
+    QAccessible::setActive(false);
+}
+
+// A reader walks on past the cells a view keeps: those asked longest ago are let go (invalid,
+// then deleted), the latest stay the cells of their items, and the model keeps in place no more
+// indexes than the cells kept, so a reset costs the same however far the reader walked.
+TEST(LazyTreeViewTest, AReaderWalkingOnKeepsTheCellsItAskedForLast) {
+    using platform::kit::kLazyTreeCellsKept;
+    constexpr int kFiles = 3 * kLazyTreeCellsKept;
+    ShownFolder shown(kFiles);
+    QAccessible::setActive(true);
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(&shown.view)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    shown.view.expand(shown.disc());
+    const qsizetype viewsOwn = shown.model.followed();
+    const QAccessible::Id first = QAccessible::uniqueId(table->cellAt(0, 0));
+    QAccessibleInterface* last = nullptr;
+    for (int row = 0; row <= kFiles; ++row)
+        last = table->cellAt(row, 0);
+    EXPECT_LE(shown.model.followed() - viewsOwn, 2 * kLazyTreeCellsKept);
+    EXPECT_GE(shown.model.followed() - viewsOwn, kLazyTreeCellsKept);
+    EXPECT_EQ(table->cellAt(kFiles, 0), last);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("f%1").arg(kFiles - 1));
+
+    if (QAccessibleInterface* letGo = QAccessible::accessibleInterface(first))
+        EXPECT_FALSE(letGo->isValid());
+    QAccessibleInterface* disc = table->cellAt(0, 0);
+    EXPECT_NE(QAccessible::uniqueId(disc), first);
+    EXPECT_EQ(disc->text(QAccessible::Name), QStringLiteral("Disc"));
+
+    // The rows change as the view tells the bus (this platform has no bus to pass it on).
+    shown.view.collapse(shown.disc());
+    QAccessibleTableModelChangeEvent changed(&shown.view,
+                                             QAccessibleTableModelChangeEvent::ModelReset);
+    table->modelChange(&changed);
+    EXPECT_EQ(table->cellAt(0, 0), disc);
+    EXPECT_TRUE(disc->state().collapsed);
+    EXPECT_FALSE(last->isValid());
+    EXPECT_LE(shown.model.followed(), viewsOwn + 1);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [] { return platform::kit::lazyTreeCellsWaitingDeletion() == 0; }));
+    EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
     QAccessible::setActive(false);
 }
 
