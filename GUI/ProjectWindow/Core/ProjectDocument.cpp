@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "Platform/Kit/Core/Files/LimitedWrite.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 
@@ -34,6 +36,16 @@ QString RefusalText(LayoutFileIO::Refusal refusal) {
         default:
             return documentText("it is not a project file, or it is damaged.");
     }
+}
+
+// A record holds its project's blocks (over 80 MB for 300,000 files): whoever lets it go last,
+// the document or its window as it closes, has it freed on the freeing worker.
+template <class... From>
+std::shared_ptr<LayoutFileIO> MakeRecord(From&&... from) {
+    return std::shared_ptr<LayoutFileIO>(
+        new LayoutFileIO(std::forward<From>(from)...), [](LayoutFileIO* record) {
+            platform::kit::freeOffMainThread(std::unique_ptr<LayoutFileIO>(record));
+        });
 }
 
 }  // namespace
@@ -61,7 +73,7 @@ void ProjectDocument::makeWindowControllers() {
 // window decides what missing values mean. Anything else is refused rather than opened as an
 // empty project that a save would write over the damaged file.
 bool ProjectDocument::readFromData(const QByteArray& data, const QString& /*type*/) {
-    auto file = std::make_shared<LayoutFileIO>(data);
+    auto file = MakeRecord(data);
     if (!file->hasDictionary()) {
         setReadRefusal(RefusalText(file->refusal()));
         return false;
@@ -106,7 +118,7 @@ void ProjectDocument::writeToFileThen(const QString& asked, const QString& type,
     const QString path = fileToWrite(asked);
     if (path != asked)
         noteWrittenPath(path);
-    auto record = std::make_shared<LayoutFileIO>();
+    auto record = MakeRecord();
     auto maps = std::make_shared<MapsWhenWritten>();
     maps->noteDuring([&] { controller->saveLayout(*record); });
     layoutFile_ = record;
@@ -149,7 +161,7 @@ void ProjectDocument::writeToFileThen(const QString& asked, const QString& type,
 // not write again is gone from the file.
 std::optional<QByteArray> ProjectDocument::dataOfType(const QString& /*type*/) {
     BaseLayoutWinCtlr* controller = projectWindow();
-    layoutFile_ = std::make_shared<LayoutFileIO>();
+    layoutFile_ = MakeRecord();
     if (controller == nullptr)
         return std::nullopt;
     controller->saveLayout(*layoutFile_);

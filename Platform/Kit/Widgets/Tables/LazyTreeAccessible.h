@@ -28,7 +28,7 @@ size_t lazyTreeCellsWaitingDeletion();
 // go once it holds twice as many. Each kept cell follows its item, and all of them are moved
 // again when the rows change: a million kept held the window a quarter of a second at a
 // reset, and their memory until then.
-inline constexpr int kLazyTreeCellsKept = 8192;
+inline constexpr int kLazyTreeCellsKept = 4096;
 
 class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
