@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -319,15 +320,33 @@ std::vector<std::string> FolderFiles(const FirstUseSetting& setting) {
     return paths;
 }
 
-int WarmFirstUseFiles(const FirstUseSetting& setting) {
+namespace {
+
+using FileList = std::vector<std::string> (*)(const FirstUseSetting&);
+
+int WarmAll(const FirstUseSetting& setting, std::initializer_list<FileList> kinds) {
     int count = 0;
-    for (auto files : {FolderFiles, IconFiles, CursorFiles, ComposeFiles}) {
+    for (const FileList files : kinds) {
         for (const std::string& path : files(setting)) {
             (void)WarmFile(path);
             ++count;
         }
     }
     return count;
+}
+
+}  // namespace
+
+int WarmFirstWindowFiles(const FirstUseSetting& setting) {
+    return WarmAll(setting, {CursorFiles, FolderFiles});
+}
+
+int WarmLaterFirstUseFiles(const FirstUseSetting& setting) {
+    return WarmAll(setting, {ComposeFiles, IconFiles});
+}
+
+int WarmFirstUseFiles(const FirstUseSetting& setting) {
+    return WarmFirstWindowFiles(setting) + WarmLaterFirstUseFiles(setting);
 }
 
 }  // namespace platform::kit

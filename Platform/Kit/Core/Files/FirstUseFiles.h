@@ -44,8 +44,11 @@ std::vector<std::string> CursorFiles(const FirstUseSetting& setting);
 std::vector<std::string> IconFiles(const FirstUseSetting& setting);
 std::vector<std::string> FolderFiles(const FirstUseSetting& setting);
 
-// Reads all of them ahead, the program's pictures first (the first window shows them); on a
-// worker. Answers how many files were read.
+// Reads ahead what the first window reads as it shows (the pointer's shapes, the program's
+// pictures and the picture plug-ins), then the rest (the compose table, the alerts' icons),
+// or both; on a worker. Each answers how many files were read.
+int WarmFirstWindowFiles(const FirstUseSetting& setting);
+int WarmLaterFirstUseFiles(const FirstUseSetting& setting);
 int WarmFirstUseFiles(const FirstUseSetting& setting);
 
 }  // namespace platform::kit

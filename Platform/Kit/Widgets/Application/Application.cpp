@@ -10,6 +10,7 @@
 #include "Platform/Kit/Core/Threads/LoaderLockAhead.h"
 #include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
+#include "Platform/Kit/Widgets/Application/FirstUseWarming.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
@@ -111,11 +112,14 @@ void Application::launch(AppDelegate& delegate, const QStringList& paths) {
     g_delegate = &delegate;
     // Each step in a turn of its own, in order: a window a file opens draws and answers
     // before the next file is read.
-    QTimer::singleShot(0, qApp, [&delegate, paths] {
-        delegate.applicationWillFinishLaunching();
-        for (const QString& path : paths)
-            QTimer::singleShot(0, qApp, [&delegate, path] { delegate.applicationOpenFile(path); });
-        QTimer::singleShot(0, qApp, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    whenFirstWindowFilesRead([&delegate, paths] {
+        QTimer::singleShot(0, qApp, [&delegate, paths] {
+            delegate.applicationWillFinishLaunching();
+            for (const QString& path : paths)
+                QTimer::singleShot(0, qApp,
+                                   [&delegate, path] { delegate.applicationOpenFile(path); });
+            QTimer::singleShot(0, qApp, [&delegate] { delegate.applicationDidFinishLaunching(); });
+        });
     });
 }
 

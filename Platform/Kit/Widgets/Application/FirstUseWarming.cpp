@@ -4,8 +4,9 @@
 #include <QIcon>
 #include <QLibraryInfo>
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -23,13 +24,22 @@ std::vector<std::string> Paths(const QStringList& list) {
     return paths;
 }
 
-// The calling thread's disk reads go after every other reader's of the best-effort class.
-void LowerDiskPriority() {
-    constexpr int kWhoThread = 1;        // IOPRIO_WHO_PROCESS: a thread id, 0 the caller
-    constexpr int kBestEffortClass = 2;  // IOPRIO_CLASS_BE
-    constexpr int kClassShift = 13;
-    constexpr int kLowest = 7;
-    (void)::syscall(SYS_ioprio_set, kWhoThread, 0, (kBestEffortClass << kClassShift) | kLowest);
+// What waits for the first window's files; main thread only.
+struct FirstWindowFiles {
+    bool reading = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+FirstWindowFiles& FirstWindow() {
+    static FirstWindowFiles files;
+    return files;
+}
+
+void FirstWindowFilesRead() {
+    FirstWindowFiles& files = FirstWindow();
+    files.reading = false;
+    for (std::function<void()>& then : std::exchange(files.waiting, {}))
+        then();
 }
 
 }  // namespace
@@ -61,10 +71,26 @@ FirstUseSetting firstUseSetting() {
 }
 
 void warmFirstUsesAhead() {
-    detachThread([setting = firstUseSetting()] {
-        LowerDiskPriority();
-        (void)WarmFirstUseFiles(setting);
+    auto setting = std::make_shared<const FirstUseSetting>(firstUseSetting());
+    warmFirstUsesAhead([setting] { (void)WarmFirstWindowFiles(*setting); },
+                       [setting] { (void)WarmLaterFirstUseFiles(*setting); });
+}
+
+void warmFirstUsesAhead(std::function<void()> firstWindowReads,
+                        std::function<void()> laterReads) {
+    FirstWindow().reading = true;
+    detachThread([first = std::move(firstWindowReads), later = std::move(laterReads)] {
+        first();
+        (void)performOnMainThread(FirstWindowFilesRead, false);
+        later();
     });
+}
+
+void whenFirstWindowFilesRead(std::function<void()> then) {
+    if (FirstWindow().reading)
+        FirstWindow().waiting.push_back(std::move(then));
+    else
+        then();
 }
 
 }  // namespace platform::kit

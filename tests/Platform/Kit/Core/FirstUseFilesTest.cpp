@@ -139,6 +139,9 @@ TEST_F(FirstUseFilesTest, FoldersGiveTheirRegularFilesInNameOrderAndAllAreRead) 
               Paths({"Images/a.svg", "Images/b.svg", "lib/libsvg.so"}));
     // The pipe is never opened for a read: nothing hangs.
     EXPECT_EQ(platform::kit::WarmFirstUseFiles(setting), 3);
+    // The pictures are the first window's: read before the launch goes on.
+    EXPECT_EQ(platform::kit::WarmFirstWindowFiles(setting), 3);
+    EXPECT_EQ(platform::kit::WarmLaterFirstUseFiles(setting), 0);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
 
 #include <QDialog>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
+#include "Platform/Kit/Widgets/Application/FirstUseWarming.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -47,6 +51,26 @@ TEST(Application, LaunchRunsFromTheEventLoopInOrder) {
     EXPECT_EQ(delegate.calls, (QStringList{"will", "open a.qrz", "open b.cdcp", "did"}));
     EXPECT_EQ(Application::delegate(), &delegate);
     EXPECT_GT(Application::appKitVersion(), 663);
+}
+
+// While the first window's files are read ahead the launch waits, the event loop turning; the
+// rest is read after.
+TEST(Application, LaunchWaitsForTheFirstWindowsFilesToBeReadAhead) {
+    std::promise<void> read;
+    auto firstWindowRead = read.get_future().share();
+    auto laterRead = std::make_shared<std::atomic<bool>>(false);
+    warmFirstUsesAhead([firstWindowRead] { firstWindowRead.wait(); },
+                       [laterRead] { *laterRead = true; });
+    RecordingDelegate delegate;
+    Application::launch(delegate, {});
+    int turns = 0;
+    testsupport::pumpUntil([&turns] { return ++turns > 50; });
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    EXPECT_FALSE(*laterRead);
+    read.set_value();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
+    EXPECT_EQ(delegate.calls, (QStringList{"will", "did"}));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return laterRead->load(); }));
 }
 
 TEST(Application, QuitReviewsDocumentsThenAsksTheDelegate) {
