@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -38,20 +37,18 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
-#include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "bench/BenchDocuments.h"
+#include "bench/OutlineRows.h"
 #include "bench/ViewEvents.h"
 
 namespace {
 
 using platform::kit::Document;
 using platform::kit::OutlineItem;
-using platform::kit::OutlineView;
 
 constexpr int kFiles = 1048574;
 constexpr int kHalf = kFiles / 2;  // 524,287 rows
-constexpr double kBudget = 100;
 constexpr int kLinksPerFile = 60000;  // under the link count some file systems allow
 const QByteArray kFolder = "Songs";
 
@@ -88,25 +85,17 @@ double Longest(const std::function<void()>& step) {
     return bench::longest(step, busy);
 }
 
-struct Figure {
-    std::string route;
-    double longest;
-    bool right;
-};
+using bench::Figure;
 
 // The open window, its outline and its model.
-class Bench {
+class Bench : public bench::OutlineRows {
   public:
-    explicit Bench(Document& document) : document_(document) {
-        outline_ = document.window()->findChild<OutlineView*>(QStringLiteral("dataLayoutView"));
-        model_ = outline_ != nullptr ? dynamic_cast<gui::Mp3LayoutModel*>(outline_->dataSource())
-                                     : nullptr;
-    }
+    explicit Bench(Document& document)
+        : OutlineRows(document.window(), QStringLiteral("dataLayoutView")),
+          model_(outline_ != nullptr ? dynamic_cast<gui::Mp3LayoutModel*>(outline_->dataSource())
+                                     : nullptr) {}
     bool ready() const { return outline_ != nullptr && model_ != nullptr; }
-    bool filling() const {
-        return gui::layoutfill::LayoutFiller::isFilling(document_.window());
-    }
-    OutlineView& outline() const { return *outline_; }
+    bool filling() const { return gui::layoutfill::LayoutFiller::isFilling(window_); }
     gui::Mp3LayoutModel& model() const { return *model_; }
     FS_Tree* tree() const { return model_->treeData(); }
     FS_Node* root() const { return GetRootTreeNode(tree()); }
@@ -133,32 +122,10 @@ class Bench {
     int rowOf(FS_Node* node) const {
         return outline_->rowForItem(reinterpret_cast<OutlineItem>(node));
     }
-    QModelIndex indexAt(int row) const { return outline_->indexAtVisibleRow(row); }
-    int selectedCount() const {
-        return static_cast<int>(outline_->selectionModel()->selectedRows().size());
-    }
-    QPoint middleOf(int row) const { return outline_->visualRect(indexAt(row)).center(); }
-    // Scrolls `row` into view, as a person does before clicking it.
-    void show(int row) const {
-        bench::settleAfterClick();
-        outline_->scrollTo(indexAt(row));
-        QCoreApplication::processEvents();
-    }
-    void click(int row, Qt::KeyboardModifiers modifiers = {}) const {
-        bench::click(outline_->viewport(), middleOf(row), modifiers);
-    }
-    void button(const char* name) const {
-        if (auto* pressed = document_.window()->findChild<QPushButton*>(QString::fromLatin1(name)))
-            pressed->click();
-    }
 
   private:
-    Document& document_;
-    OutlineView* outline_ = nullptr;
-    gui::Mp3LayoutModel* model_ = nullptr;
+    gui::Mp3LayoutModel* model_;
 };
-
-using Route = std::function<Figure(Bench&)>;
 
 // The folder dragged from a file manager and dropped onto the disc's row; timed until the
 // adding has ended and handed what its read-ahead noted to be freed.
@@ -203,12 +170,6 @@ Figure Delete(Bench& b) {
 const std::vector<std::string>& RouteNames() {
     static const std::vector<std::string> names = {"add", "delete"};
     return names;
-}
-
-void Print(const Figure& figure) {
-    std::printf("%-50s %10.1f %6s %6s\n", figure.route.c_str(), figure.longest,
-                figure.longest <= kBudget ? "within" : "OVER", figure.right ? "right" : "WRONG");
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -257,8 +218,8 @@ int main(int argc, char** argv) {
     std::printf("%-50s %10s %6s %6s\n", "route", "longest", "budget", "result");
     bool fine = true;
     const auto note = [&fine](const Figure& figure) {
-        Print(figure);
-        fine &= figure.longest <= kBudget && figure.right;
+        bench::print(figure, 50);
+        fine &= figure.fine();
     };
     // Every route needs the files.
     note(Add(bench, folder));
