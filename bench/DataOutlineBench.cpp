@@ -40,6 +40,7 @@
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "bench/BenchDocuments.h"
+#include "bench/OutlineRows.h"
 #include "bench/ViewEvents.h"
 
 namespace {
@@ -50,7 +51,6 @@ using platform::kit::OutlineView;
 
 constexpr int kFiles = 1048572;
 constexpr int kRows = kFiles + 3;  // the disc, its two folders and Folder A's files
-constexpr double kBudget = 100;
 constexpr int kDragged = 1000;
 
 QByteArray FileTitle(int file) {
@@ -75,23 +75,17 @@ double Longest(const std::function<void()>& step) {
     return bench::longest(step, busy);
 }
 
-struct Figure {
-    std::string route;
-    double longest;
-    bool right;
-};
+using bench::Figure;
 
 // The open window, its outline and its tree.
-class Bench {
+class Bench : public bench::OutlineRows {
   public:
-    explicit Bench(Document& document) : document_(document) {
-        outline_ = document.window()->findChild<OutlineView*>(QStringLiteral("dataLayoutView"));
-        model_ = outline_ != nullptr ? dynamic_cast<gui::DataTreeModel*>(outline_->dataSource())
-                                     : nullptr;
-    }
+    explicit Bench(Document& document)
+        : OutlineRows(document.window(), QStringLiteral("dataLayoutView")),
+          model_(outline_ != nullptr ? dynamic_cast<gui::DataTreeModel*>(outline_->dataSource())
+                                     : nullptr) {}
     bool ready() const { return outline_ != nullptr && model_ != nullptr; }
     bool searching() const { return outline_->isTypeAheadSearching(); }
-    OutlineView& outline() const { return *outline_; }
     FS_Tree* tree() const { return model_->treeData(); }
     FS_Node* root() const { return GetRootTreeNode(tree()); }
     FS_Node* child(FS_Node* folder, const QByteArray& title) const {
@@ -111,36 +105,15 @@ class Bench {
         FS_Node* node = reinterpret_cast<FS_Node*>(outline_->itemAtRow(row));
         return node != nullptr ? QByteArray(GetTitleNode(node)) : QByteArray();
     }
-    QModelIndex indexAt(int row) const { return outline_->indexAtVisibleRow(row); }
     int currentRow() const { return outline_->visibleRowOf(outline_->currentIndex()); }
-    int selectedCount() const {
-        return static_cast<int>(outline_->selectionModel()->selectedRows().size());
-    }
-    QPoint middleOf(int row) const { return outline_->visualRect(indexAt(row)).center(); }
-    // Scrolls `row` into view, as a person does before clicking it: after the view's own
-    // scroll to the row clicked last, which waits for a double-click to be ruled out.
-    void show(int row) const {
-        bench::settleAfterClick();
-        outline_->scrollTo(indexAt(row));
-        QCoreApplication::processEvents();
-    }
-    void click(int row, Qt::KeyboardModifiers modifiers = {}) const {
-        bench::click(outline_->viewport(), middleOf(row), modifiers);
-    }
     void key(int key, Qt::KeyboardModifiers modifiers = {}) const {
         bench::key(outline_, key, modifiers);
     }
     void type(const QString& text) const { bench::type(outline_, text); }
-    void button(const char* name) const {
-        if (auto* pressed = document_.window()->findChild<QPushButton*>(QString::fromLatin1(name)))
-            pressed->click();
-    }
     static OutlineItem ItemOf(FS_Node* node) { return reinterpret_cast<OutlineItem>(node); }
 
   private:
-    Document& document_;
-    OutlineView* outline_ = nullptr;
-    gui::DataTreeModel* model_ = nullptr;
+    gui::DataTreeModel* model_;
 };
 
 using Route = std::function<Figure(Bench&)>;
@@ -376,9 +349,7 @@ bool WalkAsAReader(Bench& b) {
 }
 
 void Print(const Figure& figure) {
-    std::printf("%-40s %10.1f %6s %6s\n", figure.route.c_str(), figure.longest,
-                figure.longest <= kBudget ? "within" : "OVER", figure.right ? "right" : "WRONG");
-    std::fflush(stdout);
+    bench::print(figure, 40);
 }
 
 }  // namespace
@@ -427,7 +398,7 @@ int main(int argc, char** argv) {
     bool fine = true;
     const auto note = [&fine](const Figure& figure) {
         Print(figure);
-        fine &= figure.longest <= kBudget && figure.right;
+        fine &= figure.fine();
     };
     note(OpenAndClose(bench));
     for (const Named& named : Routes()) {
