@@ -1,9 +1,9 @@
 #include "Engine/FileTree/FS_List.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/FS_NodeIndex.h"
 
 FS_List::~FS_List() {
     Clear(true);
@@ -44,20 +44,12 @@ int16_t FS_List::Delete(FS_Node* node) {
 }
 
 void FS_List::Delete(const std::vector<FS_Node*>& nodes) {
-    if (nodes.empty())
-        return;
-    const std::less<FS_Node*> before;
-    // Callers mostly hand them over sorted already: no copy then.
-    std::vector<FS_Node*> sorted;
-    const std::vector<FS_Node*>* gone = &nodes;
-    if (!std::is_sorted(nodes.begin(), nodes.end(), before)) {
-        sorted = nodes;
-        std::sort(sorted.begin(), sorted.end(), before);
-        gone = &sorted;
-    }
-    std::erase_if(items_, [gone, &before](FS_Node* item) {
-        return std::binary_search(gone->begin(), gone->end(), item, before);
-    });
+    if (!nodes.empty())
+        Delete(FS_NodeSet(nodes));
+}
+
+void FS_List::Delete(const FS_NodeSet& nodes) {
+    EraseNodesIn(items_, nodes);
 }
 
 void FS_List::Move(FS_Node* node, uint32_t newIndex) {

@@ -10,6 +10,8 @@
 
 #include "Engine/FileTree/FS_Node.h"
 
+class FS_NodeSet;
+
 class FS_List {
   public:
     FS_List() = default;
@@ -29,6 +31,7 @@ class FS_List {
     virtual int16_t Delete(FS_Node* node);
     // Removes every item equal to one of `nodes` without destroying it, in one pass.
     void Delete(const std::vector<FS_Node*>& nodes);
+    void Delete(const FS_NodeSet& nodes);
     // Moves `node` to the drop position `newIndex` (0 to the item count).
     virtual void Move(FS_Node* node, uint32_t newIndex);
     virtual FS_Node* NodeAtIdx(uint32_t index) const;

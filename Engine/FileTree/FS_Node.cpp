@@ -328,7 +328,8 @@ int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
 
 void FS_Node::ForgetUnlinkedChildren() {
     if (FS_ChildMap* children = ListOf(this))
-        children->EraseIf([this](const FS_Node* child) { return child->parent_ != this; });
+        children->EraseIf([](const FS_Node* child) { __builtin_prefetch(&child->parent_); },
+                          [this](const FS_Node* child) { return child->parent_ != this; });
 }
 
 void FS_Node::AdoptChildren(const std::vector<FS_Node*>& children) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Base/Prefetch.h"
 #include "Platform/Files/FileRef.h"
 
 class FS_Node;
@@ -104,10 +105,11 @@ class FS_ChildMap {
     // items. `childListed` tells whether `child` is still listed.
     size_t Resume(size_t i, const FS_Node* child, const FS_Node* next, bool* childListed) const;
     void clear() { nodes_.reset(); }
-    template <class Unlisted>
-    void EraseIf(Unlisted unlisted) {
+    // `ahead` asks for what `unlisted` reads of a child, a few children before.
+    template <class Ahead, class Unlisted>
+    void EraseIf(Ahead ahead, Unlisted unlisted) {
         if (nodes_)
-            std::erase_if(*nodes_, unlisted);
+            platform::eraseIfAhead(*nodes_, ahead, unlisted);
     }
     // Lists `children` (none listed yet) in their places, in one merge.
     void Merge(const std::vector<FS_Node*>& children);
@@ -279,6 +281,14 @@ class FS_Node {
     bool IsPolluted() const { return Has(kPolluted); }
     void SetPolluted(bool on) { Set(kPolluted, on); }
 
+    // Asks the processor ahead for what a pass over many nodes reads of each (its sizes, flags,
+    // parent and kept-apart record), which lie on several lines of memory.
+    void Prefetch() const {
+        __builtin_prefetch(&dataSize_);
+        __builtin_prefetch(&flags_);
+        __builtin_prefetch(&parent_);
+    }
+
   private:
     friend class FS_Tree;
     friend class FS_ChildMap;
@@ -369,6 +379,12 @@ class FS_Node {
     };
     ExtraHolder extra_;
 };
+
+// FS_Node::Prefetch for any node of a list, null among them.
+inline void PrefetchNode(const FS_Node* node) {
+    if (node != nullptr)
+        node->Prefetch();
+}
 
 inline FS_ChildMap::value_type FS_ChildMap::const_iterator::operator*() const {
     return {(*at_)->ListedTitle(), *at_};

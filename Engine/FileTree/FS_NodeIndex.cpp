@@ -1,5 +1,6 @@
 #include "Engine/FileTree/FS_NodeIndex.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -11,23 +12,42 @@ size_t Mix(const FS_Node* node) {
     return static_cast<size_t>(reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull);
 }
 
+size_t FirstSlot(const std::vector<const FS_Node*>& keys, const FS_Node* node) {
+    const int shift = 64 - std::countr_zero(keys.size());
+    return (Mix(node) >> shift) & (keys.size() - 1);
+}
+
+// Slots for `count` keys, at most four in five of them taken so that a probe ends soon.
+size_t SlotsFor(size_t count) {
+    return std::bit_ceil(std::max(kFirstSlots, count + count / 4 + 1));
+}
+
 }  // namespace
 
-size_t FS_NodeIndex::SlotOf(const FS_Node* node) const {
-    const size_t mask = keys_.size() - 1;
-    const int shift = 64 - std::countr_zero(keys_.size());
-    size_t slot = (Mix(node) >> shift) & mask;
-    while (keys_[slot] != nullptr && keys_[slot] != node)
+namespace fs_node_slots {
+
+size_t SlotOf(const std::vector<const FS_Node*>& keys, const FS_Node* node) {
+    const size_t mask = keys.size() - 1;
+    size_t slot = FirstSlot(keys, node);
+    while (keys[slot] != nullptr && keys[slot] != node)
         slot = (slot + 1) & mask;
     return slot;
 }
+
+void Prefetch(const std::vector<const FS_Node*>& keys, const FS_Node* node) {
+    __builtin_prefetch(&keys[FirstSlot(keys, node)]);
+}
+
+}  // namespace fs_node_slots
+
+using fs_node_slots::SlotOf;
 
 const uint32_t* FS_NodeIndex::Find(const FS_Node* node) const {
     if (node == nullptr)
         return nullKept_ ? &nullValue_ : nullptr;
     if (used_ == 0)
         return nullptr;
-    const size_t slot = SlotOf(node);
+    const size_t slot = SlotOf(keys_, node);
     return keys_[slot] == node ? &values_[slot] : nullptr;
 }
 
@@ -41,7 +61,7 @@ uint32_t& FS_NodeIndex::operator[](const FS_Node* node) {
     // At most four slots in five taken, so that a probe ends soon.
     if ((used_ + 1) * 5 > keys_.size() * 4)
         Grow();
-    const size_t slot = SlotOf(node);
+    const size_t slot = SlotOf(keys_, node);
     if (keys_[slot] == nullptr) {
         keys_[slot] = node;
         values_[slot] = 0;
@@ -58,7 +78,7 @@ void FS_NodeIndex::Grow() {
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == nullptr)
             continue;
-        const size_t slot = SlotOf(keys[i]);
+        const size_t slot = SlotOf(keys_, keys[i]);
         keys_[slot] = keys[i];
         values_[slot] = values[i];
     }
@@ -69,4 +89,25 @@ void FS_NodeIndex::clear() {
     std::vector<uint32_t>().swap(values_);
     used_ = 0;
     nullKept_ = false;
+}
+
+FS_NodeSet::FS_NodeSet(const std::vector<FS_Node*>& nodes) : keys_(SlotsFor(nodes.size())) {
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i + kAhead < nodes.size())
+            Prefetch(nodes[i + kAhead]);
+        if (nodes[i] == nullptr)
+            continue;
+        const FS_Node*& key = keys_[SlotOf(keys_, nodes[i])];
+        used_ += key == nullptr ? 1 : 0;
+        key = nodes[i];
+    }
+}
+
+bool FS_NodeSet::Contains(const FS_Node* node) const {
+    return node != nullptr && keys_[SlotOf(keys_, node)] == node;
+}
+
+void FS_NodeSet::Prefetch(const FS_Node* node) const {
+    fs_node_slots::Prefetch(keys_, node);
 }

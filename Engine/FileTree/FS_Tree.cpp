@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Base/Prefetch.h"
 #include "Engine/FileTree/ItemMeasure.h"
 
 namespace {
@@ -161,13 +162,13 @@ std::vector<std::unique_ptr<FS_Node>> FS_Tree::Detach(const std::vector<FS_Node*
     std::vector<std::unique_ptr<FS_Node>> detached;
     std::vector<FS_Node*> left;
     bool root = false;
-    for (FS_Node* node : nodes) {
+    platform::forEachAhead(nodes, PrefetchNode, [&](FS_Node* node) {
         root |= node != nullptr && node == root_;
         if (node == nullptr || node->GetParent() == nullptr)
-            continue;
+            return;
         Unlink(node, left);
         detached.emplace_back(node);
-    }
+    });
     ForgetUnlinked(left);
     if (root) {
         detached.emplace_back(root_);

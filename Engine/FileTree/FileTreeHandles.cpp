@@ -307,7 +307,7 @@ int32_t IndexOfNodeInList(FS_List* list, FS_Node* node) {
 int16_t FSL_DeleteNode(FS_List* list, FS_Node* node) {
     return list->Delete(node);
 }
-void FSL_DeleteNodes(FS_List* list, const std::vector<FS_Node*>& nodes) {
+void FSL_DeleteNodes(FS_List* list, const FS_NodeSet& nodes) {
     list->Delete(nodes);
 }
 int16_t DeleteItemAt(FS_List* list, uint32_t index) {

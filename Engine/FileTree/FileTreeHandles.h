@@ -114,7 +114,7 @@ int16_t AppendItem(FS_List* list, FS_Node* node);
 int32_t IndexOfNodeInList(FS_List* list, FS_Node* node);
 int16_t FSL_DeleteNode(FS_List* list, FS_Node* node);
 // Every item equal to one of `nodes` leaves the list (not destroyed), in one pass.
-void FSL_DeleteNodes(FS_List* list, const std::vector<FS_Node*>& nodes);
+void FSL_DeleteNodes(FS_List* list, const FS_NodeSet& nodes);
 int16_t DeleteItemAt(FS_List* list, uint32_t index);
 FS_Node* NodeAtIndex(FS_List* list, uint32_t index);  // null: null
 void MoveItemTo(FS_List* list, FS_Node* node, uint32_t dropIndex);

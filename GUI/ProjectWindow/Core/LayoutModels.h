@@ -179,7 +179,7 @@ class Mp3LayoutModel : public DataTreeModel {
     // The file nodes leave the encode map (their temporary outputs deleted), the encode queue
     // and the play list, each passed over once: half a million leaving one by one would hold
     // the window.
-    void forgetFiles(std::vector<FS_Node*> files);
+    void forgetFiles(const std::vector<FS_Node*>& files);
     virtual void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) = 0;
     virtual QString currentAACConvertFile() = 0;
     // The conversion sheet's Cancel: nothing queued so far is added.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Base/Prefetch.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -419,14 +420,14 @@ void CollectFile(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*dep
 // inside the temporary folders, and the play list: each list is passed over once.
 void ForgetEncodedTrees(Mp3LayoutModel& model, const std::vector<FS_Node*>& nodes) {
     std::vector<FS_Node*> files;
-    for (FS_Node* node : nodes) {
+    platform::forEachAhead(nodes, PrefetchNode, [&files](FS_Node* node) {
         uint16_t depth = 0;
         if (IsFolderNode(node) != 0)
             WalkAllNodeChildren(node, CollectFile, &files, &depth);
         else
             files.push_back(node);
-    }
-    model.forgetFiles(std::move(files));
+    });
+    model.forgetFiles(files);
 }
 
 void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {

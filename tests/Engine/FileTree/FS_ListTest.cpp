@@ -1,10 +1,12 @@
 // Lists: insertion at the end, deletion past the end, moves by drop position.
 
 #include "Engine/FileTree/FS_List.h"
+#include "Engine/FileTree/FS_NodeIndex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +107,44 @@ TEST_F(Lists, ManyItemsLeaveTogether) {
     rest.erase(std::unique(rest.begin(), rest.end()), rest.end());
     for (FS_Node* node : rest)
         delete node;
+}
+
+// Removing a set of nodes from lists longer and shorter than the items asked for ahead, in
+// deques and vectors: each of them goes, wherever and however often it stands, and the rest
+// keep their order; null stands in no set.
+TEST(NodeSets, EveryNodeOfASetLeavesAListAndTheRestKeepTheirOrder) {
+    std::deque<FS_Node> nodes;
+    for (int i = 0; i < 5000; ++i)
+        nodes.emplace_back("n", nullptr, false);
+    std::vector<FS_Node*> gone{nullptr};
+    for (int i = 0; i < 5000; i += 3)
+        gone.push_back(&nodes[i]);
+    gone.push_back(&nodes[0]);
+    const FS_NodeSet set(gone);
+    EXPECT_FALSE(set.Contains(nullptr));
+    EXPECT_TRUE(set.Contains(&nodes[4998]));
+    EXPECT_FALSE(set.Contains(&nodes[4999]));
+    for (const int length : {0, 1, 7, 16, 17, 5000}) {
+        SCOPED_TRACE(length);
+        std::vector<FS_Node*> items;
+        std::vector<FS_Node*> left;
+        for (int i = 0; i < length; ++i) {
+            // Every node twice, the second time from the other end.
+            for (const int at : {i, length - 1 - i}) {
+                items.push_back(&nodes[at]);
+                if (at % 3 != 0)
+                    left.push_back(&nodes[at]);
+            }
+        }
+        std::deque<FS_Node*> queued(items.begin(), items.end());
+        EraseNodesIn(items, set);
+        EraseNodesIn(queued, set);
+        EXPECT_EQ(items, left);
+        EXPECT_EQ(std::vector<FS_Node*>(queued.begin(), queued.end()), left);
+    }
+    std::vector<FS_Node*> untouched{&nodes[0], &nodes[3]};
+    EraseNodesIn(untouched, FS_NodeSet({}));
+    EXPECT_EQ(untouched.size(), 2u);
 }
 
 TEST_F(Lists, TitleAndLargestItem) {
