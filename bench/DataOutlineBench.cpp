@@ -26,7 +26,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,6 @@
 namespace {
 
 using platform::kit::Document;
-using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
 constexpr int kFiles = 1048572;
@@ -68,39 +66,17 @@ qint64 WriteProject(const QString& path, const QString& source) {
     return bench::writeDataProject(path, tree);
 }
 
-// What is still under way on the main thread, a slice per turn (a type-ahead).
-std::function<bool()> busy = [] { return false; };
-
-double Longest(const std::function<void()>& step) {
-    return bench::longest(step, busy);
-}
-
 using bench::Figure;
+using bench::longestTurn;
+using bench::underWay;
 
 // The open window, its outline and its tree.
-class Bench : public bench::OutlineRows {
+class Bench : public bench::LayoutRows<gui::DataTreeModel> {
   public:
-    explicit Bench(Document& document)
-        : OutlineRows(document.window(), QStringLiteral("dataLayoutView")),
-          model_(outline_ != nullptr ? dynamic_cast<gui::DataTreeModel*>(outline_->dataSource())
-                                     : nullptr) {}
-    bool ready() const { return outline_ != nullptr && model_ != nullptr; }
+    explicit Bench(Document& document) : LayoutRows(document.window()) {}
     bool searching() const { return outline_->isTypeAheadSearching(); }
-    FS_Tree* tree() const { return model_->treeData(); }
-    FS_Node* root() const { return GetRootTreeNode(tree()); }
-    FS_Node* child(FS_Node* folder, const QByteArray& title) const {
-        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i) {
-            if (title == GetTitleNode(GetChildNodeAtIndex(folder, i)))
-                return GetChildNodeAtIndex(folder, i);
-        }
-        return nullptr;
-    }
     FS_Node* folderA() const { return child(root(), "Folder A"); }
     FS_Node* folderB() const { return child(root(), "Folder B"); }
-    uint32_t childrenOf(FS_Node* folder) const {
-        return folder != nullptr ? GetNumberOfChildren(folder) : 0;
-    }
-    int rowOf(FS_Node* node) const { return outline_->rowForItem(ItemOf(node)); }
     QByteArray titleAt(int row) const {
         FS_Node* node = reinterpret_cast<FS_Node*>(outline_->itemAtRow(row));
         return node != nullptr ? QByteArray(GetTitleNode(node)) : QByteArray();
@@ -110,10 +86,6 @@ class Bench : public bench::OutlineRows {
         bench::key(outline_, key, modifiers);
     }
     void type(const QString& text) const { bench::type(outline_, text); }
-    static OutlineItem ItemOf(FS_Node* node) { return reinterpret_cast<OutlineItem>(node); }
-
-  private:
-    gui::DataTreeModel* model_;
 };
 
 using Route = std::function<Figure(Bench&)>;
@@ -122,11 +94,11 @@ using Route = std::function<Figure(Bench&)>;
 Figure OpenAndClose(Bench& b) {
     b.outline().setFocus();
     b.outline().setCurrentIndex(b.indexAt(1));
-    double longest = Longest([&] { b.key(Qt::Key_Right); });
+    double longest = longestTurn([&] { b.key(Qt::Key_Right); });
     const bool opened = b.outline().numberOfRows() == kRows;
-    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Left); }));
+    longest = std::max(longest, longestTurn([&] { b.key(Qt::Key_Left); }));
     const bool closed = b.outline().numberOfRows() == 3;
-    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Right); }));
+    longest = std::max(longest, longestTurn([&] { b.key(Qt::Key_Right); }));
     return {"open and close a folder", longest,
             opened && closed && b.outline().numberOfRows() == kRows};
 }
@@ -135,54 +107,54 @@ Figure Arrows(Bench& b) {
     b.outline().setCurrentIndex(b.indexAt(1));
     double longest = 0;
     for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
-        longest = std::max(longest, Longest([&] { b.key(key); }));
+        longest = std::max(longest, longestTurn([&] { b.key(key); }));
     return {"arrows", longest, b.currentRow() == 2};
 }
 
 Figure Pages(Bench& b) {
     const int before = b.currentRow();
-    double longest = Longest([&] { b.key(Qt::Key_PageDown); });
+    double longest = longestTurn([&] { b.key(Qt::Key_PageDown); });
     const bool down = b.currentRow() > before;
-    longest = std::max(longest, Longest([&] { b.key(Qt::Key_PageUp); }));
+    longest = std::max(longest, longestTurn([&] { b.key(Qt::Key_PageUp); }));
     return {"Page Down, Page Up", longest, down && b.currentRow() == before};
 }
 
 Figure HomeAndEnd(Bench& b) {
-    double longest = Longest([&] { b.key(Qt::Key_End); });
+    double longest = longestTurn([&] { b.key(Qt::Key_End); });
     const bool end = b.currentRow() == kRows - 1;
-    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Home); }));
+    longest = std::max(longest, longestTurn([&] { b.key(Qt::Key_Home); }));
     return {"End, Home", longest, end && b.currentRow() == 0};
 }
 
 Figure Click(Bench& b) {
     b.show(5);
-    const double longest = Longest([&] { b.click(5); });
+    const double longest = longestTurn([&] { b.click(5); });
     return {"click", longest, b.selectedCount() == 1 && b.currentRow() == 5};
 }
 
 Figure ShiftClick(Bench& b) {
     const int far = kRows / 2;
     b.show(far);
-    const double longest = Longest([&] { b.click(far, Qt::ShiftModifier); });
+    const double longest = longestTurn([&] { b.click(far, Qt::ShiftModifier); });
     return {"shift-click half the rows", longest, b.selectedCount() == far - 5 + 1};
 }
 
 Figure ShiftEnd(Bench& b) {
     b.show(2);
     b.click(2);
-    const double longest = Longest([&] { b.key(Qt::Key_End, Qt::ShiftModifier); });
+    const double longest = longestTurn([&] { b.key(Qt::Key_End, Qt::ShiftModifier); });
     return {"shift+End from the third row", longest, b.selectedCount() == kRows - 2};
 }
 
 Figure ShiftArrows(Bench& b) {
-    double longest = Longest([&] { b.key(Qt::Key_Up, Qt::ShiftModifier); });
+    double longest = longestTurn([&] { b.key(Qt::Key_Up, Qt::ShiftModifier); });
     const bool less = b.selectedCount() == kRows - 3;
-    longest = std::max(longest, Longest([&] { b.key(Qt::Key_Down, Qt::ShiftModifier); }));
+    longest = std::max(longest, longestTurn([&] { b.key(Qt::Key_Down, Qt::ShiftModifier); }));
     return {"Shift+Up, Shift+Down on it", longest, less && b.selectedCount() == kRows - 2};
 }
 
 Figure SelectAll(Bench& b) {
-    const double longest = Longest([&] { b.key(Qt::Key_A, Qt::ControlModifier); });
+    const double longest = longestTurn([&] { b.key(Qt::Key_A, Qt::ControlModifier); });
     return {"Select All", longest, b.selectedCount() == kRows};
 }
 
@@ -192,7 +164,7 @@ Figure TypeAheadPresent(Bench& b) {
     QApplication::setKeyboardInputInterval(1000000);  // one text, however slowly typed
     double longest = 0;
     for (const QChar c : QStringLiteral("item 10485"))
-        longest = std::max(longest, Longest([&] { b.type(QString(c)); }));
+        longest = std::max(longest, longestTurn([&] { b.type(QString(c)); }));
     return {"type-ahead of a name near the end", longest,
             b.titleAt(b.currentRow()) == FileTitle(1048500)};
 }
@@ -200,10 +172,10 @@ Figure TypeAheadPresent(Bench& b) {
 Figure TypeAheadAbsent(Bench& b) {
     const int before = b.currentRow();
     QApplication::setKeyboardInputInterval(0);  // a new text
-    double longest = Longest([&] { b.type(QStringLiteral("z")); });
+    double longest = longestTurn([&] { b.type(QStringLiteral("z")); });
     QApplication::setKeyboardInputInterval(1000000);
     for (const QChar c : QStringLiteral("ebra"))
-        longest = std::max(longest, Longest([&] { b.type(QString(c)); }));
+        longest = std::max(longest, longestTurn([&] { b.type(QString(c)); }));
     return {"type-ahead of an absent name", longest, b.currentRow() == before};
 }
 
@@ -219,7 +191,7 @@ Figure Rename(Bench& b) {
     if (editor == nullptr)
         return {"rename in place", 0, false};
     editor->setText(QStringLiteral("Aardvark.dat"));
-    const double longest = Longest([&] { bench::key(editor, Qt::Key_Return); });
+    const double longest = longestTurn([&] { bench::key(editor, Qt::Key_Return); });
     return {"rename in place", longest,
             QByteArray(GetTitleNode(node)) == "Aardvark.dat" && b.rowOf(node) == 2 &&
                 b.childrenOf(b.folderA()) == kFiles && b.outline().numberOfRows() == kRows};
@@ -228,7 +200,7 @@ Figure Rename(Bench& b) {
 Figure NewFolder(Bench& b) {
     b.show(3);
     b.click(3);
-    const double longest = Longest([&] { b.button("newDataFolderButton"); });
+    const double longest = longestTurn([&] { b.button("newDataFolderButton"); });
     FS_Node* made = b.child(b.folderA(), "untitled folder");
     return {"New Folder", longest,
             made != nullptr && b.childrenOf(b.folderA()) == kFiles + 1 &&
@@ -241,7 +213,7 @@ Figure Sort(Bench& b) {
     const QByteArray first = b.titleAt(2);
     for (int column = 0; column < header->count(); ++column) {
         const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
-        longest = std::max(longest, Longest([&] { bench::click(header->viewport(), at); }));
+        longest = std::max(longest, longestTurn([&] { bench::click(header->viewport(), at); }));
     }
     // The outline keeps the layout's order: by title, folders among files.
     return {"a click on each column's title", longest, b.titleAt(2) == first};
@@ -256,7 +228,7 @@ Figure Drag(Bench& b) {
     b.show(100 + kDragged - 1);
     b.click(100 + kDragged - 1, Qt::ShiftModifier);
     std::unique_ptr<QMimeData> payload;
-    double longest = Longest([&] {
+    double longest = longestTurn([&] {
         QModelIndexList dragged;
         for (const QModelIndex& index : outline.selectionModel()->selectedIndexes())
             if (outline.model()->flags(index) & Qt::ItemIsDragEnabled)
@@ -267,7 +239,7 @@ Figure Drag(Bench& b) {
     b.show(folderB);
     const QPoint at = b.middleOf(folderB);
     longest =
-        std::max(longest, Longest([&] {
+        std::max(longest, longestTurn([&] {
                      QDragEnterEvent enter(at, Qt::MoveAction, payload.get(), Qt::LeftButton, {});
                      QApplication::sendEvent(outline.viewport(), &enter);
                      QDragMoveEvent move(at, Qt::MoveAction, payload.get(), Qt::LeftButton, {});
@@ -284,10 +256,10 @@ Figure WheelToTheEnd(Bench& b) {
     QScrollBar* bar = b.outline().verticalScrollBar();
     bar->setValue(0);
     QCoreApplication::processEvents();
-    double longest = Longest([&] { bench::wheel(b.outline().viewport(), 1); });
-    longest = std::max(longest, Longest([&] { bar->setValue(bar->maximum() - 6); }));
+    double longest = longestTurn([&] { bench::wheel(b.outline().viewport(), 1); });
+    longest = std::max(longest, longestTurn([&] { bar->setValue(bar->maximum() - 6); }));
     for (int notch = 0; notch < 3; ++notch)
-        longest = std::max(longest, Longest([&] { bench::wheel(b.outline().viewport(), 1); }));
+        longest = std::max(longest, longestTurn([&] { bench::wheel(b.outline().viewport(), 1); }));
     return {"wheel, and the thumb to the end", longest, bar->value() == bar->maximum()};
 }
 
@@ -300,7 +272,7 @@ Figure Delete(Bench& b) {
     b.show(last);
     b.click(last, Qt::ShiftModifier);
     const int chosen = b.selectedCount();
-    const double longest = Longest([&] { b.button("removeDataTrackButton"); });
+    const double longest = longestTurn([&] { b.button("removeDataTrackButton"); });
     const bool openB = b.outline().isItemExpanded(Bench::ItemOf(b.folderB()));
     return {"Delete of a folder's files", longest,
             chosen == last - first + 1 && b.childrenOf(b.folderA()) == 0 &&
@@ -348,28 +320,20 @@ bool WalkAsAReader(Bench& b) {
     return walked == b.outline().numberOfRows();
 }
 
-void Print(const Figure& figure) {
-    bench::print(figure, 40);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    std::set<std::string> chosen;
-    for (int arg = 1; arg < argc; ++arg)
-        chosen.insert(argv[arg]);
-    if (chosen.count("list") != 0) {
+    const bench::ChosenRoutes chosen(argc, argv);
+    if (chosen.listing()) {
         for (const Named& named : Routes())
             std::printf("%s\n", named.name);
         std::printf("reader\nclose\nquit\n");
         return 0;
     }
-    const auto runs = [&chosen](const char* name) {
-        return chosen.empty() || chosen.count(name) != 0;
-    };
+    const auto runs = [&chosen](const char* name) { return chosen.runs(name); };
 
     gui::registerProjectDocumentTypes();
     gui::tmpFolderMgr =
@@ -392,14 +356,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window has no data outline\n");
         return 1;
     }
-    busy = [&bench] { return bench.searching(); };
-    std::printf("%d rows (ms: the longest turn of the main thread each route caused)\n", kRows);
-    std::printf("%-40s %10s %6s %6s\n", "route", "longest", "budget", "result");
-    bool fine = true;
-    const auto note = [&fine](const Figure& figure) {
-        Print(figure);
-        fine &= figure.fine();
-    };
+    underWay = [&bench] { return bench.searching(); };
+    bench::FigureTable figures(std::to_string(kRows).append(" rows").c_str(), 40);
+    const auto note = [&figures](const Figure& figure) { figures.note(figure); };
     note(OpenAndClose(bench));
     for (const Named& named : Routes()) {
         if (std::strcmp(named.name, "open") != 0 && runs(named.name))
@@ -418,7 +377,7 @@ int main(int argc, char** argv) {
     if (runs("reader") && !walked)
         note({"a reader's walk of every row", 0, false});
     note({walked ? "Close, after a reader walked each row" : "Close",
-          Longest([&] { document->close(); }), true});
+          longestTurn([&] { document->close(); }), true});
     bench::closed();
     document = bench::open(saved);
     if (document == nullptr) {
@@ -426,22 +385,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     Bench reread(*document);
-    busy = [&reread] { return reread.ready() && reread.searching(); };
+    underWay = [&reread] { return reread.ready() && reread.searching(); };
     const bool same = reread.ready() && reread.childrenOf(reread.folderA()) == inA &&
                       reread.childrenOf(reread.folderB()) == inB &&
                       NumNodes(reread.tree()) == items;
     std::printf("saved and read back: %u items, Folder A %u, Folder B %u: %s\n", items, inA, inB,
                 same ? "the same" : "NOT THE SAME");
-    fine &= same;
+    figures.check(same);
     if (runs("quit")) {
         reread.outline().expandItem(Bench::ItemOf(reread.folderA()));
         reread.type(QStringLiteral("q"));
         note({"Quit with it open, after a type-ahead",
-              Longest([] { platform::kit::DocumentController::shared().closeAllDocuments(); }),
+              longestTurn([] { platform::kit::DocumentController::shared().closeAllDocuments(); }),
               platform::kit::DocumentController::shared().documents().empty()});
     } else {
         bench::close(*document);
     }
     gui::tmpFolderMgr.reset();
-    return fine ? 0 : 2;
+    return figures.exitCode();
 }

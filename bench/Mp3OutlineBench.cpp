@@ -24,7 +24,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,6 @@
 namespace {
 
 using platform::kit::Document;
-using platform::kit::OutlineItem;
 
 constexpr int kFiles = 1048574;
 constexpr int kHalf = kFiles / 2;  // 524,287 rows
@@ -78,35 +76,17 @@ bool WriteFolder(const QString& folder) {
     return true;
 }
 
-// What is still under way on the main thread: an adding, a slice per turn.
-std::function<bool()> busy = [] { return false; };
-
-double Longest(const std::function<void()>& step) {
-    return bench::longest(step, busy);
-}
-
 using bench::Figure;
+using bench::longestTurn;
+using bench::underWay;
 
 // The open window, its outline and its model.
-class Bench : public bench::OutlineRows {
+class Bench : public bench::LayoutRows<gui::Mp3LayoutModel> {
   public:
-    explicit Bench(Document& document)
-        : OutlineRows(document.window(), QStringLiteral("dataLayoutView")),
-          model_(outline_ != nullptr ? dynamic_cast<gui::Mp3LayoutModel*>(outline_->dataSource())
-                                     : nullptr) {}
-    bool ready() const { return outline_ != nullptr && model_ != nullptr; }
+    explicit Bench(Document& document) : LayoutRows(document.window()) {}
     bool filling() const { return gui::layoutfill::LayoutFiller::isFilling(window_); }
-    gui::Mp3LayoutModel& model() const { return *model_; }
-    FS_Tree* tree() const { return model_->treeData(); }
-    FS_Node* root() const { return GetRootTreeNode(tree()); }
-    FS_Node* folder() const {
-        for (uint32_t i = 0; i < GetNumberOfChildren(root()); ++i) {
-            if (kFolder == GetTitleNode(GetChildNodeAtIndex(root(), i)))
-                return GetChildNodeAtIndex(root(), i);
-        }
-        return nullptr;
-    }
-    uint32_t inFolder() const { return folder() != nullptr ? GetNumberOfChildren(folder()) : 0; }
+    FS_Node* folder() const { return child(root(), kFolder); }
+    uint32_t inFolder() const { return childrenOf(folder()); }
     uint32_t listed() const { return SizeOfList(model_->listRef()); }
     // The play list holds files `first`, `first` + 1, ... in that order, and nothing else.
     bool listsFrom(int first) const {
@@ -119,12 +99,6 @@ class Bench : public bench::OutlineRows {
         }
         return true;
     }
-    int rowOf(FS_Node* node) const {
-        return outline_->rowForItem(reinterpret_cast<OutlineItem>(node));
-    }
-
-  private:
-    gui::Mp3LayoutModel* model_;
 };
 
 // The folder dragged from a file manager and dropped onto the disc's row; timed until the
@@ -136,7 +110,7 @@ Figure Add(Bench& b, const QString& folder) {
     b.show(0);
     const QPoint at = b.middleOf(0);
     QWidget* viewport = b.outline().viewport();
-    const double longest = Longest([&] {
+    const double longest = longestTurn([&] {
         QDragEnterEvent enter(at, Qt::CopyAction, payload.get(), Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &enter);
         QDragMoveEvent move(at, Qt::CopyAction, payload.get(), Qt::LeftButton, {});
@@ -151,8 +125,8 @@ Figure Add(Bench& b, const QString& folder) {
 // The first half of the folder's files chosen with a click and a shift-click, and deleted
 // with the window's button.
 Figure Delete(Bench& b) {
-    if (!b.outline().isItemExpanded(reinterpret_cast<OutlineItem>(b.folder())))
-        b.outline().expandItem(reinterpret_cast<OutlineItem>(b.folder()));
+    if (!b.outline().isItemExpanded(Bench::ItemOf(b.folder())))
+        b.outline().expandItem(Bench::ItemOf(b.folder()));
     const int first = b.rowOf(b.folder()) + 1;
     const int last = first + kHalf - 1;
     b.show(first);
@@ -160,7 +134,7 @@ Figure Delete(Bench& b) {
     b.show(last);
     b.click(last, Qt::ShiftModifier);
     const int chosen = b.selectedCount();
-    const double longest = Longest([&] { b.button("removeDataTrackButton"); });
+    const double longest = longestTurn([&] { b.button("removeDataTrackButton"); });
     return {"Delete of half the play list", longest,
             chosen == kHalf && b.inFolder() == kFiles - kHalf &&
                 NumNodes(b.tree()) == kFiles - kHalf + 1 && b.listsFrom(kHalf) &&
@@ -178,17 +152,13 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    std::set<std::string> chosen;
-    for (int arg = 1; arg < argc; ++arg)
-        chosen.insert(argv[arg]);
-    if (chosen.count("list") != 0) {
+    const bench::ChosenRoutes chosen(argc, argv);
+    if (chosen.listing()) {
         for (const std::string& name : RouteNames())
             std::printf("%s\n", name.c_str());
         return 0;
     }
-    const auto runs = [&chosen](const char* name) {
-        return chosen.empty() || chosen.count(name) != 0;
-    };
+    const auto runs = [&chosen](const char* name) { return chosen.runs(name); };
 
     gui::registerProjectDocumentTypes();
     gui::tmpFolderMgr =
@@ -213,14 +183,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window has no MP3 outline\n");
         return 1;
     }
-    busy = [&bench] { return bench.filling(); };
-    std::printf("%d files (ms: the longest turn of the main thread each route caused)\n", kFiles);
-    std::printf("%-50s %10s %6s %6s\n", "route", "longest", "budget", "result");
-    bool fine = true;
-    const auto note = [&fine](const Figure& figure) {
-        bench::print(figure, 50);
-        fine &= figure.fine();
-    };
+    underWay = [&bench] { return bench.filling(); };
+    bench::FigureTable figures(std::to_string(kFiles).append(" files").c_str(), 50);
+    const auto note = [&figures](const Figure& figure) { figures.note(figure); };
     // Every route needs the files.
     note(Add(bench, folder));
     if (runs("delete"))
@@ -241,13 +206,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     Bench reread(*document);
-    busy = [] { return false; };
+    underWay = [] { return false; };
     const bool same = reread.ready() && NumNodes(reread.tree()) == items &&
                       reread.inFolder() == items - 1 && reread.listsFrom(firstListed);
     std::printf("saved and read back: %u items, %u in the play list: %s\n", items, listed,
                 same ? "the same" : "NOT THE SAME");
-    fine &= same;
+    figures.check(same);
     bench::close(*document);
     gui::tmpFolderMgr.reset();
-    return fine ? 0 : 2;
+    return figures.exitCode();
 }

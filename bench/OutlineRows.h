@@ -2,13 +2,19 @@
 // What the benchmarks of a project window's outline share: a route's figure as they print it,
 // and a person's clicks on the outline's rows and on the window's buttons.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 
+#include "Engine/FileTree/FileTreeHandles.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "bench/ViewEvents.h"
 
@@ -24,12 +30,52 @@ struct Figure {
     bool fine() const { return longest <= kTurnBudget && right; }
 };
 
-inline void print(const Figure& figure, int routeWidth) {
-    std::printf("%-*s %10.1f %6s %6s\n", routeWidth, figure.route.c_str(), figure.longest,
-                figure.longest <= kTurnBudget ? "within" : "OVER",
-                figure.right ? "right" : "WRONG");
-    std::fflush(stdout);
+// What a route's turns go on for while it answers true: a type-ahead or an adding under way.
+inline std::function<bool()> underWay = [] { return false; };
+
+// The longest turn of the main thread `step` caused, the turns while something is under way
+// included.
+inline double longestTurn(const std::function<void()>& step) {
+    return longest(step, underWay);
 }
+
+// A run's figures, printed as they come under a header: whether each was within the budget
+// and right.
+class FigureTable {
+  public:
+    FigureTable(const char* what, int routeWidth) : width_(routeWidth) {
+        std::printf("%s (ms: the longest turn of the main thread each route caused)\n", what);
+        std::printf("%-*s %10s %6s %6s\n", width_, "route", "longest", "budget", "result");
+    }
+    void note(const Figure& figure) {
+        std::printf("%-*s %10.1f %6s %6s\n", width_, figure.route.c_str(), figure.longest,
+                    figure.longest <= kTurnBudget ? "within" : "OVER",
+                    figure.right ? "right" : "WRONG");
+        std::fflush(stdout);
+        fine_ &= figure.fine();
+    }
+    // A check past the routes' own.
+    void check(bool held) { fine_ &= held; }
+    int exitCode() const { return fine_ ? 0 : 2; }
+
+  private:
+    int width_;
+    bool fine_ = true;
+};
+
+// The routes named on a bench's command line, every one when none is; "list" asks for their
+// names.
+class ChosenRoutes {
+  public:
+    ChosenRoutes(int argc, char** argv) : chosen_(argv + std::min(argc, 1), argv + argc) {}
+    bool listing() const { return chosen_.count("list") != 0; }
+    bool runs(const std::string& name) const {
+        return chosen_.empty() || chosen_.count(name) != 0;
+    }
+
+  private:
+    std::set<std::string> chosen_;
+};
 
 // The window's outline named `name`, by its visible rows.
 class OutlineRows {
@@ -62,6 +108,36 @@ class OutlineRows {
   protected:
     QWidget* window_;
     platform::kit::OutlineView* outline_;
+};
+
+// The rows of a project window's layout outline, over its model's tree.
+template <class Model>
+class LayoutRows : public OutlineRows {
+  public:
+    explicit LayoutRows(QWidget* window)
+        : OutlineRows(window, QStringLiteral("dataLayoutView")),
+          model_(outline_ != nullptr ? dynamic_cast<Model*>(outline_->dataSource()) : nullptr) {}
+    bool ready() const { return outline_ != nullptr && model_ != nullptr; }
+    Model& model() const { return *model_; }
+    FS_Tree* tree() const { return model_->treeData(); }
+    FS_Node* root() const { return GetRootTreeNode(tree()); }
+    FS_Node* child(FS_Node* folder, const QByteArray& title) const {
+        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i) {
+            if (title == GetTitleNode(GetChildNodeAtIndex(folder, i)))
+                return GetChildNodeAtIndex(folder, i);
+        }
+        return nullptr;
+    }
+    uint32_t childrenOf(FS_Node* folder) const {
+        return folder != nullptr ? GetNumberOfChildren(folder) : 0;
+    }
+    static platform::kit::OutlineItem ItemOf(FS_Node* node) {
+        return reinterpret_cast<platform::kit::OutlineItem>(node);
+    }
+    int rowOf(FS_Node* node) const { return outline_->rowForItem(ItemOf(node)); }
+
+  protected:
+    Model* model_;
 };
 
 }  // namespace bench
