@@ -281,8 +281,8 @@ class FS_Node {
     bool IsPolluted() const { return Has(kPolluted); }
     void SetPolluted(bool on) { Set(kPolluted, on); }
 
-    // Asks the processor ahead for what a pass over many nodes reads of each (its sizes, flags,
-    // parent and kept-apart record), which lie on several lines of memory.
+    // Asks the processor ahead for what a pass over many nodes reads of each (its sizes, flags
+    // and parent), which lie on several lines of memory.
     void Prefetch() const {
         __builtin_prefetch(&dataSize_);
         __builtin_prefetch(&flags_);

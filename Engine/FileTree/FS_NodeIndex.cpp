@@ -92,16 +92,15 @@ void FS_NodeIndex::clear() {
 }
 
 FS_NodeSet::FS_NodeSet(const std::vector<FS_Node*>& nodes) : keys_(SlotsFor(nodes.size())) {
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (i + kAhead < nodes.size())
-            Prefetch(nodes[i + kAhead]);
-        if (nodes[i] == nullptr)
-            continue;
-        const FS_Node*& key = keys_[SlotOf(keys_, nodes[i])];
-        used_ += key == nullptr ? 1 : 0;
-        key = nodes[i];
-    }
+    platform::forEachAhead(
+        nodes, [this](const FS_Node* node) { Prefetch(node); },
+        [this](const FS_Node* node) {
+            if (node == nullptr)
+                return;
+            const FS_Node*& key = keys_[SlotOf(keys_, node)];
+            used_ += key == nullptr ? 1 : 0;
+            key = node;
+        });
 }
 
 bool FS_NodeSet::Contains(const FS_Node* node) const {
