@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "Platform/Kit/Core/Tasks/Task.h"
 
 #include "Platform/Kit/Core/Volumes/Volumes.h"
+#include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "tests/GUI/support/FakeFreeSpace.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -150,6 +154,29 @@ TEST(VYRUtils, FilterTypeListsForOpenPanels) {
     EXPECT_TRUE(all.contains("flac") && all.contains("FLAC"));
     EXPECT_EQ(all.indexOf("m4a"), 17);
     EXPECT_EQ(VYRUtils::videoFilterTypes(gui::GuiString(gui::GuiKey("All"))).size(), 8);
+}
+
+// The Add panels of the audio, MP3 and video windows with every type they take fit a screen of
+// 1,280 x 800: their list of types wraps.
+TEST(VYRUtils, AddPanelsWithEveryTypeFitASmallScreen) {
+    const QString all = gui::GuiString(gui::GuiKey("All"));
+    for (const QStringList& types :
+         {VYRUtils::audioFilterTypes(all), VYRUtils::videoFilterTypes(all)}) {
+        SCOPED_TRACE(types.join(u' ').toStdString());
+        platform::kit::OpenPanel panel;  // as the windows' Add buttons make it
+        panel.setAllowsMultipleSelection(true);
+        panel.setCanChooseDirectories(true);
+        panel.setAllowedFileTypes(types);
+        QDialog* dialog = panel.dialog();
+        const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+        const QSize shown = dialog->sizeHint();
+        for (const QSize size : {least, shown}) {
+            EXPECT_LE(size.width(), 1280);
+            const int height = dialog->hasHeightForWidth() ? dialog->heightForWidth(size.width())
+                                                           : size.height();
+            EXPECT_LE(std::max(height, size.height()), 800);
+        }
+    }
 }
 
 TEST(VYRUtils, NoMacVersionAndEveryVersionTestAnswersNo) {

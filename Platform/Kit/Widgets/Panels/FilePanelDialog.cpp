@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,10 +31,11 @@ namespace platform::kit {
 namespace {
 
 // The panel's list. Its rows are flat, so every row chosen is one range: the tree's own Select
-// All walks each row, which held the window over a folder of 200,000 files.
+// All walks each row, which held the window over a folder of 200,000 files. Return is the
+// panel's to answer: the view's own activates the current row alone.
 class RowList final : public QTreeView {
   public:
-    using QTreeView::QTreeView;
+    explicit RowList(std::function<void()> onReturn) : onReturn_(std::move(onReturn)) {}
 
     void selectAll() override {
         const QAbstractItemModel* rows = model();
@@ -46,6 +48,19 @@ class RowList final : public QTreeView {
                            rows->index(rows->rowCount() - 1, rows->columnCount() - 1)),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            state() != EditingState) {
+            onReturn_();
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+
+  private:
+    std::function<void()> onReturn_;
 };
 
 }  // namespace
@@ -72,7 +87,7 @@ void FilePanelDialog::BuildControls() {
     up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     up->setToolTip(QStringLiteral("Parent Folder"));
     up->setAccessibleName(QStringLiteral("Parent Folder"));
-    view_ = new RowList;
+    view_ = new RowList([this] { ReturnInList(); });
     view_->setModel(model_);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
@@ -86,6 +101,8 @@ void FilePanelDialog::BuildControls() {
     name_ = new QLineEdit;
     name_->setAccessibleName(QStringLiteral("File name"));
     types_ = new QLabel;
+    // A long list of types wraps: unwrapped, it made the panel wider than the screen.
+    types_->setWordWrap(true);
     unreadable_ = new QLabel(QStringLiteral("This folder cannot be read."));
     unreadable_->hide();
 
@@ -188,10 +205,14 @@ void FilePanelDialog::setChoosing(bool files, bool folders, bool multiple) {
 }
 
 void FilePanelDialog::ApplyFilter() {
+    // The list takes a type whatever its case: each is named once.
+    QStringList shown;
+    for (const QString& extension : extensions_)
+        if (!shown.contains(extension, Qt::CaseInsensitive))
+            shown << extension;
     types_->setText(!files_ ? QStringLiteral("Folders")
-                    : extensions_.isEmpty()
-                        ? QStringLiteral("All files")
-                        : QStringLiteral("*.") + extensions_.join(QStringLiteral(" *.")));
+                    : shown.isEmpty() ? QStringLiteral("All files")
+                                      : QStringLiteral("*.") + shown.join(QStringLiteral(" *.")));
     model_->setFilter({extensions_, files_});
 }
 
@@ -221,6 +242,22 @@ void FilePanelDialog::Activated(int row) {
         name_->setText(QFileInfo(model_->pathAt(row)).fileName());
         accept();
     }
+}
+
+// Return in the list answers the rows chosen, as the answer button does; a folder chosen alone
+// is gone into.
+void FilePanelDialog::ReturnInList() {
+    if (const std::optional<int> folder = FolderChosenAlone())
+        Activated(*folder);
+    else
+        answerButton_->click();
+}
+
+std::optional<int> FilePanelDialog::FolderChosenAlone() const {
+    const std::vector<int> rows = ChosenRows(false);
+    if (rows.size() == 1 && model_->isFolderAt(rows.front()))
+        return rows.front();
+    return std::nullopt;
 }
 
 // The names chosen in the list go into the name field; a save panel takes only a file's.
@@ -277,7 +314,7 @@ std::vector<int> FilePanelDialog::ChosenRows(bool answered) const {
 void FilePanelDialog::UpdateAnswerButton() {
     const bool named = !name_->text().trimmed().isEmpty();
     const bool chosen = view_->selectionModel()->hasSelection();
-    answerButton_->setEnabled(save_ ? named : named || chosen || !files_);
+    answerButton_->setEnabled(named || chosen || (!save_ && !files_));
 }
 
 QStringList FilePanelDialog::typedPaths() const {
@@ -375,6 +412,17 @@ void FilePanelDialog::setFinalPath(std::function<QString(const QString&)> finalP
 void FilePanelDialog::accept() {
     if (PointsAtQuestion())
         return;
+    // A folder chosen alone, while the field holds no name the user typed, is gone into unless
+    // the panel answers folders.
+    if (save_ || !folders_) {
+        const QString text = name_->text();
+        if (text.trimmed().isEmpty() || text == shownNames_) {
+            if (const std::optional<int> folder = FolderChosenAlone()) {
+                Activated(*folder);
+                return;
+            }
+        }
+    }
     // The rows chosen are the answer while the field shows what they wrote there: read back
     // from the field, names would be cut at its length.
     const bool fromRows = !save_ && name_->text() == shownNames_ &&

@@ -81,6 +81,9 @@ class FilePanelDialog final : public QDialog {
     void Connect(QToolButton* up);
     void ShowFolderChain();
     void Activated(int row);
+    // Return in the list: the rows chosen are answered, a folder chosen alone gone into.
+    void ReturnInList();
+    std::optional<int> FolderChosenAlone() const;
     void SelectionChanged();
     void UpdateAnswerButton();
     // The rows chosen, in the list's order; only those of the kinds the panel answers when

@@ -401,8 +401,7 @@ void LazyTreeView::keyboardSearch(const QString& search) {
     const int count = rows_.count();
     if (count == 0 || search.isEmpty() || model() == nullptr)
         return;
-    const bool more = lastTyped_.isValid() &&
-                      lastTyped_.elapsed() < QApplication::keyboardInputInterval();
+    const bool more = isTyping();
     lastTyped_.start();
     typed_ = more ? typed_ + search : search;
     const QModelIndex current = currentIndex();
@@ -411,6 +410,11 @@ void LazyTreeView::keyboardSearch(const QString& search) {
     const int first = row < 0 ? 0 : more ? row : row + 1;
     typeAhead_ = {typed_, std::max(current.column(), 0), first % count, count};
     TypeAheadSlice();
+}
+
+bool LazyTreeView::isTyping() const {
+    return !typed_.isEmpty() && lastTyped_.isValid() &&
+           lastTyped_.elapsed() < QApplication::keyboardInputInterval();
 }
 
 // The rows are read a run of siblings at a time, their text alone, and a slice of them per
@@ -619,9 +623,11 @@ void LazyTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
         expand(first);
 }
 
+// "*", "+" and "-" open and close the current item, unless they are typed into a search:
+// names hold them.
 void LazyTreeView::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && state() != EditingState) {
+    if (current.isValid() && state() != EditingState && !(isTyping() && !event->text().isEmpty())) {
         switch (event->key()) {
         case Qt::Key_Asterisk:
             expandRecursively(current);

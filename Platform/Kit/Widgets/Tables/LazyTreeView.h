@@ -58,6 +58,8 @@ class LazyTreeView : public QAbstractItemView {
     // slice per turn of the event loop; a row chosen or a change of the rows ends the search.
     void keyboardSearch(const QString& search) override;
     bool isTypeAheadSearching() const { return typeAhead_.left > 0; }
+    // Whether a key typed now extends the text looked for.
+    bool isTyping() const;
     static constexpr int kTypeAheadRowsPerTurn = 1 << 16;
     int sizeHintForColumn(int column) const override;
     void reset() override;

@@ -305,6 +305,65 @@ TEST(LazyTreeViewTest, TypedLettersFindTheNextVisibleRow) {
     QApplication::setKeyboardInputInterval(interval);
 }
 
+// "-", "+" and "*" typed into a search are part of the name looked for, and close or open no
+// item; typed outside one they close, open and open all. Each case is typed as keys.
+TEST(LazyTreeViewTest, NamesHoldingMinusPlusOrStarAreFoundByTyping) {
+    QStandardItemModel model;
+    for (const char* name : {"item-0600000", "item-0700000", "c++ notes", "a*b", "a-z", "z"}) {
+        auto* item = new QStandardItem(QString::fromLatin1(name));
+        auto* inner = new QStandardItem(QStringLiteral("inner"));
+        inner->appendRow(new QStandardItem(QStringLiteral("deep")));
+        item->appendRow(inner);
+        model.appendRow(item);
+    }
+    LazyTreeView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    const auto row = [&](const char* name) {
+        return model.findItems(QString::fromLatin1(name)).value(0)->index();
+    };
+    const auto nothingOpen = [&] {
+        for (int at = 0; at < model.rowCount(); ++at)
+            if (view.isExpanded(model.index(at, 0)))
+                return false;
+        return true;
+    };
+    const int interval = QApplication::keyboardInputInterval();
+    const struct {
+        const char* typed;
+        const char* found;
+    } cases[] = {
+        {"item-07", "item-0700000"},
+        {"c++", "c++ notes"},
+        {"a*", "a*b"},
+        {"a-", "a-z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        view.setCurrentIndex(row("z"));
+        QApplication::setKeyboardInputInterval(0);  // the first key starts a search
+        QTest::keyClick(&view, c.typed[0]);
+        QApplication::setKeyboardInputInterval(1000000);  // the others extend it
+        for (const char* key = c.typed + 1; *key != 0; ++key)
+            QTest::keyClick(&view, *key);
+        EXPECT_EQ(view.currentIndex(), row(c.found));
+        EXPECT_TRUE(nothingOpen());
+    }
+    QApplication::setKeyboardInputInterval(0);  // no search under way
+    view.setCurrentIndex(row("c++ notes"));
+    QTest::keyClick(&view, '+');
+    EXPECT_TRUE(view.isExpanded(row("c++ notes")));
+    EXPECT_FALSE(view.isExpanded(model.index(0, 0, row("c++ notes"))));
+    QTest::keyClick(&view, '-');
+    EXPECT_TRUE(nothingOpen());
+    QTest::keyClick(&view, '*');
+    EXPECT_TRUE(view.isExpanded(model.index(0, 0, row("c++ notes"))));
+    EXPECT_EQ(view.currentIndex(), row("c++ notes"));
+    QApplication::setKeyboardInputInterval(interval);
+}
+
 // A band of rows from the disc into its files becomes one range per run of siblings.
 TEST(LazyTreeViewTest, AShiftClickChoosesEveryRowBetweenAcrossLevels) {
     ShownFolder shown(30);

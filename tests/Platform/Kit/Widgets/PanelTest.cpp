@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -16,10 +17,14 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <string>
+#include <string_view>
 #include <fstream>
 
 #include "Platform/Kit/Core/Files/NativePaths.h"
@@ -583,6 +588,216 @@ TEST_F(FilePanelTest, ASavePanelMakesANewFolderAndGoesIntoIt) {
             EXPECT_EQ(dialog.directory(), Path("Discs"));
             EXPECT_TRUE(QFileInfo(Path("Discs")).isDir());
         }
+    }
+}
+
+// ---- what a panel answers, by the routes a person takes ----
+
+// The panels the windows show: a document's Open (several files), an Open of one file, an Add
+// (several files and folders, a long list of types) and a Save.
+struct PanelKind {
+    const char* name;
+    std::function<std::unique_ptr<SavePanel>()> make;
+    bool many;  // answers several rows
+};
+
+const PanelKind kPanelKinds[] = {
+    {"Open",
+     [] {
+         auto panel = std::make_unique<OpenPanel>();
+         panel->setAllowsMultipleSelection(true);
+         panel->setAllowedFileTypes({QStringLiteral("wav")});
+         return std::unique_ptr<SavePanel>(std::move(panel));
+     },
+     true},
+    {"Open of one",
+     [] {
+         auto panel = std::make_unique<OpenPanel>();
+         panel->setAllowedFileTypes({QStringLiteral("wav")});
+         return std::unique_ptr<SavePanel>(std::move(panel));
+     },
+     false},
+    {"Add",
+     [] {
+         auto panel = std::make_unique<OpenPanel>();
+         panel->setAllowsMultipleSelection(true);
+         panel->setCanChooseDirectories(true);
+         panel->setAllowedFileTypes({QStringLiteral("aif"), QStringLiteral("WAV"),
+                                     QStringLiteral("wav"), QStringLiteral("mp3")});
+         return std::unique_ptr<SavePanel>(std::move(panel));
+     },
+     true},
+    {"Save",
+     [] {
+         auto panel = std::make_unique<SavePanel>();
+         panel->setAllowedFileTypes({QStringLiteral("wav")});
+         return std::unique_ptr<SavePanel>(std::move(panel));
+     },
+     false},
+};
+
+class PanelRoutesTest : public FilePanelTest {
+  protected:
+    enum class Route { ReturnInList, AnswerButton, DoubleClick };
+    static constexpr Route kRoutes[] = {Route::ReturnInList, Route::AnswerButton,
+                                        Route::DoubleClick};
+
+    // `make`'s panel shown as a sheet over `folder`, once it listed it.
+    std::unique_ptr<SavePanel> Shown(const PanelKind& kind, const QString& folder) {
+        std::unique_ptr<SavePanel> panel = kind.make();
+        panel->setDirectory(folder);
+        codes.clear();
+        EXPECT_TRUE(panel->beginSheetForDirectory(&window, record));
+        EXPECT_TRUE(testsupport::pumpUntil([&] {
+            return !panel->dialog()->model()->isLoading() &&
+                   panel->dialog()->model()->rowCount() > 0;
+        }));
+        return panel;
+    }
+    static QPoint RowPoint(FilePanelDialog& dialog, int row) {
+        return dialog.view()->visualRect(dialog.model()->index(row, 0)).center();
+    }
+    // Clicks on a row as the window system gives them (a double-click is two clicks there).
+    static void Click(FilePanelDialog& dialog, int row, Qt::KeyboardModifiers keys = {},
+                      bool twice = false) {
+        QWindow* window = dialog.windowHandle();
+        const QPoint at =
+            window->mapFromGlobal(dialog.view()->viewport()->mapToGlobal(RowPoint(dialog, row)));
+        if (twice)
+            QTest::mouseDClick(window, Qt::LeftButton, keys, at);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, keys, at);
+    }
+    static QPushButton* AnswerButton(FilePanelDialog& dialog) {
+        return dialog.findChild<QDialogButtonBox*>()->button(
+            dialog.isSave() ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    }
+    // The route taken, and what the panel answered once it heard (nothing while it is up).
+    QStringList Take(SavePanel& panel, Route route, int doubleClicked) {
+        FilePanelDialog& dialog = *panel.dialog();
+        // A file chosen in a save panel is replaced once the user said so.
+        BoxAnswer replace(QMessageBox::Yes);
+        switch (route) {
+        case Route::ReturnInList:
+            QTest::keyClick(dialog.view(), Qt::Key_Return);
+            break;
+        case Route::AnswerButton:
+            QTest::mouseClick(AnswerButton(dialog), Qt::LeftButton);
+            break;
+        case Route::DoubleClick:
+            Click(dialog, doubleClicked, {}, true);
+            break;
+        }
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !dialog.isChecking(); }));
+        if (codes.empty()) {
+            EXPECT_TRUE(dialog.isVisible());
+            return {};
+        }
+        EXPECT_EQ(codes, std::vector<int>{kOKButton});
+        return panel.filenames();
+    }
+};
+
+// (Return in the list, the answer button, a double-click) x (one row, several, Ctrl+A of 3 and
+// of thousands) in every kind of panel: the answer is the rows chosen, in the list's order, as
+// many as the panel takes; a double-click answers the row under it.
+TEST_F(PanelRoutesTest, EveryRouteAnswersTheRowsChosen) {
+    // Their names are too long together for the name field.
+    constexpr int kMany = 500;
+    const QString padding(64, u'n');
+    std::filesystem::create_directory(dir.Path() / "three");
+    std::filesystem::create_directory(dir.Path() / "many");
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        MakeFile(dir.Path() / "three" / name);
+    const auto manyName = [&](int i) {
+        return QStringLiteral("item-%1 %2.wav").arg(i, 4, 10, QLatin1Char('0')).arg(padding);
+    };
+    for (int i = 0; i < kMany; ++i)
+        MakeFile(dir.Path() / "many" / manyName(i).toStdString());
+    const auto paths = [&](const char* folder, const std::vector<int>& rows) {
+        const bool three = std::string_view(folder) == "three";
+        std::vector<int> all(three ? 3 : kMany);
+        std::iota(all.begin(), all.end(), 0);
+        QStringList answer;
+        for (const int row : rows == std::vector<int>{-1} ? all : rows)
+            answer << Path(folder) + u'/' +
+                          (three ? QString(QChar(u'a' + row)) + QStringLiteral(".wav")
+                                 : manyName(row));
+        return answer;
+    };
+    const auto ctrlA = [](FilePanelDialog& dialog) {
+        QTest::keyClick(dialog.view(), Qt::Key_A, Qt::ControlModifier);
+    };
+    const struct {
+        const char* choice;
+        const char* folder;
+        std::function<void(FilePanelDialog&)> choose;
+        std::vector<int> ofMany;  // the rows a panel of many answers ({-1}: every row)
+        std::vector<int> ofOne;   // those a panel of one answers
+        int doubleClicked;
+    } choices[] = {
+        {"one row", "many", [](FilePanelDialog& d) { Click(d, 1); }, {1}, {1}, 1},
+        {"several rows", "many",
+         [](FilePanelDialog& d) {
+             Click(d, 1);
+             Click(d, 3, Qt::ShiftModifier);
+             Click(d, 5, Qt::ControlModifier);
+         },
+         {1, 2, 3, 5}, {5}, 5},
+        {"Ctrl+A of 3", "three", ctrlA, {-1}, {}, 2},
+        {"Ctrl+A of many", "many", ctrlA, {-1}, {}, 2},
+    };
+    for (const PanelKind& kind : kPanelKinds) {
+        for (const auto& choice : choices) {
+            for (const Route route : kRoutes) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + choice.choice + ", route " +
+                             std::to_string(int(route)));
+                std::unique_ptr<SavePanel> panel = Shown(kind, Path(choice.folder));
+                choice.choose(*panel->dialog());
+                const std::vector<int> rows = route == Route::DoubleClick
+                                                  ? std::vector<int>{choice.doubleClicked}
+                                              : kind.many ? choice.ofMany
+                                                          : choice.ofOne;
+                EXPECT_EQ(Take(*panel, route, choice.doubleClicked), paths(choice.folder, rows));
+                if (panel->dialog()->isVisible())
+                    panel->dialog()->reject();
+            }
+        }
+    }
+}
+
+// A folder's row alone: Return and a double-click go into it in every panel; the answer button
+// answers it where folders are taken. Among files, it is answered with them where folders are
+// taken, and left out where they are not.
+TEST_F(PanelRoutesTest, AFolderRowIsGoneIntoOrAnswered) {
+    std::filesystem::create_directory(dir.Path() / "inner");
+    MakeFile(dir.Path() / "inner" / "x.wav");
+    MakeFile(dir.Path() / "a.wav");
+    MakeFile(dir.Path() / "b.wav");
+    for (const PanelKind& kind : kPanelKinds) {
+        const bool takesFolders = std::string_view(kind.name) == "Add";
+        for (const Route route : kRoutes) {
+            SCOPED_TRACE(std::string(kind.name) + ", route " + std::to_string(int(route)));
+            std::unique_ptr<SavePanel> panel = Shown(kind, PanelPath(dir.Path()));
+            FilePanelDialog& dialog = *panel->dialog();
+            Click(dialog, 0);
+            const QStringList answer = Take(*panel, route, 0);
+            if (route == Route::AnswerButton && takesFolders) {
+                EXPECT_EQ(answer, QStringList{Path("inner")});
+                continue;
+            }
+            EXPECT_TRUE(answer.isEmpty());
+            EXPECT_EQ(dialog.directory(), Path("inner"));
+            dialog.reject();
+        }
+        if (!kind.many)
+            continue;
+        SCOPED_TRACE(std::string(kind.name) + ", a folder among files");
+        std::unique_ptr<SavePanel> panel = Shown(kind, PanelPath(dir.Path()));
+        QTest::keyClick(panel->dialog()->view(), Qt::Key_A, Qt::ControlModifier);
+        const QStringList files{Path("a.wav"), Path("b.wav")};
+        EXPECT_EQ(Take(*panel, Route::ReturnInList, 0),
+                  takesFolders ? QStringList{Path("inner")} + files : files);
     }
 }
 
