@@ -725,7 +725,9 @@ TEST_F(PanelRoutesTest, EveryRouteAnswersTheRowsChosen) {
                                  : manyName(row));
         return answer;
     };
+    // Into the list, then every row.
     const auto ctrlA = [](FilePanelDialog& dialog) {
+        Click(dialog, 0);
         QTest::keyClick(dialog.view(), Qt::Key_A, Qt::ControlModifier);
     };
     const struct {
@@ -744,8 +746,8 @@ TEST_F(PanelRoutesTest, EveryRouteAnswersTheRowsChosen) {
              Click(d, 5, Qt::ControlModifier);
          },
          {1, 2, 3, 5}, {5}, 5},
-        {"Ctrl+A of 3", "three", ctrlA, {-1}, {}, 2},
-        {"Ctrl+A of many", "many", ctrlA, {-1}, {}, 2},
+        {"Ctrl+A of 3", "three", ctrlA, {-1}, {0}, 2},
+        {"Ctrl+A of many", "many", ctrlA, {-1}, {0}, 2},
     };
     for (const PanelKind& kind : kPanelKinds) {
         for (const auto& choice : choices) {
