@@ -9,9 +9,12 @@
 // (the view's selection and the name field), against listing the selection's rows as the view
 // does (what the panel's choice was read from there). answer: Open pressed with every row
 // chosen, against the same check of the paths on the main thread's clock; every chosen file
-// must come back, in the list's order, also for 20,000 files of 200-byte names. Medians of five
-// rounds, in milliseconds, with the ratio.
+// must come back, in the list's order, also for 20,000 files of 200-byte names. heard: the
+// same Ctrl+A with assistive technology listening (told of the change's first row), against
+// listing the selection's indexes, as the view's tree told of its first one there. Medians of
+// five rounds, in milliseconds, with the ratio.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
@@ -103,6 +107,25 @@ Chosen ChooseAll(const QString& folder) {
     return chosen;
 }
 
+// Ctrl+A over `folder` while assistive technology listens; nothing where the platform has
+// none (offscreen: run it on an X server with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
+std::pair<std::vector<double>, std::vector<double>> ChooseAllHeard(const QString& folder) {
+    std::vector<double> selects, listings;
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        return {{0.0}, {0.0}};
+    for (int round = 0; round < kRounds; ++round) {
+        FilePanelDialog* dialog = ListedPanel(false, folder);
+        dialog->setChoosing(true, true, true);
+        selects.push_back(Milliseconds([dialog] { SelectAll(dialog->view()); }));
+        listings.push_back(Milliseconds(
+            [dialog] { (void)dialog->view()->selectionModel()->selection().indexes(); }));
+        delete dialog;
+    }
+    QAccessible::setActive(false);
+    return {selects, listings};
+}
+
 struct Row {
     const char* step;
     double ours;
@@ -146,6 +169,7 @@ int main(int argc, char** argv) {
     setPathFactsSource({});
 
     const Chosen all = ChooseAll(dir.path());
+    const auto [heard, indexListings] = ChooseAllHeard(dir.path());
     QTemporaryDir longNames;
     const int longFiles = std::min(files, 20000);
     for (int i = 0; i < longFiles; ++i) {
@@ -161,9 +185,15 @@ int main(int argc, char** argv) {
     for (const Row& row : {Row{"close", Median(closes), Median(freesInPlace)},
                            Row{"accept", Median(accepts), Median(checks)},
                            Row{"select", Median(all.selects), Median(all.listings)},
-                           Row{"answer", Median(all.accepts), Median(all.answers)}})
+                           Row{"answer", Median(all.accepts), Median(all.answers)},
+                           Row{"heard", Median(heard), Median(indexListings)}}) {
+        if (row.baseline <= 0.0) {
+            std::printf("%-8s no assistive technology on this platform\n", row.step);
+            continue;
+        }
         std::printf("%-8s %10.2f %10.2f %10.4f\n", row.step, row.ours, row.baseline,
                     row.ours / row.baseline);
+    }
     std::printf("every chosen file answered in order: %s\n", all.whole ? "yes" : "NO");
     std::printf("%d files of 200-byte names: select %.2f (listing %.2f), answer %.2f "
                 "(checked in %.2f); every one answered in order: %s\n",

@@ -5,7 +5,9 @@ Quit and Burn through their keys and through the accessibility actions of the Fi
 items and the Burn button (a screen reader's route, which passes the modal state by). Every request is refused or waits for the panel: no second panel,
 no burn, the program alive, and an action's refusal leaves a word on the panel that the
 accessibility tree reads out. A quit asked for under the panel waits for it and asks about
-the changed project once, when the panel is answered. Afterwards Save As writes the project."""
+the changed project once, when the panel is answered. Afterwards three files chosen in the Add
+panel's list with a click and Ctrl+A and answered with Return are all added, and Save As writes
+the project."""
 
 import os
 import sys
@@ -16,6 +18,7 @@ from Xlib.ext import xtest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from data_project_cases import data_window  # noqa: E402
+from preferences_cases import click  # noqa: E402
 from project_steps import (add_through_panel, choose_iso_writer, new_project,  # noqa: E402
                            panel_name_field, save_as, sensitive)
 import quillmar_e2e  # noqa: E402
@@ -159,6 +162,34 @@ def answer_quits(run, where):
     alive(run, where)
 
 
+def chosen_with_return(run, window):
+    """A folder of three files gone into in the Add panel, its first row clicked, Ctrl+A and
+    Return in the list: the three are added (Return once answered the current row alone)."""
+    folder = os.path.join(run.home, "three")
+    names = ("one.txt", "three.txt", "two.txt")
+    os.mkdir(folder)
+    for name in names:
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
+            out.write(name)
+    run.press(run.wait_for_control("push button", run.text("Add"), window))
+    press = run.wait_for_control("push button", "Open")
+    dialog, field = panel_name_field(run, press)
+    run.type_into(field, folder + "/")
+    run.wait_for(lambda: sensitive(press), "Open enabled")
+    run.press(press)
+    row = run.wait_for(lambda: next((node for node in run._walk(dialog)
+                                     if node.getRoleName() in quillmar_e2e.VIEW_ITEM_ROLES and
+                                     node.name == names[0]), None), "the folder listed")
+    click(run, row)
+    run.key("a", "Control_L")
+    run.key("Return")
+    run.wait_until_gone("push button", "Open")
+    shown = lambda: {name for name in names
+                     if any(node.name == name for node in run._walk(window))}
+    run.wait_for(lambda: shown() == set(names), "the three files added")
+    print("three files chosen with Ctrl+A and Return: all added", flush=True)
+
+
 def panel_hold(options):
     with Session(options["--app"], options["--artifacts"], "panel-hold") as run:
         notes = os.path.join(run.home, "notes.txt")
@@ -196,6 +227,7 @@ def panel_hold(options):
                 print("%s: refused, the panel kept" % where, flush=True)
             run.press(cancel)
             answer_quits(run, "%s panel" % panel)
+        chosen_with_return(run, window)
         project = os.path.join(run.home, "kept.qmdata")
         save_as(run, project)
         alive(run, "the save after the panels")

@@ -1,5 +1,6 @@
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -50,6 +51,18 @@ class RowList final : public QTreeView {
     }
 
   protected:
+    // Qt's tree lists every index of a change to tell assistive technology of its first one:
+    // Ctrl+A over 200,000 rows held the window a quarter of a second. A range's corner is
+    // that index.
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        if (!QAccessible::isActive())
+            return;
+        TellFirst(selected, QAccessible::SelectionAdd);
+        TellFirst(deselected, QAccessible::SelectionRemove);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             state() != EditingState) {
@@ -60,6 +73,21 @@ class RowList final : public QTreeView {
     }
 
   private:
+    void TellFirst(const QItemSelection& change, QAccessible::Event kind) {
+        if (change.isEmpty())
+            return;
+        const QModelIndex first = change.first().topLeft();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+        QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+        QAccessibleInterface* cell =
+            table != nullptr ? table->cellAt(first.row(), first.column()) : nullptr;
+        if (cell == nullptr)
+            return;
+        QAccessibleEvent event(this, kind);
+        event.setChild(list->indexOfChild(cell));
+        QAccessible::updateAccessibility(&event);
+    }
+
     std::function<void()> onReturn_;
 };
 
