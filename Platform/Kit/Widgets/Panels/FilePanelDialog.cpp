@@ -236,8 +236,8 @@ void FilePanelDialog::ApplyFilter() {
     // The list takes a type whatever its case: each is named once.
     QStringList shown;
     for (const QString& extension : extensions_)
-        if (!shown.contains(extension, Qt::CaseInsensitive))
-            shown << extension;
+        if (!shown.contains(extension.toLower()))
+            shown << extension.toLower();
     types_->setText(!files_ ? QStringLiteral("Folders")
                     : shown.isEmpty() ? QStringLiteral("All files")
                                       : QStringLiteral("*.") + shown.join(QStringLiteral(" *.")));
