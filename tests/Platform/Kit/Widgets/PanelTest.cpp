@@ -594,46 +594,34 @@ TEST_F(FilePanelTest, ASavePanelMakesANewFolderAndGoesIntoIt) {
 // ---- what a panel answers, by the routes a person takes ----
 
 // The panels the windows show: a document's Open (several files), an Open of one file, an Add
-// (several files and folders, a long list of types) and a Save.
+// (several files and folders, a type in two cases) and a Save.
 struct PanelKind {
     const char* name;
-    std::function<std::unique_ptr<SavePanel>()> make;
+    bool save;
     bool many;  // answers several rows
+    bool folders;
+    QStringList types;
+
+    std::unique_ptr<SavePanel> Make() const {
+        std::unique_ptr<SavePanel> panel;
+        if (save) {
+            panel = std::make_unique<SavePanel>();
+        } else {
+            auto open = std::make_unique<OpenPanel>();
+            open->setAllowsMultipleSelection(many);
+            open->setCanChooseDirectories(folders);
+            panel = std::move(open);
+        }
+        panel->setAllowedFileTypes(types);
+        return panel;
+    }
 };
 
 const PanelKind kPanelKinds[] = {
-    {"Open",
-     [] {
-         auto panel = std::make_unique<OpenPanel>();
-         panel->setAllowsMultipleSelection(true);
-         panel->setAllowedFileTypes({QStringLiteral("wav")});
-         return std::unique_ptr<SavePanel>(std::move(panel));
-     },
-     true},
-    {"Open of one",
-     [] {
-         auto panel = std::make_unique<OpenPanel>();
-         panel->setAllowedFileTypes({QStringLiteral("wav")});
-         return std::unique_ptr<SavePanel>(std::move(panel));
-     },
-     false},
-    {"Add",
-     [] {
-         auto panel = std::make_unique<OpenPanel>();
-         panel->setAllowsMultipleSelection(true);
-         panel->setCanChooseDirectories(true);
-         panel->setAllowedFileTypes({QStringLiteral("aif"), QStringLiteral("WAV"),
-                                     QStringLiteral("wav"), QStringLiteral("mp3")});
-         return std::unique_ptr<SavePanel>(std::move(panel));
-     },
-     true},
-    {"Save",
-     [] {
-         auto panel = std::make_unique<SavePanel>();
-         panel->setAllowedFileTypes({QStringLiteral("wav")});
-         return std::unique_ptr<SavePanel>(std::move(panel));
-     },
-     false},
+    {"Open", false, true, false, {"wav"}},
+    {"Open of one", false, false, false, {"wav"}},
+    {"Add", false, true, true, {"aif", "WAV", "wav", "mp3"}},
+    {"Save", true, false, false, {"wav"}},
 };
 
 class PanelRoutesTest : public FilePanelTest {
@@ -642,9 +630,9 @@ class PanelRoutesTest : public FilePanelTest {
     static constexpr Route kRoutes[] = {Route::ReturnInList, Route::AnswerButton,
                                         Route::DoubleClick};
 
-    // `make`'s panel shown as a sheet over `folder`, once it listed it.
+    // A panel of `kind` shown as a sheet over `folder`, once it listed it.
     std::unique_ptr<SavePanel> Shown(const PanelKind& kind, const QString& folder) {
-        std::unique_ptr<SavePanel> panel = kind.make();
+        std::unique_ptr<SavePanel> panel = kind.Make();
         panel->setDirectory(folder);
         codes.clear();
         EXPECT_TRUE(panel->beginSheetForDirectory(&window, record));
@@ -777,14 +765,13 @@ TEST_F(PanelRoutesTest, AFolderRowIsGoneIntoOrAnswered) {
     MakeFile(dir.Path() / "a.wav");
     MakeFile(dir.Path() / "b.wav");
     for (const PanelKind& kind : kPanelKinds) {
-        const bool takesFolders = std::string_view(kind.name) == "Add";
         for (const Route route : kRoutes) {
             SCOPED_TRACE(std::string(kind.name) + ", route " + std::to_string(int(route)));
             std::unique_ptr<SavePanel> panel = Shown(kind, PanelPath(dir.Path()));
             FilePanelDialog& dialog = *panel->dialog();
             Click(dialog, 0);
             const QStringList answer = Take(*panel, route, 0);
-            if (route == Route::AnswerButton && takesFolders) {
+            if (route == Route::AnswerButton && kind.folders) {
                 EXPECT_EQ(answer, QStringList{Path("inner")});
                 continue;
             }
@@ -799,7 +786,7 @@ TEST_F(PanelRoutesTest, AFolderRowIsGoneIntoOrAnswered) {
         QTest::keyClick(panel->dialog()->view(), Qt::Key_A, Qt::ControlModifier);
         const QStringList files{Path("a.wav"), Path("b.wav")};
         EXPECT_EQ(Take(*panel, Route::ReturnInList, 0),
-                  takesFolders ? QStringList{Path("inner")} + files : files);
+                  kind.folders ? QStringList{Path("inner")} + files : files);
     }
 }
 
