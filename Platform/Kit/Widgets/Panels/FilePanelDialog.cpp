@@ -129,8 +129,6 @@ void FilePanelDialog::BuildControls() {
     name_ = new QLineEdit;
     name_->setAccessibleName(QStringLiteral("File name"));
     types_ = new QLabel;
-    // A long list of types wraps: unwrapped, it made the panel wider than the screen.
-    types_->setWordWrap(true);
     unreadable_ = new QLabel(QStringLiteral("This folder cannot be read."));
     unreadable_->hide();
 
@@ -233,15 +231,28 @@ void FilePanelDialog::setChoosing(bool files, bool folders, bool multiple) {
 }
 
 void FilePanelDialog::ApplyFilter() {
-    // The list takes a type whatever its case: each is named once.
+    types_->setText(!files_                ? QStringLiteral("Folders")
+                    : extensions_.isEmpty() ? QStringLiteral("All files")
+                                            : TypesText(extensions_));
+    model_->setFilter({extensions_, files_});
+}
+
+// The list takes a type whatever its case: each is named once. A few to a line: in one line
+// the audio types made the panel wider than the screen. (Wrapped by the label, they would make
+// the panel's height follow its width, and it opened at its least height.)
+QString FilePanelDialog::TypesText(const QStringList& extensions) {
+    constexpr int kTypesPerLine = 10;
     QStringList shown;
-    for (const QString& extension : extensions_)
+    for (const QString& extension : extensions)
         if (!shown.contains(extension.toLower()))
             shown << extension.toLower();
-    types_->setText(!files_ ? QStringLiteral("Folders")
-                    : shown.isEmpty() ? QStringLiteral("All files")
-                                      : QStringLiteral("*.") + shown.join(QStringLiteral(" *.")));
-    model_->setFilter({extensions_, files_});
+    QString text;
+    for (qsizetype at = 0; at < shown.size(); ++at) {
+        if (at > 0)
+            text += at % kTypesPerLine == 0 ? u'\n' : u' ';
+        text += QStringLiteral("*.") + shown[at];
+    }
+    return text;
 }
 
 void FilePanelDialog::selectFile(const QString& nameOrPath) {

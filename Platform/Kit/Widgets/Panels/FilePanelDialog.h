@@ -114,6 +114,7 @@ class FilePanelDialog final : public QDialog {
     std::optional<QStringList> OpenAnswer(const QStringList& paths,
                                           const std::vector<PathFacts>& facts);
     void ApplyFilter();
+    static QString TypesText(const QStringList& extensions);
 
     const bool save_;
     bool files_ = true;
