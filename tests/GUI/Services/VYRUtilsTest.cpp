@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QDir>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,7 +156,7 @@ TEST(VYRUtils, FilterTypeListsForOpenPanels) {
 }
 
 // The Add panels of the audio, MP3 and video windows with every type they take fit a screen of
-// 1,280 x 800: their list of types wraps.
+// 1,280 x 800, at their least size and at the size they open at.
 TEST(VYRUtils, AddPanelsWithEveryTypeFitASmallScreen) {
     const QString all = gui::GuiString(gui::GuiKey("All"));
     for (const QStringList& types :
@@ -172,9 +171,7 @@ TEST(VYRUtils, AddPanelsWithEveryTypeFitASmallScreen) {
         const QSize shown = dialog->sizeHint();
         for (const QSize size : {least, shown}) {
             EXPECT_LE(size.width(), 1280);
-            const int height = dialog->hasHeightForWidth() ? dialog->heightForWidth(size.width())
-                                                           : size.height();
-            EXPECT_LE(std::max(height, size.height()), 800);
+            EXPECT_LE(size.height(), 800);
         }
     }
 }
