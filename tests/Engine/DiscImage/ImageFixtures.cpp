@@ -10,16 +10,16 @@
 namespace qrztest {
 
 std::string RawCDText(size_t packs) {
-    std::vector<uint8_t> bytes(packs * cdtext::kPackBytes);
+    std::vector<uint8_t> bytes(packs * ::cdtext::kPackBytes);
     for (size_t i = 0; i < packs; ++i) {
-        uint8_t* pack = bytes.data() + i * cdtext::kPackBytes;
+        uint8_t* pack = bytes.data() + i * ::cdtext::kPackBytes;
         pack[0] = 0x80;
         pack[2] = static_cast<uint8_t>(i);
         for (size_t b = 4; b < 16; ++b)
             pack[b] = static_cast<uint8_t>('A' + (i + b) % 26);
     }
     StampCDTextCRCs(bytes.data(), packs);
-    std::string raw(packs * cdtext::kRawPackBytes, '\0');
+    std::string raw(packs * ::cdtext::kRawPackBytes, '\0');
     ConvertToRawCDTextData(bytes.data(), bytes.size(), reinterpret_cast<uint8_t*>(raw.data()),
                            raw.size());
     return raw;
