@@ -513,6 +513,7 @@ int16_t ReadCueDataFile(std::string_view text, CueDataFile* out) {
                       lines);
     out->name = std::string(name);
     out->line = line.number;
+    out->quoted = Quote(line.number, line.as);
     return engine_error::kNone;
 }
 

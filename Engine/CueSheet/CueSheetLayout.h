@@ -47,6 +47,7 @@ std::string QuoteCueLine(const CueLayout& layout, unsigned number);
 struct CueDataFile {
     std::string name;
     unsigned line = 0;
+    std::string quoted;  // its line as a refusal names it
 };
 
 // One INDEX, PREGAP or POSTGAP entry from its keyword on: the index number (0 for gaps), or -1
