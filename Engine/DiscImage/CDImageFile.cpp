@@ -198,7 +198,7 @@ int CDImageFile::OpenForReading(const char* path) {
     if (fault.empty())
         fault = QRZCatalogueFault(header_);  // a copy would go without it
     if (fault.empty())
-        fault = CDTextFault(fd.Get(), header_, file.size);  // a copy would write it into the lead-in
+        fault = CDTextFault(fd.Get(), header_, file.size);  // a copy would write it as CD-Text
     if (!fault.empty()) {
         engine::DiagLine("image file: %s is damaged: %s", path, fault.c_str());
         header_ = ::QRZHeader{};

@@ -155,12 +155,13 @@ std::string QRZCDTextPlaceFault(const QRZHeader& header, uint64_t fileSize) {
         return {};
     const auto ull = [](uint64_t v) { return static_cast<unsigned long long>(v); };
     if (offset < kQRZHeaderBytes)
-        return Reason("its CD-Text (%llu bytes at offset %llu) begins inside the header",
-                      ull(size), ull(offset));
+        return Reason("its CD-Text (%llu bytes at offset %llu) begins inside the header", ull(size),
+                      ull(offset));
     if (offset > fileSize || size > fileSize - offset)
-        return Reason("its CD-Text (%llu bytes at offset %llu) lies beyond the end of the "
-                      "%llu-byte file",
-                      ull(size), ull(offset), ull(fileSize));
+        return Reason(
+            "its CD-Text (%llu bytes at offset %llu) lies beyond the end of the "
+            "%llu-byte file",
+            ull(size), ull(offset), ull(fileSize));
     if (size % cdtext::kRawPackBytes != 0 || size > cdtext::kMostPacks * cdtext::kRawPackBytes)
         return Reason("its CD-Text is %llu bytes, not a whole number of up to %zu packs of %zu",
                       ull(size), cdtext::kMostPacks, cdtext::kRawPackBytes);

@@ -97,9 +97,9 @@ void TellLine(const CueLayout& layout, unsigned number, const char* why) {
     engine::DiagLine("cue sheet: %s: %s", QuoteCueLine(layout, number).c_str(), why);
 }
 
-// The line that gives track `k` its pre-gap: its INDEX 00, else its PREGAP, else its TRACK line.
+// The line that gives a track its pre-gap: its INDEX 00, else its PREGAP, else its TRACK line.
 unsigned PreGapLine(const CueTrackPlace& place) {
-    return place.preGapLine != 0 ? place.preGapLine
+    return place.preGapLine != 0         ? place.preGapLine
            : place.silentPreGapLine != 0 ? place.silentPreGapLine
                                          : place.line;
 }

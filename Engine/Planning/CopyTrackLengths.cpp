@@ -128,10 +128,11 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
     // A recorder writes the first track at once right after the disc's two seconds of pre-gap.
     if (const myTrack* first = FirstTrack(pack->sessions); first && first->startLBA != 0) {
-        engine::DiagLine("copy planning: track %u starts %u blocks after the disc's two seconds "
-                         "of pre-gap, where a recorder cannot place it track at once: copy the "
-                         "disc at once",
-                         first->number, first->startLBA);
+        engine::DiagLine(
+            "copy planning: track %u starts %u blocks after the disc's two seconds "
+            "of pre-gap, where a recorder cannot place it track at once: copy the "
+            "disc at once",
+            first->number, first->startLBA);
         PlanLog(*pack, "\r Copy refused: the first track starts after the disc's own pre-gap");
         return engine_error::kCopyNeedsSessionAtOnce;
     }

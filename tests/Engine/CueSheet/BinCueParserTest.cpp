@@ -439,8 +439,8 @@ TEST(CueSheetReasons, RefusalsNameTheirLine) {
         {"second isrc in a track",
          kFile + "TRACK 01 AUDIO\nISRC DEABC2600001\nISRC DEABC2600002\nINDEX 01 00:00:00\n",
          "line 4: \"ISRC DEABC2600002\": a second ISRC in one track"},
-        {"isrc before the first track", kFile + "ISRC DEABC2600001\nTRACK 01 AUDIO\n" +
-                                            "INDEX 01 00:00:00\n",
+        {"isrc before the first track",
+         kFile + "ISRC DEABC2600001\nTRACK 01 AUDIO\n" + "INDEX 01 00:00:00\n",
          "line 2: \"ISRC DEABC2600001\": an ISRC before the first TRACK"},
         // A hostile line is named short and in plain characters.
         {"long line", kFile + "TRACK 01 AUDIO\nINDEX 01 " + std::string(200, '\x1b') + "\n",
@@ -461,12 +461,15 @@ TEST(CueSheetReasons, RefusalsNameTheirLine) {
 // The disc's catalogue number and each audio track's ISRC, quoted or not, in any case.
 TEST(CueSheetCodes, CatalogueAndIsrcsAreKept) {
     testsupport::TempDir dir;
-    const auto cue = WriteImage(
-        dir, Case{"", "REM COMMENT x\ncatalog \"0123456789012\"\n" + kFile +
-                          "TRACK 01 AUDIO\n  ISRC deabc2600001\nINDEX 01 00:00:00\n" +
-                          "TRACK 02 AUDIO\nINDEX 01 00:01:00\nTRACK 03 AUDIO\n" +
-                          "INDEX 01 00:02:00\n  ISRC \"DEABC2600003\"\n",
-                  kRaw * 500, 0, {}});
+    const auto cue =
+        WriteImage(dir, Case{"",
+                             "REM COMMENT x\ncatalog \"0123456789012\"\n" + kFile +
+                                 "TRACK 01 AUDIO\n  ISRC deabc2600001\nINDEX 01 00:00:00\n" +
+                                 "TRACK 02 AUDIO\nINDEX 01 00:01:00\nTRACK 03 AUDIO\n" +
+                                 "INDEX 01 00:02:00\n  ISRC \"DEABC2600003\"\n",
+                             kRaw * 500,
+                             0,
+                             {}});
     BinCue_Parser parser;
     ASSERT_EQ(parser.init(cue.c_str()), kNone);
     EXPECT_EQ(parser.layout().catalogue, "0123456789012");

@@ -37,18 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The first track's PREGAP lies before the disc's first block up to its two
             // seconds.
             const uint64_t preGap =
-                (i > 0                                ? uint64_t{place.silentPreGap}
+                (i > 0                              ? uint64_t{place.silentPreGap}
                  : place.silentPreGap > kDiscPreGap ? place.silentPreGap - kDiscPreGap
-                                                      : 0) +
+                                                    : 0) +
                 place.filePreGap;
             if (t.startBlock < end || t.byteOffset > bytes || t.startBlock - end < preGap)
                 std::abort();
             if (!place.isrc.empty() && (!engine::IsIsrc(place.isrc) || t.mode != 0))
                 std::abort();
-            for (const unsigned line : {place.line, place.preGapLine, place.silentPreGapLine,
-                                        place.laterIndexLine})
-                if (line > layout.lines.size() ||
-                    QuoteCueLine(layout, line).size() > 100)
+            for (const unsigned line :
+                 {place.line, place.preGapLine, place.silentPreGapLine, place.laterIndexLine})
+                if (line > layout.lines.size() || QuoteCueLine(layout, line).size() > 100)
                     std::abort();
             uint32_t index = 0;
             for (const uint32_t later : place.laterIndexes) {

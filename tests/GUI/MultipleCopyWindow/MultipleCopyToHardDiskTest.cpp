@@ -343,10 +343,9 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
             if (c.coded) {
                 // The emulator lays the sheet out without its codes and its first PREGAP.
                 const std::string toc = copywindowtest::Bytes(copied / "disc.toc");
-                for (const std::string& line :
-                     {std::string("CATALOG \"") + kSheetCatalogue + "\"",
-                      std::string("ISRC \"") + kSheetIsrcs[0] + "\"",
-                      std::string("ISRC \"") + kSheetIsrcs[1] + "\""})
+                for (const std::string& line : {std::string("CATALOG \"") + kSheetCatalogue + "\"",
+                                                std::string("ISRC \"") + kSheetIsrcs[0] + "\"",
+                                                std::string("ISRC \"") + kSheetIsrcs[1] + "\""})
                     EXPECT_NE(toc.find(line), std::string::npos) << line << "\n" << toc;
                 EXPECT_EQ(RecorderOf(r).CurrentMedium()->tracks.at(0).start, 75u);
             } else if (!c.trackAtOnce) {

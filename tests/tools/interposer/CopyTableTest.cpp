@@ -839,8 +839,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {R, S, R, S},
                   "engine code -1140",
                   "tones.bin",
-                  {"CATALOG \"0123456789012\"", "ISRC \"DEABC2600001\"",
-                   "ISRC \"DEABC2600003\"", "SILENCE 00:01:00\nFILE \"data.bin\" 0 00:04:00\nSTART 00:01:00\n"}}),
+                  {"CATALOG \"0123456789012\"", "ISRC \"DEABC2600001\"", "ISRC \"DEABC2600003\"",
+                   "SILENCE 00:01:00\nFILE \"data.bin\" 0 00:04:00\nSTART 00:01:00\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
