@@ -7,7 +7,6 @@
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/CDText/CDTextCharset.h"
-#include "Engine/Utilities/CRC16.h"
 
 namespace {
 
@@ -160,32 +159,6 @@ uint32_t PrepareCDTextPackData(CDTextPackStream* stream, uint8_t track, uint8_t 
     if (stream == nullptr || text == nullptr || text[0] == 0)
         return 0;
     return AppendBytes(*stream, track, type, text, std::strlen(text) + 1);
-}
-
-void StampCDTextCRCs(uint8_t* packs, size_t packCount) {
-    for (size_t i = 0; i < packCount; ++i) {
-        uint8_t* pack = packs + i * kPackBytes;
-        // ComputeCRC gives the CRC byte-swapped: stored as it lies, the high byte comes first.
-        const uint16_t crc = static_cast<uint16_t>(~ComputeCRC(pack, 16));
-        pack[16] = static_cast<uint8_t>(crc & 0xFF);
-        pack[17] = static_cast<uint8_t>(crc >> 8);
-    }
-}
-
-void ConvertToRawCDTextData(const uint8_t* packs, size_t packBytes, uint8_t* raw, size_t rawSize) {
-    if (packs == nullptr || packBytes == 0 || raw == nullptr || rawSize == 0)
-        return;
-    const size_t packCount =
-        std::min((packBytes + kPackBytes - 1) / kPackBytes, rawSize / kRawPackBytes);
-    const size_t groups = packCount * kPackBytes / 3;
-    for (size_t g = 0; g < groups; ++g) {
-        const uint8_t b0 = packs[3 * g], b1 = packs[3 * g + 1], b2 = packs[3 * g + 2];
-        uint8_t* out = raw + 4 * g;
-        out[0] = b0 >> 2;
-        out[1] = ((b0 << 4) | (b1 >> 4)) & 0x3F;
-        out[2] = ((b1 << 2) | (b2 >> 6)) & 0x3F;
-        out[3] = b2 & 0x3F;
-    }
 }
 
 std::vector<uint8_t> CreateCDTextData(uint8_t language, FS_List* trackList, const char* title,

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/CDText/RawCDText.h"
 #include "Engine/FileTree/FS_List.h"
 
 namespace cdtext {
 
-inline constexpr size_t kPackBytes = 18;
-inline constexpr size_t kRawPackBytes = 24;
 inline constexpr size_t kTextBytesPerPack = 12;
 inline constexpr uint32_t kMaxTextPacks = 253;
 inline constexpr uint8_t kLanguageEnglish = 9;
@@ -43,12 +42,6 @@ uint32_t PrepareCDTextPackData(CDTextPackStream* stream, uint8_t track, uint8_t 
 
 // Closes the open pack, so that the next string begins a new one.
 void CloseCDTextPack(CDTextPackStream* stream);
-
-// Stamps bytes 16-17 of each whole pack with its CRC.
-void StampCDTextCRCs(uint8_t* packs, size_t packCount);
-
-// Whole packs (packBytes rounded up to 18) as six-bit symbols into raw (packs x 24 bytes).
-void ConvertToRawCDTextData(const uint8_t* packs, size_t packBytes, uint8_t* raw, size_t rawSize);
 
 // The raw CD-Text of the disc's five texts and the list's tracks, the first `trackOffset`
 // entries standing for data tracks ("-"). Empty when there are no entries.

@@ -46,7 +46,7 @@ uint64_t DataFileBytes(const CueDataFile& file, const std::string& path) {
                           : platform::OutsideFileErrorText(data.error);
     if (data.IsOpen() && data.size > 0)
         return data.size;
-    engine::DiagLine("cue sheet: line %u: the data file \"%s\" (%s) %s", file.line,
+    engine::DiagLine("cue sheet: %s: the data file \"%s\" (%s) %s", file.quoted.c_str(),
                      file.name.c_str(), path.c_str(), why);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/Utilities/DiscCodes.h"
 
 namespace engine::cuesheet {
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int16_t kInvalid = engine_error::kCueSheetInvalid;
 constexpr size_t kMaxBlanks = 1000;
+constexpr size_t kMostQuotedBytes = 60;  // of a line named in a refusal
 
 struct Line {
     std::string text;   // upper case, without its line end
@@ -109,11 +111,32 @@ long ReadTime(const char* p) {
     return m * 4500L + s * 75L + f;
 }
 
-// Why a sheet is refused, and the line that says so.
+// Why a sheet is refused, and the line that says so (0 for none).
 struct Fault {
     unsigned line = 0;
     std::string why;
 };
+
+// The line's text as a refusal shows it: without its indent, on one line of plain characters,
+// cut short (at a character's start) when long.
+std::string Quote(unsigned number, std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    text.remove_prefix(first == std::string_view::npos ? text.size() : first);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    bool cut = false;
+    if (text.size() > kMostQuotedBytes) {
+        size_t end = kMostQuotedBytes;
+        while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text = text.substr(0, end);
+        cut = true;
+    }
+    std::string shown;
+    for (const char c : text)
+        shown.push_back(static_cast<uint8_t>(c) < 0x20 || c == 0x7F ? '?' : c);
+    return "line " + std::to_string(number) + ": \"" + shown + (cut ? "...\"" : "\"");
+}
 
 bool Fail(Fault* fault, const Line& line, std::string why) {
     *fault = Fault{line.number, std::move(why)};
@@ -124,6 +147,7 @@ struct TrackRecord {
     uint16_t mode = 0;
     uint16_t blockSize = 2352;
     uint32_t pregap = 0;
+    unsigned pregapLine = 0;
     uint32_t postgap = 0;
     long index0 = -1;
     long index1 = -1;
@@ -131,6 +155,7 @@ struct TrackRecord {
     unsigned line = 0;
     unsigned index0Line = 0;
     unsigned laterLine = 0;
+    std::string isrc;
 };
 
 // AUDIO, or MODE1/MODE2 with a block size of 2352 or 2048 (MODE1/2048).
@@ -172,13 +197,56 @@ bool ReadNumber(std::string_view word, unsigned expected, const Line& line, Faul
 }
 
 // A gap's full block count (the first PREGAP or POSTGAP line of the track counts).
-bool ReadGap(const Line& line, std::optional<uint32_t>* gap, Fault* fault) {
+bool ReadGap(const Line& line, std::optional<uint32_t>* gap, unsigned* gapLine, Fault* fault) {
     if (gap->has_value())
         return true;
     unsigned long blocks = 0;
     if (ReadTimeEntry(FromKeyword(line), &blocks) < 0)
         return Fail(fault, line, "a malformed PREGAP or POSTGAP time");
     *gap = static_cast<uint32_t>(blocks);
+    if (gapLine != nullptr)
+        *gapLine = line.number;
+    return true;
+}
+
+// The one code a CATALOG or ISRC line gives, quotes taken off; empty when it gives none or more.
+std::string_view CodeOf(const Line& line) {
+    const auto words = Words(line.text);
+    if (words.size() != 2)
+        return {};
+    std::string_view code = words[1];
+    if (code.size() >= 2 && code.front() == '"' && code.back() == '"')
+        code = code.substr(1, code.size() - 2);
+    return code;
+}
+
+// The disc's one catalogue number, wherever the sheet gives it.
+bool ReadCatalogue(const std::vector<Line>& lines, std::string* catalogue, Fault* fault) {
+    bool seen = false;
+    for (const Line& line : lines) {
+        if (Keyword(line) != "CATALOG")
+            continue;
+        if (seen)
+            return Fail(fault, line, "a second CATALOG line: a disc has one catalogue number");
+        const std::string_view code = CodeOf(line);
+        if (!engine::IsCatalogueNumber(code))
+            return Fail(fault, line, "a CATALOG that is no catalogue number of 13 digits");
+        *catalogue = std::string(code);
+        seen = true;
+    }
+    return true;
+}
+
+// A track's one ISRC; only an audio track carries one in its Q sub-channel.
+bool ReadIsrc(const Line& line, TrackRecord* track, Fault* fault) {
+    if (!track->isrc.empty())
+        return Fail(fault, line, "a second ISRC in one track");
+    const std::string_view code = CodeOf(line);
+    if (!engine::IsIsrc(code))
+        return Fail(fault, line, "an ISRC that is not 12 capital letters and digits");
+    if (track->mode != 0)
+        return Fail(fault, line, "an ISRC in a data track: only audio tracks carry one");
+    track->isrc = std::string(code);
     return true;
 }
 
@@ -229,9 +297,11 @@ bool ReadTrack(const std::vector<Line>& lines, size_t first, size_t end, unsigne
     long lastAt = -1;
     for (size_t i = first + 1; i < end; ++i) {
         const std::string_view keyword = Keyword(lines[i]);
-        if (keyword == "PREGAP" && !ReadGap(lines[i], &pregap, fault))
+        if (keyword == "PREGAP" && !ReadGap(lines[i], &pregap, &track->pregapLine, fault))
             return false;
-        if (keyword == "POSTGAP" && !ReadGap(lines[i], &postgap, fault))
+        if (keyword == "POSTGAP" && !ReadGap(lines[i], &postgap, nullptr, fault))
+            return false;
+        if (keyword == "ISRC" && !ReadIsrc(lines[i], track, fault))
             return false;
         if (keyword == "INDEX" && !ReadIndex(lines[i], track, &last, &lastAt, fault))
             return false;
@@ -286,7 +356,8 @@ bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t data
                 Placement* at, CueLayout* out, Fault* fault) {
     const TrackRecord& track = records[k];
     const Line line{{}, {}, track.line, true};
-    // Nothing can stand before the first track's start but the disc's own pre-gap.
+    // Nothing of the data file can stand before the first track's start: the disc's pre-gap is
+    // silence.
     if (k == 0 && track.index1 != 0)
         return Fail(fault, line, "the first track's INDEX 01 is not 00:00:00: the blocks before "
                                  "it cannot be written");
@@ -306,15 +377,20 @@ bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t data
     }
     if (at->off > dataBytes)
         return Fail(fault, line, "the track starts beyond the end of the data file");
-    // The first track's PREGAP lies before the disc's first block: noted, not placed.
+    // The first track's PREGAP lies before the disc's first block as far as the disc's own
+    // pre-gap reaches; beyond that it moves the track.
     place.silentPreGap = track.pregap;
+    place.silentPreGapLine = track.pregapLine;
     if (k > 0)
         at->pos += track.pregap;
+    else if (track.pregap > kDiscPreGap)
+        at->pos += track.pregap - kDiscPreGap;
     place.postGap = track.postgap;
     if (at->pos > UINT32_MAX || length > UINT32_MAX)
         return Fail(fault, line, "the track lies beyond any disc");
     if (!LaterIndexes(track, length, &place, line, fault))
         return false;
+    place.isrc = track.isrc;
     out->tracks.push_back(BinQ_Track{track.mode, track.blockSize, static_cast<uint32_t>(at->pos),
                                      static_cast<uint32_t>(length), at->off});
     out->places.push_back(std::move(place));
@@ -324,16 +400,21 @@ bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t data
     return true;
 }
 
-int16_t Refuse(const Fault& fault) {
-    if (fault.line != 0)
-        engine::DiagLine("cue sheet: line %u: %s", fault.line, fault.why.c_str());
+int16_t Refuse(const Fault& fault, const std::vector<Line>& lines) {
+    if (fault.line != 0 && fault.line <= lines.size())
+        engine::DiagLine("cue sheet: %s: %s", Quote(fault.line, lines[fault.line - 1].as).c_str(),
+                         fault.why.c_str());
     else
         engine::DiagLine("cue sheet: %s", fault.why.c_str());
     return kInvalid;
 }
 
-int16_t Refuse(const char* why) {
-    return Refuse(Fault{0, why});
+// An ISRC before the first track belongs to none.
+bool IsrcOutsideTracks(const std::vector<Line>& lines, size_t firstTrack, Fault* fault) {
+    for (size_t i = 0; i < firstTrack; ++i)
+        if (Keyword(lines[i]) == "ISRC")
+            return !Fail(fault, lines[i], "an ISRC before the first TRACK: it belongs to no track");
+    return false;
 }
 
 // The index of the sheet's one FILE line in `lines`, or lines.size() with the fault.
@@ -362,6 +443,12 @@ std::vector<Line> SheetLines(std::string_view text) {
 }
 
 }  // namespace
+
+std::string QuoteCueLine(const CueLayout& layout, unsigned number) {
+    if (number == 0 || number > layout.lines.size())
+        return "line " + std::to_string(number);
+    return Quote(number, layout.lines[number - 1]);
+}
 
 int ReadTimeEntry(const char* text, unsigned long* blocks) {
     if (text == nullptr)
@@ -397,7 +484,7 @@ int16_t ReadCueDataFile(std::string_view text, CueDataFile* out) {
     Fault fault;
     const size_t file = FileLine(lines, &fault);
     if (file == lines.size())
-        return Refuse(fault);
+        return Refuse(fault, lines);
     const Line& line = lines[file];
     // The name as written: quoted, it may hold blanks; else it is the next word.
     std::string_view rest(line.as);
@@ -407,7 +494,7 @@ int16_t ReadCueDataFile(std::string_view text, CueDataFile* out) {
     if (rest.starts_with('"')) {
         const size_t close = rest.find('"', 1);
         if (close == std::string_view::npos)
-            return Refuse(Fault{line.number, "the FILE name's closing quote is missing"});
+            return Refuse(Fault{line.number, "the FILE name's closing quote is missing"}, lines);
         name = rest.substr(1, close - 1);
         rest.remove_prefix(close + 1);
     } else {
@@ -415,16 +502,18 @@ int16_t ReadCueDataFile(std::string_view text, CueDataFile* out) {
         rest.remove_prefix(name.size());
     }
     if (name.empty())
-        return Refuse(Fault{line.number, "the FILE line names no data file"});
+        return Refuse(Fault{line.number, "the FILE line names no data file"}, lines);
     const auto type = Words(rest);
     std::string upper(type.empty() ? std::string_view("BINARY") : type.front());
     for (char& c : upper)
         c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     if (upper != "BINARY")
         return Refuse(Fault{line.number, "the data file is of type " + std::string(type.front()) +
-                                             ": only BINARY files hold a disc's blocks"});
+                                             ": only BINARY files hold a disc's blocks"},
+                      lines);
     out->name = std::string(name);
     out->line = line.number;
+    out->quoted = Quote(line.number, line.as);
     return engine_error::kNone;
 }
 
@@ -434,7 +523,7 @@ int16_t LayOutCueSheet(std::string_view text, uint64_t dataBytes, CueLayout* out
     Fault fault;
     const size_t file = FileLine(lines, &fault);
     if (file == lines.size())
-        return Refuse(fault);
+        return Refuse(fault, lines);
     std::vector<size_t> trackLines;
     for (size_t i = file + 1; i < lines.size(); ++i)
         if (Keyword(lines[i]) == "TRACK")
@@ -442,26 +531,34 @@ int16_t LayOutCueSheet(std::string_view text, uint64_t dataBytes, CueLayout* out
     if (trackLines.empty())
         return engine_error::kNone;
     if (trackLines.size() > kMaxTracks)
-        return Refuse(Fault{lines[trackLines[kMaxTracks]].number, "more than 99 tracks"});
+        return Refuse(Fault{lines[trackLines[kMaxTracks]].number, "more than 99 tracks"}, lines);
+    std::string catalogue;
+    if (!ReadCatalogue(lines, &catalogue, &fault) ||
+        IsrcOutsideTracks(lines, trackLines.front(), &fault))
+        return Refuse(fault, lines);
     std::vector<TrackRecord> records(trackLines.size());
     for (size_t k = 0; k < trackLines.size(); ++k) {
         const size_t end = k + 1 < trackLines.size() ? trackLines[k + 1] : lines.size();
         if (!ReadTrack(lines, trackLines[k], end, static_cast<unsigned>(k + 1), &records[k],
                        &fault))
-            return Refuse(fault);
+            return Refuse(fault, lines);
     }
     Placement at;
     for (size_t k = 0; k < records.size(); ++k) {
         if (!PlaceTrack(records, k, dataBytes, &at, out, &fault)) {
             *out = CueLayout{};
-            return Refuse(fault);
+            return Refuse(fault, lines);
         }
     }
     out->totalBlocks = static_cast<uint32_t>(at.pos);
     if (at.pos > UINT32_MAX) {
         *out = CueLayout{};
-        return Refuse("the session is too long");
+        return Refuse(Fault{0, "the session is too long"}, lines);
     }
+    out->catalogue = std::move(catalogue);
+    out->lines.reserve(lines.size());
+    for (const Line& line : lines)
+        out->lines.push_back(line.as);
     return engine_error::kNone;
 }
 

@@ -20,6 +20,7 @@
 #include "Base/DiskRoom.h"
 #include "Base/EngineErrors.h"
 #include "Base/OutsideFile.h"
+#include "Engine/CDText/RawCDText.h"
 #include "Engine/DiscImage/QRZGeometry.h"
 
 namespace {
@@ -68,6 +69,19 @@ bool ReadAll(int fd, void* bytes, uint64_t length, int64_t offset) {
                        [fd](uint8_t* p, uint64_t n, int64_t at) {
                            return at == kAtPosition ? ::read(fd, p, n) : ::pread(fd, p, n, at);
                        });
+}
+
+// Why the header's CD-Text block is no raw CD-Text of the file `fd`; empty when it is or
+// there is none.
+std::string CDTextFault(int fd, const QRZHeader& header, uint64_t fileSize) {
+    if (std::string fault = QRZCDTextPlaceFault(header, fileSize); !fault.empty())
+        return fault;
+    if (header.cdTextOffset == 0 || header.cdTextSize == 0)
+        return {};
+    std::vector<uint8_t> raw(header.cdTextSize);
+    if (!ReadAll(fd, raw.data(), raw.size(), header.cdTextOffset))
+        return "its CD-Text cannot be read";
+    return RawCDTextFault(raw.data(), raw.size());
 }
 
 bool StoreHeader(int fd, const QRZHeader& header) {
@@ -183,6 +197,8 @@ int CDImageFile::OpenForReading(const char* path) {
     std::string fault = QRZGeometryFault(header_, file.size);
     if (fault.empty())
         fault = QRZCatalogueFault(header_);  // a copy would go without it
+    if (fault.empty())
+        fault = CDTextFault(fd.Get(), header_, file.size);  // a copy would write it as CD-Text
     if (!fault.empty()) {
         engine::DiagLine("image file: %s is damaged: %s", path, fault.c_str());
         header_ = ::QRZHeader{};

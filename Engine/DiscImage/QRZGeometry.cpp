@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "Engine/CDText/RawCDText.h"
+
 namespace {
 
 constexpr uint64_t kLargestAddress = UINT32_MAX;
@@ -144,4 +146,31 @@ std::string QRZCatalogueFault(const QRZHeader& header) {
     if (digits && field[kQRZCatalogueBytes - 1] == 0)
         return {};
     return "its catalogue number is not 13 digits";
+}
+
+std::string QRZCDTextPlaceFault(const QRZHeader& header, uint64_t fileSize) {
+    const uint64_t offset = header.cdTextOffset;
+    const uint64_t size = header.cdTextSize;
+    if (offset == 0 || size == 0)
+        return {};
+    const auto ull = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    if (offset < kQRZHeaderBytes)
+        return Reason("its CD-Text (%llu bytes at offset %llu) begins inside the header", ull(size),
+                      ull(offset));
+    if (offset > fileSize || size > fileSize - offset)
+        return Reason(
+            "its CD-Text (%llu bytes at offset %llu) lies beyond the end of the "
+            "%llu-byte file",
+            ull(size), ull(offset), ull(fileSize));
+    if (size % cdtext::kRawPackBytes != 0 || size > cdtext::kMostPacks * cdtext::kRawPackBytes)
+        return Reason("its CD-Text is %llu bytes, not a whole number of up to %zu packs of %zu",
+                      ull(size), cdtext::kMostPacks, cdtext::kRawPackBytes);
+    for (size_t i = 0; i < header.trackCount && i < kQRZMaxEntries; ++i) {
+        const QRZTRACK& t = header.tracks[i];
+        const Extent e = ExtentOf(t);
+        if (e.bytes > 0 && e.offset < offset + size && offset < e.offset + e.bytes)
+            return Reason("its CD-Text (bytes %llu to %llu) overlaps the data of track %zu",
+                          ull(offset), ull(offset + size), i + 1);
+    }
+    return {};
 }

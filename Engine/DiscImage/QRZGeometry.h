@@ -21,3 +21,9 @@ std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize);
 // Why the header's catalogue number is no code a disc can carry: the image writer leaves the
 // field zero or keeps 13 digits and a NUL there. Empty when it is one of those.
 std::string QRZCatalogueFault(const QRZHeader& header);
+
+// Why the header's CD-Text block cannot be raw CD-Text of the file: it begins inside the
+// header, ends beyond the file, is not a whole number of packs or more than a lead-in carries,
+// or shares bytes with a track's data. Empty when it can, or when the image has none (the
+// writer sets neither field then).
+std::string QRZCDTextPlaceFault(const QRZHeader& header, uint64_t fileSize);

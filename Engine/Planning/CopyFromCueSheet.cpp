@@ -23,6 +23,7 @@ using namespace engine_error;
 using namespace copyplan;
 using engine::cuesheet::CueLayout;
 using engine::cuesheet::CueTrackPlace;
+using engine::cuesheet::QuoteCueLine;
 
 namespace {
 
@@ -80,12 +81,10 @@ bool PreGapInStream(const BinQ_Session& sheet, const CueLayout& layout, size_t k
            place.silentPreGap == 0 && layout.places[k - 1].postGap == 0;
 }
 
-// A sheet whose tracks, pre-gaps and post-gaps pass the last address of a CD. The first
-// track's PREGAP counts beyond the two seconds every disc has before its first track.
-int16_t PastTheDisc(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout) {
-    const uint32_t firstPreGap = layout.places.front().silentPreGap;
-    const uint64_t needed = uint64_t{sheet.tracks[0].startBlock} + sheet.totalBlocks +
-                            (firstPreGap > kFirstAudioPreGap ? firstPreGap - kFirstAudioPreGap : 0);
+// A sheet whose tracks, pre-gaps and post-gaps pass the last address of a CD (the first track's
+// PREGAP beyond the two seconds every disc has before it included).
+int16_t PastTheDisc(myBP_Pack& pack, const BinQ_Session& sheet) {
+    const uint64_t needed = sheet.totalBlocks;
     if (needed <= kCdRoomBlocks)
         return kNone;
     engine::DiagLine("cue sheet: its tracks and gaps need %llu blocks",
@@ -93,24 +92,43 @@ int16_t PastTheDisc(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout&
     return refuseLayoutPastDisc(pack, needed, kCdRoomBlocks);
 }
 
+// A refusal of the sheet at its line `number`, named as the parser names its own.
+void TellLine(const CueLayout& layout, unsigned number, const char* why) {
+    engine::DiagLine("cue sheet: %s: %s", QuoteCueLine(layout, number).c_str(), why);
+}
+
+// The line that gives a track its pre-gap: its INDEX 00, else its PREGAP, else its TRACK line.
+unsigned PreGapLine(const CueTrackPlace& place) {
+    return place.preGapLine != 0         ? place.preGapLine
+           : place.silentPreGapLine != 0 ? place.silentPreGapLine
+                                         : place.line;
+}
+
 // A track's own sound, or its place, that no plan of this destination could write: refused
 // before anything is written, naming the sheet's line.
 int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
                    const DataFile& data) {
     const bool trackAtOnce = TrackAtOnceToCd(pack);
+    // A recorder writes the first track at once right after the disc's own two seconds.
+    if (trackAtOnce && sheet.tracks[0].startBlock != 0) {
+        TellLine(layout, layout.places[0].silentPreGapLine,
+                 "a first track's PREGAP longer than the two seconds before every disc's first "
+                 "track cannot be written track at once: copy it session at once");
+        return kCopyNeedsSessionAtOnce;
+    }
     for (size_t k = 1; k < sheet.trackCount; ++k) {
         const CueTrackPlace& place = layout.places[k];
         const uint64_t preGap = uint64_t{place.silentPreGap} + place.filePreGap;
         if (preGap > kCopyMostPreGapBlocks) {
-            engine::DiagLine("cue sheet: line %u: a pre-gap of %llu blocks is longer than a "
-                             "disc's table of contents can place",
-                             place.line, static_cast<unsigned long long>(preGap));
+            const std::string why = "a pre-gap of " + std::to_string(preGap) +
+                                    " blocks is longer than a disc's table of contents can place";
+            TellLine(layout, PreGapLine(place), why.c_str());
             return kCopyPreGapCannotFit;
         }
         if (sheet.tracks[k - 1].mode != 0 && preGap < kCopyDataGap - kRunOutBlocks) {
-            engine::DiagLine("cue sheet: line %u: the track after a data track needs two seconds "
-                             "of pre-gap, which the data track would lose",
-                             place.line);
+            TellLine(layout, PreGapLine(place),
+                     "the track after a data track needs two seconds of pre-gap, which the data "
+                     "track would lose");
             return kNothingToBurn;
         }
         if (place.filePreGap == 0 || sheet.tracks[k - 1].mode != 0 || sheet.tracks[k].mode != 0)
@@ -118,23 +136,23 @@ int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLa
         const bool sound = data.Blocks(PreGapOffset(sheet, layout, k), place.filePreGap,
                                        sheet.tracks[k].blockSize) != SourceBlocks::Silent;
         if (sound && !PreGapInStream(sheet, layout, k)) {
-            engine::DiagLine("cue sheet: line %u: the pre-gap holds sound beside a PREGAP or "
-                             "POSTGAP of silence, which cannot be written in its place",
-                             place.preGapLine);
+            TellLine(layout, place.preGapLine,
+                     "the pre-gap holds sound beside a PREGAP or POSTGAP of silence, which "
+                     "cannot be written in its place");
             return kNothingToBurn;
         }
         if (sound && trackAtOnce) {
-            engine::DiagLine("cue sheet: line %u: the pre-gap holds sound, which a recorder "
-                             "writes track at once as silence: copy it session at once",
-                             place.preGapLine);
+            TellLine(layout, place.preGapLine,
+                     "the pre-gap holds sound, which a recorder writes track at once as "
+                     "silence: copy it session at once");
             return kCopyNeedsSessionAtOnce;
         }
     }
     for (size_t k = 0; trackAtOnce && k < sheet.trackCount; ++k) {
         if (!layout.places[k].laterIndexes.empty()) {
-            engine::DiagLine("cue sheet: line %u: index points after INDEX 01 cannot be written "
-                             "track at once: copy it session at once",
-                             layout.places[k].laterIndexLine);
+            TellLine(layout, layout.places[k].laterIndexLine,
+                     "index points after INDEX 01 cannot be written track at once: copy it "
+                     "session at once");
             return kCopyNeedsSessionAtOnce;
         }
     }
@@ -176,15 +194,14 @@ int16_t CueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& l
         const CueTrackPlace& place = layout.places[i];
         myTrack track;
         if (!TrackMode(pack, entry, &track)) {
-            engine::DiagLine("cue sheet: line %u: a Mode 2 track of 2048-byte sectors cannot "
-                             "be copied",
-                             place.line);
+            TellLine(layout, place.line, "a Mode 2 track of 2048-byte sectors cannot be copied");
             return kNoMemory;
         }
         track.number = static_cast<uint16_t>(i + 1);
         track.startLBA = entry.startBlock;
         track.preGap = static_cast<uint16_t>(i == 0 ? 0 : place.silentPreGap + place.filePreGap);
         track.laterIndexes = place.laterIndexes;
+        track.isrc = place.isrc;
         track.runOut = 0;
         uint32_t held = entry.length;
         track.length = entry.length + place.postGap;
@@ -203,10 +220,15 @@ int16_t CueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& l
         track.producer = std::move(producer);
         if (i == 0) {
             session.startLBA = track.startLBA;
-            session.endLBA = session.startLBA + sheet.totalBlocks;
+            session.endLBA = sheet.totalBlocks;
+            session.mcn = layout.catalogue;
             LogSession(pack, 1, session);
+            if (!session.mcn.empty())
+                PlanLog(pack, "\n  Catalogue number : %s", session.mcn.c_str());
         }
         LogTrack(pack, track.number, track);
+        if (!track.isrc.empty())
+            PlanLog(pack, "\n  Track %2d ISRC : %s", track.number, track.isrc.c_str());
         AddTrack(session, std::move(track));
     }
     return kNone;
@@ -244,10 +266,9 @@ int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack) {
     const CueLayout& layout = parser.layout();
     if (sheet->trackCount == 0 || layout.places.size() != sheet->trackCount)
         return kNoMemory;
-    const uint64_t end = uint64_t{sheet->tracks[0].startBlock} + sheet->totalBlocks;
-    if (end > UINT32_MAX - kRunOutBlocks)
+    if (sheet->totalBlocks > UINT32_MAX - kRunOutBlocks)
         return kNoMemory;
-    if (int16_t rc = PastTheDisc(*pack, *sheet, layout))
+    if (int16_t rc = PastTheDisc(*pack, *sheet))
         return rc;
     const DataFile data(parser.dataPath());
     if (int16_t rc = Unwritable(*pack, *sheet, layout, data)) {
@@ -259,7 +280,7 @@ int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack) {
         return rc;
     if (int16_t rc = CueTracks(*pack, *sheet, layout, parser.dataPath()))
         return rc;
-    pack->sessions.back().blocks = sheet->totalBlocks;
+    pack->sessions.back().blocks = sheet->totalBlocks - sheet->tracks[0].startBlock;
     if (pack->bSAO)
         return adjustToSAOCDCopy(pack);
     return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopyOfSource(pack, ProbeOf(*sheet, data))

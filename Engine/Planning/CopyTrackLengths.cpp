@@ -104,6 +104,11 @@ uint64_t PreGapRoom(const mySession& session, size_t i) {
     return start - std::min(start, session.tracks[i - 1].startLBA + 1);
 }
 
+const myTrack* FirstTrack(const SessionList& sessions) {
+    return sessions.empty() || sessions.front().tracks.empty() ? nullptr
+                                                               : &sessions.front().tracks.front();
+}
+
 }  // namespace
 
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
@@ -121,6 +126,16 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
 }
 
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
+    // A recorder writes the first track at once right after the disc's two seconds of pre-gap.
+    if (const myTrack* first = FirstTrack(pack->sessions); first && first->startLBA != 0) {
+        engine::DiagLine(
+            "copy planning: track %u starts %u blocks after the disc's two seconds "
+            "of pre-gap, where a recorder cannot place it track at once: copy the "
+            "disc at once",
+            first->number, first->startLBA);
+        PlanLog(*pack, "\r Copy refused: the first track starts after the disc's own pre-gap");
+        return engine_error::kCopyNeedsSessionAtOnce;
+    }
     if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe)) {
         PlanLog(*pack, rc == engine_error::kCopyNeedsSessionAtOnce
                            ? "\r Copy refused: a pre-gap that holds sound cannot be copied track "

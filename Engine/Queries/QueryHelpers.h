@@ -9,6 +9,7 @@
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/Queries/DiscQueries.h"
+#include "Engine/Utilities/DiscCodes.h"
 
 namespace engine::queries {
 
@@ -31,10 +32,8 @@ inline constexpr size_t kSubChannelAnswerBytes = 24;
 // The code of the answer into `out` (kGdtIsrcBytes or kGdtCatalogueNumberBytes), NUL-ended;
 // empty unless the answer marks it valid and every character is one such a code has.
 void SubChannelCode(const uint8_t (&answer)[kSubChannelAnswerBytes], bool isrc, char* out);
-// Whether `code` has the form of a catalogue number (13 digits) or of an ISRC (12 capital
-// letters and digits): only such codes are written on another disc.
-bool IsCatalogueNumber(std::string_view code);
-bool IsIsrc(std::string_view code);
+using engine::IsCatalogueNumber;
+using engine::IsIsrc;
 
 }  // namespace engine::queries
 

@@ -1,6 +1,5 @@
 // The catalogue number and the ISRCs a CD carries in its Q sub-channel, by READ SUB-CHANNEL.
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -20,14 +19,6 @@ constexpr uint8_t kIsrcFormat = 0x03;
 constexpr size_t kValidAt = 8;  // MCVAL / TCVAL in bit 7
 constexpr size_t kCodeAt = 9;
 constexpr uint8_t kValid = 0x80;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsUpperOrDigit(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z');
-}
 
 int16_t ReadCode(deviceRef ref, uint8_t format, uint8_t track, uint8_t* answer,
                  MMC_SenseData* sense) {
@@ -52,16 +43,6 @@ void SubChannelCode(const uint8_t (&answer)[kSubChannelAnswerBytes], bool isrc, 
         return;
     std::memcpy(out, code.data(), length);
     out[length] = '\0';
-}
-
-bool IsCatalogueNumber(std::string_view code) {
-    return code.size() == kGdtCatalogueNumberBytes - 1 &&
-           std::all_of(code.begin(), code.end(), IsDigit);
-}
-
-bool IsIsrc(std::string_view code) {
-    return code.size() == kGdtIsrcBytes - 1 &&
-           std::all_of(code.begin(), code.end(), IsUpperOrDigit);
 }
 
 }  // namespace engine::queries

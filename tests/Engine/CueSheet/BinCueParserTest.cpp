@@ -99,6 +99,19 @@ std::vector<Case> Cases() {
          kNone,
          {kTrack1Of2, {0, 2352, 9000, 3000, 21'168'000}},
          12000},
+        // A longer first PREGAP than the disc's own two seconds moves every track.
+        {"pregap_on_track_1_beyond_two_seconds",
+         TwoAudio("    PREGAP 00:03:00\n", ""),
+         kRaw * 12000,
+         kNone,
+         {{0, 2352, 75, 9000, 0}, {0, 2352, 9075, 3000, 21'168'000}},
+         12075},
+        {"pregap_on_track_1_of_65536_blocks",
+         TwoAudio("    PREGAP 14:33:61\n", ""),
+         kRaw * 12000,
+         kNone,
+         {{0, 2352, 65'386, 9000, 0}, {0, 2352, 74'386, 3000, 21'168'000}},
+         77'386},
         {"postgap_on_track_1",
          TwoAudio("    POSTGAP 00:02:00\n", ""),
          kRaw * 12000,
@@ -395,18 +408,43 @@ TEST(CueSheetReasons, RefusalsNameTheirLine) {
     struct ReasonCase {
         const char* name;
         std::string sheet;
-        const char* line;
+        std::string line;
     };
+    const std::string kTrack1 = kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
     const ReasonCase cases[] = {
         {"doubled track", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
-         "line 4:"},
-        {"bad mode", kFile + "REM x\nTRACK 01 CDG\nINDEX 01 00:00:00\n", "line 3:"},
-        {"bad time", kFile + "TRACK 01 AUDIO\nINDEX 01 00:61:00\n", "line 3:"},
+         "line 4: \"TRACK 01 AUDIO\": TRACK 01 is out of order"},
+        {"bad mode", kFile + "REM x\nTRACK 01 CDG\nINDEX 01 00:00:00\n",
+         "line 3: \"TRACK 01 CDG\": a track mode other than"},
+        {"bad time", kFile + "TRACK 01 AUDIO\n  INDEX 01 00:61:00  \n",
+         "line 3: \"INDEX 01 00:61:00\": a malformed INDEX"},
         {"index out of order",
          kFile + "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nINDEX 03 00:01:00\r\n", "line 4:"},
         {"second file", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" + kFile, "line 4:"},
         {"wave file", "FILE \"disc.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1:"},
         {"late start", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:10\n", "line 2:"},
+        // The codes a disc carries: each of its form, once, where it belongs.
+        {"catalogue of 12 digits", "CATALOG 012345678901\n" + kTrack1,
+         "line 1: \"CATALOG 012345678901\": a CATALOG that is no catalogue number of 13 digits"},
+        {"catalogue with a letter", kTrack1 + "CATALOG 012345678901A\n", "line 4: \"CATALOG"},
+        {"second catalogue", "CATALOG 0123456789012\n" + kTrack1 + "CATALOG 0123456789012\n",
+         "line 5: \"CATALOG 0123456789012\": a second CATALOG line"},
+        {"isrc of 11 characters", kFile + "TRACK 01 AUDIO\nISRC DEABC260000\nINDEX 01 00:00:00\n",
+         "line 3: \"ISRC DEABC260000\": an ISRC that is not 12 capital letters and digits"},
+        {"isrc with dashes", kFile + "TRACK 01 AUDIO\nISRC DE-AB-C26-00001\nINDEX 01 00:00:00\n",
+         "line 3: \"ISRC DE-AB-C26-00001\": an ISRC that is not"},
+        {"isrc in a data track",
+         kFile + "TRACK 01 MODE1/2352\nISRC DEABC2600001\nINDEX 01 00:00:00\n",
+         "line 3: \"ISRC DEABC2600001\": an ISRC in a data track"},
+        {"second isrc in a track",
+         kFile + "TRACK 01 AUDIO\nISRC DEABC2600001\nISRC DEABC2600002\nINDEX 01 00:00:00\n",
+         "line 4: \"ISRC DEABC2600002\": a second ISRC in one track"},
+        {"isrc before the first track",
+         kFile + "ISRC DEABC2600001\nTRACK 01 AUDIO\n" + "INDEX 01 00:00:00\n",
+         "line 2: \"ISRC DEABC2600001\": an ISRC before the first TRACK"},
+        // A hostile line is named short and in plain characters.
+        {"long line", kFile + "TRACK 01 AUDIO\nINDEX 01 " + std::string(200, '\x1b') + "\n",
+         "line 3: \"INDEX 01 " + std::string(51, '?') + "...\""},
     };
     for (const ReasonCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,6 +456,28 @@ TEST(CueSheetReasons, RefusalsNameTheirLine) {
         EXPECT_EQ(parser.init(cue.c_str()), kCueSheetInvalid);
         EXPECT_NE(said.find(c.line), std::string::npos) << said;
     }
+}
+
+// The disc's catalogue number and each audio track's ISRC, quoted or not, in any case.
+TEST(CueSheetCodes, CatalogueAndIsrcsAreKept) {
+    testsupport::TempDir dir;
+    const auto cue =
+        WriteImage(dir, Case{"",
+                             "REM COMMENT x\ncatalog \"0123456789012\"\n" + kFile +
+                                 "TRACK 01 AUDIO\n  ISRC deabc2600001\nINDEX 01 00:00:00\n" +
+                                 "TRACK 02 AUDIO\nINDEX 01 00:01:00\nTRACK 03 AUDIO\n" +
+                                 "INDEX 01 00:02:00\n  ISRC \"DEABC2600003\"\n",
+                             kRaw * 500,
+                             0,
+                             {}});
+    BinCue_Parser parser;
+    ASSERT_EQ(parser.init(cue.c_str()), kNone);
+    EXPECT_EQ(parser.layout().catalogue, "0123456789012");
+    const auto& places = parser.layout().places;
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0].isrc, "DEABC2600001");
+    EXPECT_EQ(places[1].isrc, "");
+    EXPECT_EQ(places[2].isrc, "DEABC2600003");
 }
 
 // What a copy needs beside the table: each track's pre-gap, split into the silence the sheet

@@ -1,6 +1,8 @@
 // Cue sheets come from anywhere: lay out any text against data files of several sizes; every
 // track it accepts must lie in order and start inside the data file, with its pre-gap before
-// its start and its index points inside it. The FILE line is read from any text too.
+// its start and its index points inside it; every code it keeps must have its form, an ISRC
+// only on an audio track; every line it names can be quoted. The FILE line is read from any
+// text too.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Engine/CueSheet/CueSheetLayout.h"
+#include "Engine/Utilities/DiscCodes.h"
 
 using namespace engine::cuesheet;
 
@@ -25,15 +28,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (layout.places.size() != layout.tracks.size())
             std::abort();
+        if (!layout.catalogue.empty() && !engine::IsCatalogueNumber(layout.catalogue))
+            std::abort();
         uint64_t end = 0;
         for (size_t i = 0; i < layout.tracks.size(); ++i) {
             const BinQ_Track& t = layout.tracks[i];
             const CueTrackPlace& place = layout.places[i];
-            // The first track's PREGAP lies before the disc's first block, not on the disc.
+            // The first track's PREGAP lies before the disc's first block up to its two
+            // seconds.
             const uint64_t preGap =
-                (i == 0 ? 0 : uint64_t{place.silentPreGap}) + place.filePreGap;
+                (i > 0                              ? uint64_t{place.silentPreGap}
+                 : place.silentPreGap > kDiscPreGap ? place.silentPreGap - kDiscPreGap
+                                                    : 0) +
+                place.filePreGap;
             if (t.startBlock < end || t.byteOffset > bytes || t.startBlock - end < preGap)
                 std::abort();
+            if (!place.isrc.empty() && (!engine::IsIsrc(place.isrc) || t.mode != 0))
+                std::abort();
+            for (const unsigned line :
+                 {place.line, place.preGapLine, place.silentPreGapLine, place.laterIndexLine})
+                if (line > layout.lines.size() || QuoteCueLine(layout, line).size() > 100)
+                    std::abort();
             uint32_t index = 0;
             for (const uint32_t later : place.laterIndexes) {
                 if (later <= index || later >= t.length)

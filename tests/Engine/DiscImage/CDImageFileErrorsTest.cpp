@@ -174,12 +174,13 @@ TEST_F(ImageErrors, ReadDataPastTheEndGivesNothing) {
     EXPECT_EQ(image.ReadData(buffer.data(), ~0ul), 0u);
 }
 
-TEST_F(ImageErrors, CDTextBeyondTheFileIsAReadFailure) {
-    const fs::path path = WriteSample("text.qrz");
-    PatchLE(path, 93508, kHeaderBytes + 6 * 2048 - 10, 4);
-    PatchLE(path, 93512, 11, 4);
+// CD-Text beyond the file is refused when the image opens (DamagedImages); a file cut short
+// after that fails the read.
+TEST_F(ImageErrors, CDTextCutAfterOpeningIsAReadFailure) {
+    const fs::path path = qrztest::WriteDamagedImage(dir_.Path(), {"undamaged", 0, 4, 0, 1, ""});
     CDImageFile image(false);
     ASSERT_EQ(image.Open(path.c_str(), false), kNone);
+    fs::resize_file(path, fs::file_size(path) - 10);
     void* text = &image;
     unsigned long size = 5;
     EXPECT_EQ(image.GetCDTextRawData(&text, &size), kImageIoFailed);

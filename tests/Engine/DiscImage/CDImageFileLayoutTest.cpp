@@ -36,7 +36,7 @@ const WrittenTrack kTracks[] = {
 const uint32_t kSessionStarts[] = {0, 11408};
 const char kISRC[14] = "QMABC2600001";
 const std::string kCatalogue = "0123456789012";
-const std::string kCDText(150, '\x8F');
+const std::string kCDText = qrztest::RawCDText(7);
 
 QRZSESSION SessionRecord(uint32_t start, bool finalize) {
     QRZSESSION s;
@@ -243,7 +243,7 @@ TEST(CDImageFile, SecondCDTextReplacesTheFirstInTheHeader) {
     testsupport::TempDir dir;
     const auto path = dir.Path() / "text.qrz";
     const std::string first(300, 'a');
-    const std::string second(72, 'b');
+    const std::string second = qrztest::RawCDText(3);
     {
         CDImageFile image(false);
         ASSERT_EQ(image.Open(path.c_str(), true), 0);

@@ -5,8 +5,25 @@
 #include <fstream>
 
 #include "Base/ByteOrder.h"
+#include "Engine/CDText/RawCDText.h"
 
 namespace qrztest {
+
+std::string RawCDText(size_t packs) {
+    std::vector<uint8_t> bytes(packs * ::cdtext::kPackBytes);
+    for (size_t i = 0; i < packs; ++i) {
+        uint8_t* pack = bytes.data() + i * ::cdtext::kPackBytes;
+        pack[0] = 0x80;
+        pack[2] = static_cast<uint8_t>(i);
+        for (size_t b = 4; b < 16; ++b)
+            pack[b] = static_cast<uint8_t>('A' + (i + b) % 26);
+    }
+    StampCDTextCRCs(bytes.data(), packs);
+    std::string raw(packs * ::cdtext::kRawPackBytes, '\0');
+    ConvertToRawCDTextData(bytes.data(), bytes.size(), reinterpret_cast<uint8_t*>(raw.data()),
+                           raw.size());
+    return raw;
+}
 
 std::vector<uint8_t> TrackBlocks(uint16_t track, uint32_t blocks, uint32_t blockSize) {
     std::vector<uint8_t> bytes(size_t{blocks} * blockSize);
@@ -15,8 +32,11 @@ std::vector<uint8_t> TrackBlocks(uint16_t track, uint32_t blocks, uint32_t block
     return bytes;
 }
 
-void WriteImage(const std::filesystem::path& path,
-                const std::vector<std::vector<TrackPlan>>& sessions) {
+namespace {
+
+void WriteImageWithText(const std::filesystem::path& path,
+                        const std::vector<std::vector<TrackPlan>>& sessions,
+                        const std::string& cdText) {
     CDImageFile image(false);
     ASSERT_EQ(image.Open(path.c_str(), true), 0);
     uint16_t number = 0;
@@ -42,7 +62,17 @@ void WriteImage(const std::filesystem::path& path,
         }
         ASSERT_EQ(image.CloseSession(), 0);
     }
+    if (!cdText.empty()) {
+        ASSERT_EQ(image.WriteCDTextRawData(cdText.data(), cdText.size()), 0);
+    }
     ASSERT_EQ(image.Close(), 0);
+}
+
+}  // namespace
+
+void WriteImage(const std::filesystem::path& path,
+                const std::vector<std::vector<TrackPlan>>& sessions) {
+    WriteImageWithText(path, sessions, {});
 }
 
 void PatchLE(const std::filesystem::path& path, uint64_t offset, uint64_t value, int width) {
@@ -99,6 +129,21 @@ const std::vector<DamagedImage>& DamagedImages() {
         {"two tracks' data at one offset", 2, kDataOffset, kHeaderBytes, 8,
          "the data of track 2 (from byte 93774) overlaps that of track 1 (bytes 93774 to "
          "101966)"},
+        // The CD-Text block: where the header puts it, its size and its packs.
+        {"CD-Text inside the header", 0, 93508, 1000, 4,
+         "its CD-Text (96 bytes at offset 1000) begins inside the header"},
+        {"CD-Text past the end of the file", 0, 93508, kDamagedImageCDTextAt + 96, 4,
+         "its CD-Text (96 bytes at offset 109118) lies beyond the end of the 109118-byte file"},
+        {"CD-Text size past the end of the file", 0, 93512, 0xFFFFFFF0, 4,
+         "its CD-Text (4294967280 bytes at offset 109022) lies beyond the end"},
+        {"CD-Text not a whole number of packs", 0, 93512, 90, 4,
+         "its CD-Text is 90 bytes, not a whole number of up to 2048 packs of 24"},
+        {"CD-Text over a track's data", 0, 93508, kHeaderBytes + 4 * 2048, 4,
+         "its CD-Text (bytes 101966 to 102062) overlaps the data of track 2"},
+        {"CD-Text not six-bit symbols", 0, kDamagedImageCDTextAt + 30, 0xFF, 1,
+         "pack 2 of its CD-Text is not six-bit symbols"},
+        {"CD-Text pack with a wrong CRC", 0, kDamagedImageCDTextAt + 3 * 24 + 5, 0x2A, 1,
+         "pack 4 of its CD-Text fails its CRC"},
     };
     return cases;
 }
@@ -106,9 +151,11 @@ const std::vector<DamagedImage>& DamagedImages() {
 std::filesystem::path WriteDamagedImage(const std::filesystem::path& dir,
                                         const DamagedImage& damage) {
     const std::filesystem::path path = dir / "damaged.qrz";
-    WriteImage(path, {{{1, 2048, 4}, {0, 2352, 3}}});
+    WriteImageWithText(path, {{{1, 2048, 4}, {0, 2352, 3}}}, RawCDText(kDamagedImageCDTextPacks));
     if (damage.width == 0)
         std::filesystem::resize_file(path, damage.field);
+    else if (damage.track == 0)
+        PatchLE(path, damage.field, damage.value, damage.width);
     else
         PatchLE(path, TrackField(damage.track, damage.field), damage.value, damage.width);
     return path;

@@ -23,6 +23,9 @@ struct TrackPlan {
     uint32_t blocks;
 };
 
+// Raw CD-Text of `packs` packs, each with its CRC, as the engine builds and stores it.
+std::string RawCDText(size_t packs);
+
 // Blocks whose bytes tell the track and block they belong to.
 std::vector<uint8_t> TrackBlocks(uint16_t track, uint32_t blocks, uint32_t blockSize);
 
@@ -40,21 +43,25 @@ constexpr uint64_t TrackField(uint16_t track, uint64_t field) {
     return kTracksAt + (track - 1u) * kTrackBytes + field;
 }
 
-// One field of a sound image changed so that its tracks cannot be what it says: every reader
-// must refuse the image as damaged (-1376) and log `reason`.
+// One field of a sound image changed so that its tracks or its CD-Text cannot be what it says:
+// every reader must refuse the image as damaged (-1376) and log `reason`.
 struct DamagedImage {
     const char* name;
-    uint16_t track;  // the track entry patched (from 1)
+    uint16_t track;  // the track entry patched (from 1); 0: a field of the file from its start
     uint64_t field;  // offset in the entry; with width 0, the length the file is cut to
     uint64_t value;
     int width;
     const char* reason;
 };
 
+inline constexpr uint64_t kDamagedImageCDTextAt = kHeaderBytes + 4 * 2048 + 3 * 2352;
+inline constexpr size_t kDamagedImageCDTextPacks = 4;
+
 // Every impossible geometry, each patched into the image WriteDamagedImage makes.
 const std::vector<DamagedImage>& DamagedImages();
 
-// A Mode 1 track of 4 blocks, then an audio track of 3, written at once, with `damage`.
+// A Mode 1 track of 4 blocks, then an audio track of 3, written at once, then CD-Text of
+// kDamagedImageCDTextPacks packs at kDamagedImageCDTextAt, with `damage`.
 std::filesystem::path WriteDamagedImage(const std::filesystem::path& dir,
                                         const DamagedImage& damage);
 

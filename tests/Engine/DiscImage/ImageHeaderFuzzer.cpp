@@ -1,7 +1,7 @@
 // Image files come from anywhere: open the bytes as an image, walk every session and track,
 // read a few blocks of each and the CD-Text; a header that reads must write back the same, and
 // an image that opens has only tracks of a block size their mode has, whose data is all there
-// in whole blocks.
+// in whole blocks, and CD-Text of whole packs with their CRCs.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
+#include "Engine/CDText/RawCDText.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/DiscImage/QRZGeometry.h"
 
@@ -62,6 +63,9 @@ void WalkImage(CDImageFile& image) {
     void* text = nullptr;
     unsigned long size = 0;
     image.GetCDTextRawData(&text, &size);
+    // An image that opens holds CD-Text a lead-in can carry, or none.
+    if (text != nullptr && !RawCDTextFault(static_cast<const uint8_t*>(text), size).empty())
+        std::abort();
     std::free(text);
 }
 

@@ -63,6 +63,7 @@ struct Case {
     Sheet sheet;
     Expected tao;
     Expected sao;
+    std::string codes = "";  // what the plan carries: "mcn N", "isrc T N" (see Codes)
 };
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.sheet.name;
@@ -111,8 +112,8 @@ std::vector<Case> Cases() {
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
           "PREGAP 15:00:00\nINDEX 01 00:08:00\n",
           kThreeTracksBin},
-         {kCopyPreGapCannotFit, "", "line 4:", ""},
-         {kCopyPreGapCannotFit, "", "line 4:", ""}},
+         {kCopyPreGapCannotFit, "", "line 5: \"PREGAP 15:00:00\"", ""},
+         {kCopyPreGapCannotFit, "", "line 5: \"PREGAP 15:00:00\"", ""}},
         // The longest PREGAP a sheet can say passes any CD, before the first track too.
         {{"pre_gap_past_a_cd",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
@@ -126,6 +127,22 @@ std::vector<Case> Cases() {
           kThreeTracksBin},
          {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", ""},
          {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", ""}},
+        // The disc's catalogue number and the tracks' ISRCs go on the copy in either mode.
+        {{"catalogue_and_isrcs",
+          "CATALOG 0123456789012\n" +
+              ThreeTracks("    ISRC DEABC2600002\n", "    ISRC DEABC2600003\n"),
+          kThreeTracksBin},
+         {kNone, "", ok, ""},
+         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin},
+         "mcn 0123456789012 isrc 2 DEABC2600002 isrc 3 DEABC2600003"},
+        // A first PREGAP longer than the disc's two seconds: at once every track lies a second
+        // later; track at once a recorder cannot place it.
+        {{"first_pre_gap_beyond_two_seconds",
+          "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 00:03:00\nINDEX 01 00:00:00\n"
+          "TRACK 02 AUDIO\nINDEX 01 00:08:00\nTRACK 03 AUDIO\nINDEX 01 00:16:00\n",
+          kThreeTracksBin},
+         {kCopyNeedsSessionAtOnce, "", "line 3: \"PREGAP 00:03:00\"", ""},
+         {kNone, "1.0@0 1.1@225 2.1@825 3.1@1425 170.1@1875", ok, kThreeTracksBin}},
     };
 }
 
@@ -141,6 +158,15 @@ std::string Entries(const mySession& session) {
                       e[5] * 4500u + e[6] * 75u + e[7]);
         out += entry;
     }
+    return out;
+}
+
+// The codes a plan's session carries, as "mcn N isrc T N ...".
+std::string Codes(const mySession& session) {
+    std::string out = session.mcn.empty() ? "" : "mcn " + session.mcn;
+    for (const myTrack& t : session.tracks)
+        if (!t.isrc.empty())
+            out += (out.empty() ? "isrc " : " isrc ") + std::to_string(t.number) + " " + t.isrc;
     return out;
 }
 
@@ -205,6 +231,7 @@ TEST_P(CueSheetCopyPlan, IsTheSheetOrRefusedWithItsLine) {
             continue;
         }
         mySession& session = burn.Pack().sessions.at(0);
+        EXPECT_EQ(Codes(session), c.codes);
         if (!sao) {
             // Track at once every block of sound stays: only silence makes room for gaps.
             std::string written;

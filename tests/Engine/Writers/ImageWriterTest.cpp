@@ -9,6 +9,7 @@
 
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/Writers/CDWriterEx.h"
+#include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,7 +59,8 @@ TEST_F(ImageWriterTest, OwnImageReadsBackWithTheMappedRecords) {
         {0x00, 0, 0, 0},  {0x00, 8, 1, 1}, {0x20, 10, 2, 3},
         {0x20, 12, 2, 4}, {0x10, 9, 3, 5}, {0x20, 13, 2, 5},
     };
-    const std::vector<uint8_t> cdText = Pattern(96, 3);
+    const std::string raw = qrztest::RawCDText(4);  // one lead-in block
+    const std::vector<uint8_t> cdText(raw.begin(), raw.end());
     myBurnEng_Pack* h = Open(1);
     ASSERT_NE(h, nullptr);
     uint8_t number = 1;

@@ -670,21 +670,26 @@ TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
     }
 }
 
-// Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound and
-// one whose FILE line names a data file of another name than the sheet's: at once the copy is
-// the sheet's disc; track at once the pre-gaps of sound are refused before writing with their
-// code, and the other sheet's sound is all copied.
+// Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound, one
+// whose FILE line names a data file of another name than the sheet's, and one with a catalogue
+// number, ISRCs and a first PREGAP of three seconds: at once the copy is the sheet's disc, its
+// codes and first track's place included; track at once the pre-gaps of sound and the first
+// track's place are refused before writing with their code, and the other sheet's sound is all
+// copied.
 TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
     const struct {
         const char* name;
         const char* bin;
         bool soundInPreGaps, sao;
         const char* refusal;  // null: copied
+        bool coded = false;
     } cases[] = {
         {"pre-gaps at once", "tones.bin", true, true, nullptr},
         {"pre-gaps track at once", "tones.bin", true, false, "-1140"},
         {"other name at once", "Other Name.raw", false, true, nullptr},
         {"other name track at once", "Other Name.raw", false, false, nullptr},
+        {"codes at once", "tones.bin", false, true, nullptr, true},
+        {"codes track at once", "tones.bin", false, false, "-1140", true},
     };
     const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
     Launch();
@@ -693,7 +698,8 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        const fs::path cue = ToneSheet("sheet " + std::to_string(i), c.bin, c.soundInPreGaps);
+        const fs::path cue =
+            ToneSheet("sheet " + std::to_string(i), c.bin, c.soundInPreGaps, c.coded);
         std::string error;
         std::shared_ptr<Medium> sheetDisc = MakeCueSheetMedium(cue.string(), &error);
         ASSERT_TRUE(sheetDisc) << error;
@@ -712,8 +718,20 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
         }
         FinishBurn();
         const fs::path copied = Export(targets[i], "copy " + std::to_string(i));
-        if (c.sao)
+        if (c.coded) {
+            // The emulator lays the sheet out without its codes and its first PREGAP.
+            const std::string toc = Bytes(copied / "disc.toc");
+            for (const std::string& line : {std::string("CATALOG \"") + kSheetCatalogue + "\"",
+                                            std::string("ISRC \"") + kSheetIsrcs[0] + "\"",
+                                            std::string("ISRC \"") + kSheetIsrcs[1] + "\""})
+                EXPECT_NE(toc.find(line), std::string::npos) << line << "\n" << toc;
+            // The first track a second after the disc's own two seconds of pre-gap.
+            const auto written = registry->Recorder(IdOf(targets[i]))->CurrentMedium();
+            ASSERT_FALSE(written->tracks.empty());
+            EXPECT_EQ(written->tracks[0].start, 75u);
+        } else if (c.sao) {
             ExpectSameDisc(copied, original);
+        }
         EXPECT_TRUE(SoundBlocks(copied) == SoundBlocks(original)) << "sound blocks differ";
     }
 }

@@ -301,7 +301,7 @@ std::shared_ptr<Medium> CopyWindowFixture::CdExtraXa(fs::path* iso) {
 }
 
 fs::path CopyWindowFixture::ToneSheet(const std::string& folder, const std::string& binName,
-                                      bool soundInPreGaps) {
+                                      bool soundInPreGaps, bool coded) {
     constexpr size_t kWavHeaderBytes = 44;
     std::string samples;
     for (int seed = 5; seed < 8; ++seed)
@@ -309,10 +309,14 @@ fs::path CopyWindowFixture::ToneSheet(const std::string& folder, const std::stri
     dir.WriteFile(folder + "/" + binName, samples);
     const std::string second = soundInPreGaps ? "    INDEX 00 00:04:00\n" : "";
     const std::string third = soundInPreGaps ? "    INDEX 00 00:09:30\n" : "";
+    const std::string disc = coded ? std::string("CATALOG ") + kSheetCatalogue + "\n" : "";
+    const std::string first =
+        coded ? std::string("    ISRC ") + kSheetIsrcs[0] + "\n    PREGAP 00:03:00\n" : "";
+    const std::string last = coded ? std::string("    ISRC ") + kSheetIsrcs[1] + "\n" : "";
     return dir.WriteFile(folder + "/tones.cue",
-                         "FILE \"" + binName + "\" BINARY\n  TRACK 01 AUDIO\n"
-                         "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n" + second +
-                             "    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n" + third +
+                         disc + "FILE \"" + binName + "\" BINARY\n  TRACK 01 AUDIO\n" + first +
+                             "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n" + second +
+                             "    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n" + third + last +
                              "    INDEX 01 00:10:00\n");
 }
 

@@ -81,9 +81,13 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // Form 1 blocks) holding an ISO of one file made for where that session starts, as `iso`.
     std::shared_ptr<platform::emulator::Medium> CdExtraXa(std::filesystem::path* iso);
     // A cue sheet in a new `folder` of three 5-second tracks back to back in one data file
-    // `binName`; with `soundInPreGaps` tracks 2 and 3 begin with an INDEX 00 pre-gap of sound.
+    // `binName`; with `soundInPreGaps` tracks 2 and 3 begin with an INDEX 00 pre-gap of sound;
+    // `coded`, the sheet gives the disc's catalogue number kSheetCatalogue, tracks 1 and 3 the
+    // ISRCs kSheetIsrcs and track 1 a PREGAP of three seconds.
     std::filesystem::path ToneSheet(const std::string& folder, const std::string& binName,
-                                    bool soundInPreGaps);
+                                    bool soundInPreGaps, bool coded = false);
+    static constexpr const char* kSheetCatalogue = "0123456789012";
+    static constexpr const char* kSheetIsrcs[] = {"DEABC2600001", "DEABC2600003"};
     // imagetool burn's options for an audio project of three 5-second tracks, written into a new
     // `folder`, with a pause of `pauseSeconds` before the second and the third.
     std::vector<std::string> AudioProject(const std::string& folder, int pauseSeconds);

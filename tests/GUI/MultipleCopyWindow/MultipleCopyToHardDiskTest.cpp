@@ -284,30 +284,35 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDir
     }
 }
 
-// Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound and
-// one whose FILE line names a data file of another name than the sheet's, copied to two
-// recorders: at once each recorder's disc is the sheet's; track at once (a recorder that takes
-// WRITE CONTINUE ticked) the pre-gaps of sound are refused before writing with their code,
-// and the other sheet's sound is all copied.
+// Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound, one
+// whose FILE line names a data file of another name than the sheet's, and one with a catalogue
+// number, ISRCs and a first PREGAP of three seconds, copied to two recorders: at once each
+// recorder's disc is the sheet's, its codes and first track's place included; track at once
+// (a recorder that takes WRITE CONTINUE ticked) the pre-gaps of sound and the first track's
+// place are refused before writing with their code, and the other sheet's sound is all copied.
 TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) {
     const struct {
         const char* name;
         const char* bin;
         bool soundInPreGaps, trackAtOnce;
         const char* refusal;  // null: copied
+        bool coded = false;
     } cases[] = {
         {"pre-gaps at once", "tones.bin", true, false, nullptr},
         {"pre-gaps track at once", "tones.bin", true, true, "-1140"},
         {"other name at once", "Other Name.raw", false, false, nullptr},
         {"other name track at once", "Other Name.raw", false, true, nullptr},
+        {"codes at once", "tones.bin", false, false, nullptr, true},
+        {"codes track at once", "tones.bin", false, true, "-1140", true},
     };
     Recorders recorders;
-    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 3, 3, &recorders));
     int copies = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        const fs::path cue = ToneSheet("sheet " + std::to_string(i), c.bin, c.soundInPreGaps);
+        const fs::path cue =
+            ToneSheet("sheet " + std::to_string(i), c.bin, c.soundInPreGaps, c.coded);
         std::string error;
         std::shared_ptr<platform::emulator::Medium> sheetDisc =
             platform::emulator::MakeCueSheetMedium(cue.string(), &error);
@@ -335,8 +340,17 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
             EXPECT_EQ(LoggedBurnType(r), c.trackAtOnce ? "TAO" : "SAO/DAO");
         for (deviceRef r : job) {
             const fs::path copied = Export(r, "sheet copy " + std::to_string(++copies));
-            if (!c.trackAtOnce)
+            if (c.coded) {
+                // The emulator lays the sheet out without its codes and its first PREGAP.
+                const std::string toc = copywindowtest::Bytes(copied / "disc.toc");
+                for (const std::string& line : {std::string("CATALOG \"") + kSheetCatalogue + "\"",
+                                                std::string("ISRC \"") + kSheetIsrcs[0] + "\"",
+                                                std::string("ISRC \"") + kSheetIsrcs[1] + "\""})
+                    EXPECT_NE(toc.find(line), std::string::npos) << line << "\n" << toc;
+                EXPECT_EQ(RecorderOf(r).CurrentMedium()->tracks.at(0).start, 75u);
+            } else if (!c.trackAtOnce) {
                 copywindowtest::ExpectSameDisc(copied, original);
+            }
             EXPECT_TRUE(copywindowtest::SoundBlocks(copied) ==
                         copywindowtest::SoundBlocks(original))
                 << "sound blocks differ";

@@ -65,14 +65,20 @@ TEST(HostileInputs, PipesNamedAsInputFilesAreRefusedWithoutBlocking) {
     }
 }
 
-// Own images whose tracks cannot be what the header says are refused before anything is
-// written, saying why: never copied as far as they happen to read. (Each damage of the table
-// is refused by the image file itself, which every reader opens it through.)
+// Own images whose tracks or CD-Text cannot be what the header says are refused before
+// anything is written, saying why: never copied as far as they happen to read, never header
+// bytes written as CD-Text. (Each damage of the table is refused by the image file itself,
+// which every reader opens it through.)
 TEST(HostileInputs, DamagedOwnImagesAreRefusedBeforeWriting) {
     testsupport::TempDir dir;
-    const std::string copied[] = {"block size 1", "Mode 1 in blocks of 2336",
-                                  "audio in blocks of 2048", "two tracks at one address",
-                                  "4,294,967,295 blocks"};
+    const std::string copied[] = {"block size 1",
+                                  "Mode 1 in blocks of 2336",
+                                  "audio in blocks of 2048",
+                                  "two tracks at one address",
+                                  "4,294,967,295 blocks",
+                                  "CD-Text inside the header",
+                                  "CD-Text past the end of the file",
+                                  "CD-Text not a whole number of packs"};
     for (const qrztest::DamagedImage& damage : qrztest::DamagedImages()) {
         if (std::find(std::begin(copied), std::end(copied), damage.name) == std::end(copied))
             continue;

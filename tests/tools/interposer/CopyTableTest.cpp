@@ -699,6 +699,7 @@ struct CueSource {
     Want want[4];         // per route of kRoutes
     const char* refusal;  // what a refusal says
     const char* bin = "tones.bin";
+    std::vector<std::string> tocHas = {};  // lines cdrdao reads back from every copy
 };
 void PrintTo(const CueSource& s, std::ostream* os) {
     *os << s.name;
@@ -745,6 +746,17 @@ std::filesystem::path CueTracksOutOfOrder(const std::filesystem::path& dir) {
 std::filesystem::path CueIndex02(const std::filesystem::path& dir) {
     const auto cue = ToneSheet(dir, "tones.bin", "", "");
     std::ofstream(cue, std::ios::app) << "    INDEX 02 00:11:00\n";
+    return cue;
+}
+
+// The disc's catalogue number, an ISRC on tracks 1 and 3, and a first PREGAP of three seconds.
+std::filesystem::path CueCodesAndFirstPreGap(const std::filesystem::path& dir) {
+    const auto cue = ToneSheet(dir, "tones.bin", "", "    ISRC DEABC2600003\n");
+    std::string sheet = testsupport::ReadFile(cue);
+    const std::string first = "  TRACK 01 AUDIO\n";
+    sheet.replace(sheet.find(first), first.size(),
+                  first + "    ISRC DEABC2600001\n    PREGAP 00:03:00\n");
+    std::ofstream(cue) << "CATALOG 0123456789012\n" + sheet;
     return cue;
 }
 
@@ -799,6 +811,9 @@ TEST_P(CueSheetCopyTable, EveryRouteIsTheSheetOrRefusedBeforeWriting) {
             EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
             EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
         }
+        const std::string toc = GetParam().tocHas.empty() ? "" : CopyReadToc(drives, to);
+        for (const std::string& line : GetParam().tocHas)
+            EXPECT_NE(toc.find(line), std::string::npos) << line << "\n" << toc;
         EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
     }
 }
@@ -816,7 +831,16 @@ INSTANTIATE_TEST_SUITE_P(
         CueSource{"missing_bin", CueMissingBin, {R, R, R, R}, "tones.bin"},
         CueSource{"tracks_out_of_order", CueTracksOutOfOrder, {R, R, R, R}, "line 2"},
         // The own image keeps the index points after the first, so through it too.
-        CueSource{"index_02", CueIndex02, {R, E, R, E}, "engine code -1140"}),
+        CueSource{"index_02", CueIndex02, {R, E, R, E}, "engine code -1140"},
+        // The codes reach every copy at once; track at once a recorder cannot place the first
+        // track a second after the disc's two seconds.
+        CueSource{"codes_and_first_pre_gap",
+                  CueCodesAndFirstPreGap,
+                  {R, S, R, S},
+                  "engine code -1140",
+                  "tones.bin",
+                  {"CATALOG \"0123456789012\"", "ISRC \"DEABC2600001\"", "ISRC \"DEABC2600003\"",
+                   "SILENCE 00:01:00\nFILE \"data.bin\" 0 00:04:00\nSTART 00:01:00\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
