@@ -39,8 +39,8 @@ bool AsciiTitleKept(std::string_view title, std::u16string_view onDisc, bool fol
 FS_NameChanges::FS_NameChanges() = default;
 FS_NameChanges::~FS_NameChanges() = default;
 
-void FS_NameChanges::Note(FS_Node* node, const char* fileSystem,
-                          std::u16string_view onDisc, bool foldsCase) {
+void FS_NameChanges::Note(FS_Node* node, const char* fileSystem, std::u16string_view onDisc,
+                          bool foldsCase) {
     if (node == nullptr || !Differs(node->GetTitle(), onDisc, foldsCase))
         return;
     changes_.push_back({node, fileSystem, platform::text::Utf8OfUnits(onDisc)});

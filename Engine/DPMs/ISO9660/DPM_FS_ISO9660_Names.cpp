@@ -156,8 +156,8 @@ class FolderNames {
 // otherwise than the title goes into `changes` (when given). 0, or -1141 once `stop` is set
 // (looked at per child).
 template <class Namer>
-int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue,
-               const std::atomic<bool>* stop, FS_NameChanges* changes) {
+int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue, const std::atomic<bool>* stop,
+               FS_NameChanges* changes) {
     queue.Clear();
     queue.dirs.push_back({1, 0, 0, root, std::string(1, '\0'), {}});
     queue.index[root] = 0;
@@ -202,8 +202,8 @@ int DPM_FS_ISO9660::BuildDirQueue() {
         // Beside a Joliet tree the 8.3 names serve only readers of no other: what changes in
         // them is not told.
         FS_NameChanges* changes = isoFormat == ISOFormat::kJoliet ? nullptr : &nameChanges;
-        if (int rc = BuildQueue(tree->GetRootNode(), IsoNamer{bVersionSuffix}, isoDirs, stop_,
-                                changes))
+        if (int rc =
+                BuildQueue(tree->GetRootNode(), IsoNamer{bVersionSuffix}, isoDirs, stop_, changes))
             return rc;
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;

@@ -84,8 +84,7 @@ bool PartitionPlan::FidsInEntry(const FS_Node* folder, bool dvdVideo) const {
 }
 
 PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names,
-                                           const std::atomic<bool>* stop,
-                                           FS_NameChanges* changes) {
+                                           const std::atomic<bool>* stop, FS_NameChanges* changes) {
     PartitionPlan plan;
     FS_Node* root = tree ? tree->GetRootNode() : nullptr;
     if (!root)

@@ -19,8 +19,8 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/BurnStart.h"
-#include "Engine/Planning/PrepareBurn.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Planning/PrepareBurn.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
@@ -450,7 +450,9 @@ int RunBurnCommand(std::span<char*> args) {
         AppendBehindUsedBlocks(ref, drives[0]);
     // A copy's plan is always shown: its tracks come from the source.
     const bool printsPlan = o.plan || !o.copy.empty();
-    if (int16_t rc = printsPlan ? PrintPlan(ref) : o.names ? BP_PrepareBurn(ref, nullptr, nullptr) : 0)
+    if (int16_t rc = printsPlan ? PrintPlan(ref)
+                     : o.names  ? BP_PrepareBurn(ref, nullptr, nullptr)
+                                : 0)
         return FailPlan(rc, "the burn could not be planned", *shared);
     if (o.names)
         PrintNameChanges(*shared);

@@ -35,14 +35,19 @@ const std::string kShared64 = std::string(64, 'D');
 // Every source item, by its path below the tree; a file holds its own path.
 const std::vector<std::string>& SourceItems() {
     static const std::vector<std::string> items = {
-        "readme.txt", "Read Me.txt", "archive.tar.gz", "LONGFILENAME",
+        "readme.txt",
+        "Read Me.txt",
+        "archive.tar.gz",
+        "LONGFILENAME",
         std::string(60, 'A') + ".txt",   // 64 characters
         std::string(61, 'B') + ".txt",   // 65
         std::string(106, 'C') + ".txt",  // 110
         std::string(140, 'H') + ".txt",  // past UDF's 127
         // A counter-like tail past the 64th character: cut, the two would read the same.
-        kPrefix + " Nummer 00150.txt", kPrefix + " Nummer 01500.txt",
-        kShared64 + "-one.txt", kShared64 + "-two.txt",
+        kPrefix + " Nummer 00150.txt",
+        kPrefix + " Nummer 01500.txt",
+        kShared64 + "-one.txt",
+        kShared64 + "-two.txt",
         std::string(27, 'E') + ".txt",  // 31 bytes
         std::string(28, 'F') + ".txt",  // 32 bytes
         "what?.txt",
@@ -50,7 +55,10 @@ const std::vector<std::string>& SourceItems() {
         "re\xCC\x81sume\xCC\x81.txt",
         // Told apart by the tree, equal to HFS+ and Joliet (an ignorable character, and a
         // Cyrillic letter's case).
-        "ab.txt", "a\xE2\x80\x8C" "b.txt", "\xD0\x94.txt", "\xD0\xB4.txt",
+        "ab.txt",
+        "a\u200Cb.txt",
+        "\xD0\x94.txt",
+        "\xD0\xB4.txt",
         std::string(70, 'G') + "/inner.txt",
     };
     return items;
@@ -76,8 +84,8 @@ const Tree kHfsPlus{"HFS+", Reader::kHpls};
 
 // Beside a Joliet tree the 8.3 names are not told: readers of no other tree use them.
 const Format kFormats[] = {
-    {"256", {kIso}},         {"512", {kJoliet}},          {"1", {kHfs}},
-    {"2", {kHfsPlus}},       {"257", {kIso, kHfs}},       {"258", {kIso, kHfsPlus}},
+    {"256", {kIso}},          {"512", {kJoliet}},           {"1", {kHfs}},
+    {"2", {kHfsPlus}},        {"257", {kIso, kHfs}},        {"258", {kIso, kHfsPlus}},
     {"513", {kJoliet, kHfs}}, {"514", {kJoliet, kHfsPlus}}, {"16", {kUdf}},
     {"32", {kUdf}},
 };
@@ -132,8 +140,8 @@ std::string Normal(std::string_view utf8, platform::text::NormalForm form) {
     const auto normalizer = platform::text::Normalizer::Create(form);
     std::u16string out(units.size() * 3 + 1, u'\0');
     size_t count = 0;
-    if (!normalizer || !normalizer->Normalize(units.data(), units.size(), out.data(), out.size(),
-                                              &count))
+    if (!normalizer ||
+        !normalizer->Normalize(units.data(), units.size(), out.data(), out.size(), &count))
         return std::string(utf8);
     out.resize(count);
     return platform::text::Utf8OfUnits(out);
@@ -239,8 +247,7 @@ class NameChangesOfEveryFormat : public testing::Test {
     }
 
     // The name `tree` gives the item at `relative`: the one told, else its title.
-    static std::string DiscName(const ToldNames& told, const Tree& tree,
-                                const fs::path& relative) {
+    static std::string DiscName(const ToldNames& told, const Tree& tree, const fs::path& relative) {
         std::string name = relative.filename().string();
         if (auto it = told.find((Source() / relative).string()); it != told.end())
             for (const Told& t : it->second)
@@ -316,10 +323,9 @@ TEST_F(NameChangesOfEveryFormat, EveryChangedNameIsToldBeforeTheBurnAndTheDiscHo
         // Only the file systems of the format are told of.
         for (const auto& [path, changes] : told)
             for (const Told& t : changes)
-                EXPECT_TRUE(std::any_of(f.trees.begin(), f.trees.end(),
-                                        [&](const Tree& tree) {
-                                            return t.fileSystem == tree.fileSystem;
-                                        }))
+                EXPECT_TRUE(
+                    std::any_of(f.trees.begin(), f.trees.end(),
+                                [&](const Tree& tree) { return t.fileSystem == tree.fileSystem; }))
                     << t.fileSystem << " " << path;
 
         for (const Tree& tree : f.trees) {
@@ -339,9 +345,9 @@ TEST_F(NameChangesOfEveryFormat, EveryChangedNameIsToldBeforeTheBurnAndTheDiscHo
             for (const auto& [path, changes] : told)
                 for (const Told& t : changes)
                     if (t.fileSystem == tree.fileSystem)
-                        EXPECT_TRUE(named.insert(fs::path(path).parent_path().string() + "/" +
-                                                 t.onDisc)
-                                        .second)
+                        EXPECT_TRUE(
+                            named.insert(fs::path(path).parent_path().string() + "/" + t.onDisc)
+                                .second)
                             << t.onDisc;
 
             const fs::path readerScratch = scratch / tree.fileSystem;
