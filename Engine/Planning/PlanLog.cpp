@@ -73,14 +73,17 @@ void writeLayoutInfoToLogFile(const myBP_Pack& pack) {
 void tellNameChanges(myBP_Pack& pack, const std::vector<FS_NameChange>& changes) {
     BP_NameChanges& told = pack.shared.nameChanges;
     for (const FS_NameChange& change : changes) {
-        BP_NameChange named{ItemPath(change.node), change.fileSystem, change.onDisc};
-        if (pack.shared.logFile != nullptr) {
-            const std::string line = "\n " + named.fileSystem + " name \"" + named.onDisc +
-                                     "\" on the disc for " + named.path;
-            GU_Log_Write(pack.shared.logFile, line.data(), line.size());
-        }
-        if (told.named.size() < BP_NameChanges::kNamed)
-            told.named.push_back(std::move(named));
         ++told.total;
+        const bool named = told.named.size() < BP_NameChanges::kNamed;
+        if (!named && pack.shared.logFile == nullptr)
+            continue;  // only counted
+        BP_NameChange line{ItemPath(change.node), change.fileSystem, change.onDisc};
+        if (pack.shared.logFile != nullptr) {
+            const std::string text = "\n " + line.fileSystem + " name \"" + line.onDisc +
+                                     "\" on the disc for " + line.path;
+            GU_Log_Write(pack.shared.logFile, text.data(), text.size());
+        }
+        if (named)
+            told.named.push_back(std::move(line));
     }
 }
