@@ -250,6 +250,8 @@
     // the copy windows use it too.
     void startWaitForDriveTimer();
     void stopWaitForDriveTimer();
+    // The size pass asks whether to burn with the names the disc changes.
+    bool namesAlertUp() const { return namesAlertUp_; }
 
   private:
     // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)

@@ -798,6 +798,25 @@ TEST_F(NamesChangedOnDisc, EachIsListedBeforeTheBurnWithItsNameOnTheDiscAndLogge
         EXPECT_FALSE(window->layoutsLockedForBurn());
     }
 
+    {
+        // A quit while it asks gives the burn up: the alert waits behind a sheet put up first.
+        QDialog other;
+        ASSERT_TRUE(platform::kit::Sheet::begin(&other, window->window(), {}));
+        window->BSburnDisc(nullptr);
+        Until([&] { return window->namesAlertUp(); }, "the names alert asked for");
+        bool stopped = false;
+        ASSERT_TRUE(window->stopWorkForQuit([&stopped] { stopped = true; }));
+        Until([&] { return stopped; }, "the quit let go");
+        EXPECT_FALSE(window->isBusy());
+        // Its answer, when it comes, finds the burn given up.
+        const size_t asked = alerts.shown().size();
+        platform::kit::Sheet::end(&other, 0);
+        Until([&] { return alerts.shown().size() > asked; }, "the names alert shown");
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+        EXPECT_FALSE(fs::exists(iso));
+        EXPECT_FALSE(window->isBusy());
+    }
+
     const size_t before = alerts.shown().size();
     window->BSburnDisc(nullptr);
     Until(
