@@ -116,7 +116,7 @@ struct BP_NameChange {
 // The names a plan changes: the first kNamed of them, and how many in all (the burn log has
 // every one).
 struct BP_NameChanges {
-    static constexpr size_t kNamed = 10'000;
+    static constexpr size_t kNamed = 1'000;
     std::vector<BP_NameChange> named;
     uint64_t total = 0;
 };

@@ -363,4 +363,23 @@ TEST_F(NameChangesOfEveryFormat, EveryChangedNameIsToldBeforeTheBurnAndTheDiscHo
     }
 }
 
+// Past the first thousand the changes are counted, not named: the burn log has every one.
+TEST(NameChangesPastTheNamed, AreCountedAll) {
+    const testsupport::TempDir dir;
+    constexpr int kFiles = 1'005;
+    for (int i = 0; i < kFiles; ++i)
+        dir.WriteFile("tree/" + std::string(64, 'n') + std::to_string(10'000 + i) + ".txt", "");
+    const fs::path image = dir.Path() / "many.iso";
+    const auto r =
+        RunTool({isotest::ImagetoolPath().string(), "burn", "--format", "512",
+                 (dir.Path() / "tree").string(), "--names", "--to", "iso:" + image.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    size_t named = 0;
+    std::istringstream output(r.output);
+    for (std::string line; std::getline(output, line);)
+        named += line.starts_with("name ") ? 1 : 0;
+    EXPECT_EQ(named, 1'000u);
+    EXPECT_NE(r.output.find("names 1005\n"), std::string::npos) << r.output.substr(0, 300);
+}
+
 }  // namespace
