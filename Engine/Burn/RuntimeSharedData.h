@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Base/EventCount.h"
@@ -105,6 +106,21 @@ struct BP_SpaceShortfall {
     bool onlyACd = false;  // audio, a Video CD or a copy of a CD: no DVD takes it
 };
 
+// A name the disc gives an item other than its title (cut, numbered, characters replaced).
+struct BP_NameChange {
+    std::string path;        // the source file, or the item's place in the layout
+    std::string fileSystem;  // "Joliet", "ISO 9660", "UDF", "HFS", "HFS+"
+    std::string onDisc;      // UTF-8, as readers list it
+};
+
+// The names a plan changes: the first kNamed of them, and how many in all (the burn log has
+// every one).
+struct BP_NameChanges {
+    static constexpr size_t kNamed = 1'000;
+    std::vector<BP_NameChange> named;
+    uint64_t total = 0;
+};
+
 struct BP_RuntimeSharedData {
     std::atomic<uint32_t> totalBlocks{0};
     uint32_t cacheSizeKB = 0;
@@ -127,6 +143,7 @@ struct BP_RuntimeSharedData {
     // (BP_SetSrcUnreadableBlocks); final once bReadDone is set.
     BP_UnreadableBlocks unreadable;
     BP_SpaceShortfall spaceShortfall;  // set by the planning on the calling thread
+    BP_NameChanges nameChanges;        // set by the planning on the calling thread
     uint16_t maxWriters = 0;
     uint16_t numWriters = 0;
     std::unique_ptr<BP_WriterRTInfo[]> writers;  // maxWriters records

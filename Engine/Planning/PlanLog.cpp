@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
+#include "Engine/FileTree/FS_Node.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 
 namespace {
@@ -37,6 +39,18 @@ const char* LayoutLabel(uint32_t layout) {
     }
 }
 
+// The user's file an item stands for; an item made in the layout by its place there.
+std::string ItemPath(FS_Node* node) {
+    const char* saved = node->SavedPath();
+    if (saved != nullptr && saved[0] == '/')
+        return saved;
+    std::string path;
+    for (const FS_Node* at = node; at != nullptr && at->GetParent() != nullptr;
+         at = at->GetParent())
+        path.insert(0, "/" + std::string(at->GetTitle()));
+    return path;
+}
+
 }  // namespace
 
 void PlanLog(const myBP_Pack& pack, const char* format, ...) {
@@ -54,4 +68,22 @@ void PlanLog(const myBP_Pack& pack, const char* format, ...) {
 void writeLayoutInfoToLogFile(const myBP_Pack& pack) {
     PlanLog(pack, "%s%s", LayoutLabel(LayoutTypeOf(pack.burnType)),
             pack.dstCount > 1 ? "(1->N)" : "(1->1)");
+}
+
+void tellNameChanges(myBP_Pack& pack, const std::vector<FS_NameChange>& changes) {
+    BP_NameChanges& told = pack.shared.nameChanges;
+    for (const FS_NameChange& change : changes) {
+        ++told.total;
+        const bool named = told.named.size() < BP_NameChanges::kNamed;
+        if (!named && pack.shared.logFile == nullptr)
+            continue;  // only counted
+        BP_NameChange line{ItemPath(change.node), change.fileSystem, change.onDisc};
+        if (pack.shared.logFile != nullptr) {
+            const std::string text = "\n " + line.fileSystem + " name \"" + line.onDisc +
+                                     "\" on the disc for " + line.path;
+            GU_Log_Write(pack.shared.logFile, text.data(), text.size());
+        }
+        if (named)
+            told.named.push_back(std::move(line));
+    }
 }

@@ -328,6 +328,7 @@ int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
     track.startLBA = start;
     track.discFormat = pack->dataDiscFormat;
     KeepForVerify(*pack, *generator, track);
+    tellNameChanges(*pack, generator->NameChanges());
     track.producer = std::move(generator);
 
     mySession& session = pack->sessions.back();
@@ -483,6 +484,7 @@ int16_t generateDPMLists(BPRef ref) {
     pack->sessions.clear();
     pack->shared.fileLocList.reset();
     pack->shared.spaceShortfall = {};
+    pack->shared.nameChanges = {};
     if (pack->shared.maxWriters == 0)
         return kBadArgument;
     const uint32_t layout = LayoutTypeOf(pack->burnType);

@@ -1,5 +1,7 @@
 #include "Platform/Text/Utf8Names.h"
 
+#include "Platform/Text/Utf16.h"
+
 namespace platform::text {
 namespace {
 
@@ -98,6 +100,48 @@ std::string NameAsUtf8(std::string_view name) {
         }
     }
     return out;
+}
+
+std::string Utf8OfUnits(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (i + 1 < units.size() && IsSurrogatePair(units[i], units[i + 1])) {
+            cp = CodePointOfPair(units[i], units[i + 1]);
+            ++i;
+        } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::u16string UnitsOfName(std::string_view name) {
+    const std::string utf8 = NameAsUtf8(name);
+    std::u16string units;
+    units.reserve(utf8.size());
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        const size_t length = Utf8SequenceLength(rest);
+        const auto at = [&rest](size_t i) { return static_cast<char32_t>(rest[i]) & 0x3F; };
+        char32_t cp = static_cast<unsigned char>(rest[0]);
+        if (length == 2)
+            cp = (cp & 0x1F) << 6 | at(1);
+        else if (length == 3)
+            cp = (cp & 0x0F) << 12 | at(1) << 6 | at(2);
+        else if (length == 4)
+            cp = (cp & 0x07) << 18 | at(1) << 12 | at(2) << 6 | at(3);
+        if (cp >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(cp));
+        }
+        rest.remove_prefix(length != 0 ? length : 1);
+    }
+    return units;
 }
 
 }  // namespace platform::text

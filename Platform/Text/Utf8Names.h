@@ -27,4 +27,9 @@ char32_t CodePointOfStrayByte(unsigned char byte);
 // `name` as valid UTF-8: its well-formed sequences kept, each other byte read as above.
 std::string NameAsUtf8(std::string_view name);
 
+// UTF-16 units as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8OfUnits(std::u16string_view units);
+// `name` (read as NameAsUtf8 reads it) in UTF-16 units.
+std::u16string UnitsOfName(std::string_view name);
+
 }  // namespace platform::text

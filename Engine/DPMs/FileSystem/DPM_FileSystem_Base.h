@@ -14,6 +14,7 @@
 
 #include "Engine/DPMs/DPM_Base.h"
 #include "Engine/DPMs/FileSystem/FS_FileLoc.h"
+#include "Engine/DPMs/FileSystem/NameChanges.h"
 #include "Platform/Files/FileRef.h"
 
 class FS_Tree;
@@ -50,6 +51,10 @@ class DPM_FileSystem_Base : public DPM_Base {
     void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
     bool StopAsked() const { return stop_ != nullptr && stop_->load(std::memory_order_acquire); }
 
+    // The names the image gives items other than their titles, in the order made; complete
+    // once PrepareAll has made the image's blocks.
+    const std::vector<FS_NameChange>& NameChanges() const { return nameChanges.List(); }
+
   protected:
     // PrepareAll's common start: takes the block size asked (0 for 2048; 2048 and 2336
     // accepted), lays out the headers when not done yet and rewinds the image position.
@@ -73,9 +78,12 @@ class DPM_FileSystem_Base : public DPM_Base {
 
     // Records a source item the layout had to leave out (its facts could not be read).
     void ReportLeftOut(FS_Node* node, FS_SourceProblemKind kind);
+    // Takes over the names a part of this image (a hybrid's) noted, after those noted so far.
+    void TakeNameChanges(DPM_FileSystem_Base& part) { nameChanges.Append(part.nameChanges); }
 
     bool bHeadersGenerated = false;
     int layoutError_ = 0;
+    FS_NameChanges nameChanges;
     const std::atomic<bool>* stop_ = nullptr;
     FS_FileLocTable fileLocTable;
     FS_Tree* tree;

@@ -135,6 +135,7 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
         const CatalogItem& item = walk.items[i];
         if (overfull(item.valence, item.node->GetFullPathName()))
             return engine_error::kHfsTooManyItems;
+        nameChanges.Note(item.node, "HFS", converter.Unicode(names[i]));
         const hfs::Dates dates = ItemDates(item, now);
         if (item.folder) {
             hfs::WriteFolder(add(item.parentId, names[i], hfs::kFolderRecordBytes, nullptr),

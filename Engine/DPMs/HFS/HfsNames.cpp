@@ -57,6 +57,8 @@ MacRomanNames::MacRomanNames()
                                                       platform::text::kEncodingUTF16)),
       toMacRoman_(platform::text::CharsetConverter::Open(platform::text::kEncodingUTF16,
                                                          platform::text::kEncodingMacRoman)),
+      fromMacRoman_(platform::text::CharsetConverter::Open(platform::text::kEncodingMacRoman,
+                                                           platform::text::kEncodingUTF16)),
       composer_(platform::text::Normalizer::Create(platform::text::NormalForm::kComposed)) {}
 
 MacRomanNames::~MacRomanNames() = default;
@@ -88,6 +90,18 @@ std::string MacRomanNames::Convert(std::string_view utf8) const {
         i += width;
     }
     return out;
+}
+
+std::u16string MacRomanNames::Unicode(std::string_view macRoman) const {
+    if (!fromMacRoman_)
+        return std::u16string(macRoman.begin(), macRoman.end());
+    // Every MacRoman byte is one character of the Basic Multilingual Plane.
+    std::u16string units(macRoman.size(), u'\0');
+    size_t bytes = 0;
+    fromMacRoman_->Convert(macRoman.data(), macRoman.size(), units.data(), units.size() * 2,
+                           &bytes);
+    units.resize(bytes / 2);
+    return units;
 }
 
 }  // namespace hfs

@@ -36,10 +36,13 @@ class MacRomanNames {
 
     // The whole title in MacRoman (not cut).
     std::string Convert(std::string_view utf8) const;
+    // A MacRoman name as readers list it, in UTF-16.
+    std::u16string Unicode(std::string_view macRoman) const;
 
   private:
     std::unique_ptr<platform::text::CharsetConverter> toUtf16_;
     std::unique_ptr<platform::text::CharsetConverter> toMacRoman_;
+    std::unique_ptr<platform::text::CharsetConverter> fromMacRoman_;
     std::unique_ptr<platform::text::Normalizer> composer_;
 };
 

@@ -127,6 +127,7 @@ int DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
         if (StopAsked())
             return engine_error::kPrepareStopped;
         const CatalogItem& item = walk.items[i];
+        nameChanges.Note(item.node, "HFS+", names[i]);
         if (item.folder) {
             hfsplus::WriteFolder(add(item.parentId, names[i], hfsplus::kFolderRecordBytes, nullptr),
                                  item.info.nodeFlags & kLockedFlag, item.valence, item.id,

@@ -162,6 +162,8 @@ int DPM_FS_Hybrid::PrepareParts(uint16_t* blockSize, DPM_ProgressProc progress, 
         return PartFailed("ISO 9660", "cannot build its header", engine_error::kNoMemory);
     if (int rc = hfsPart->CombineISO9660Header(isoPart->GetISO9660AllHeaders(), isoBytes); rc != 0)
         return PartFailed(hfsName, "cannot take the ISO 9660 header", rc);
+    TakeNameChanges(*isoPart);
+    TakeNameChanges(*hfsPart);
     return 0;
 }
 

@@ -171,6 +171,7 @@ int DPM_FS_ISO9660::GenerateStuffsForHeaders() {
         systemID = kVideoCDSystemId;
         volumeNames = {};
     }
+    nameChanges.Clear();
     headerResult = BuildDirQueue();
     if (headerResult == 0 && isoFormat == ISOFormat::kJoliet)
         headerResult = BuildDirQueue_Joliet();

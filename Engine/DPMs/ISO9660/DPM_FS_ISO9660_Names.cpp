@@ -60,6 +60,12 @@ struct IsoNamer {
         return name;
     }
     static std::string OnDisc(const Key& key) { return key; }
+    static constexpr const char* kFileSystem = "ISO 9660";
+    static constexpr bool kFoldsCase = true;  // every 8.3 name is upper case
+    static std::u16string ReaderUnits(const Key& key) {
+        const Key name = ReaderView(key);
+        return std::u16string(name.begin(), name.end());
+    }
 };
 
 struct UnicodeLess {
@@ -102,6 +108,9 @@ struct JolietNamer {
         return name;
     }
     static std::string OnDisc(const Key& key) { return BigEndianUnits(key); }
+    static constexpr const char* kFileSystem = "Joliet";
+    static constexpr bool kFoldsCase = false;
+    static Key ReaderUnits(const Key& key) { return ReaderView(key); }
 };
 
 // The names taken in one folder, as readers see them. A title whose plain name clashes
@@ -143,11 +152,12 @@ class FolderNames {
 
 // Breadth first from the root: each folder's children named in the folder's order, then its
 // named subfolders queued in name order. A child left without a name is left out of this
-// tree altogether (no record, no extent, no path-table entry). 0, or -1141 once `stop` is set
+// tree altogether (no record, no extent, no path-table entry). Each name readers list
+// otherwise than the title goes into `changes` (when given). 0, or -1141 once `stop` is set
 // (looked at per child).
 template <class Namer>
-int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue,
-               const std::atomic<bool>* stop) {
+int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue, const std::atomic<bool>* stop,
+               FS_NameChanges* changes) {
     queue.Clear();
     queue.dirs.push_back({1, 0, 0, root, std::string(1, '\0'), {}});
     queue.index[root] = 0;
@@ -166,6 +176,9 @@ int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue,
                 continue;
             }
             named.Add(Namer::OnDisc(*key));
+            if (changes != nullptr)
+                changes->Note(child, Namer::kFileSystem, Namer::ReaderUnits(*key),
+                              Namer::kFoldsCase);
             if (child->IsFolder())
                 folders.emplace_back(std::move(*key), child);
         }
@@ -186,7 +199,11 @@ int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue,
 
 int DPM_FS_ISO9660::BuildDirQueue() {
     try {
-        if (int rc = BuildQueue(tree->GetRootNode(), IsoNamer{bVersionSuffix}, isoDirs, stop_))
+        // Beside a Joliet tree the 8.3 names serve only readers of no other: what changes in
+        // them is not told.
+        FS_NameChanges* changes = isoFormat == ISOFormat::kJoliet ? nullptr : &nameChanges;
+        if (int rc =
+                BuildQueue(tree->GetRootNode(), IsoNamer{bVersionSuffix}, isoDirs, stop_, changes))
             return rc;
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;
@@ -195,18 +212,18 @@ int DPM_FS_ISO9660::BuildDirQueue() {
 }
 
 int DPM_FS_ISO9660::BuildDirQueue_Joliet() {
-    const int result =
-        iso9660::BuildJolietQueue(tree->GetRootNode(), bVersionSuffix, jolietDirs, stop_);
+    const int result = iso9660::BuildJolietQueue(tree->GetRootNode(), bVersionSuffix, jolietDirs,
+                                                 stop_, &nameChanges);
     return result != 0 ? result : iso9660::CheckDirectoryCount(jolietDirs.dirs.size());
 }
 
 int iso9660::BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, FS_NameChanges* changes) {
     JolietConverter converter;
     if (!converter.Valid())
         return engine_error::kNoMemory;
     try {
-        return BuildQueue(root, JolietNamer{converter, versionSuffix}, queue, stop);
+        return BuildQueue(root, JolietNamer{converter, versionSuffix}, queue, stop, changes);
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;
     }

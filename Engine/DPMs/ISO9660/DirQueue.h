@@ -16,6 +16,8 @@
 
 #include "Engine/FileTree/FS_Node.h"
 
+class FS_NameChanges;
+
 namespace iso9660 {
 
 // Identifiers stored end to end in blocks that never move, so that the views handed out stay
@@ -159,9 +161,10 @@ struct DirQueue {
     }
 };
 
-// Names every item below `root` as the Joliet tree does and queues its directories; 0, -1002
-// when memory runs out, or -1141 once `stop` is set (looked at per item).
+// Names every item below `root` as the Joliet tree does and queues its directories, noting in
+// `changes` (when given) each name readers list otherwise than its title; 0, -1002 when memory
+// runs out, or -1141 once `stop` is set (looked at per item).
 int BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue,
-                     const std::atomic<bool>* stop = nullptr);
+                     const std::atomic<bool>* stop = nullptr, FS_NameChanges* changes = nullptr);
 
 }  // namespace iso9660

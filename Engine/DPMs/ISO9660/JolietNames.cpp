@@ -6,14 +6,9 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DirQueue.h"
 #include "Engine/FileTree/FS_Tree.h"
-#include "Platform/Text/Utf16.h"
 #include "Platform/Text/Utf8Names.h"
 
 namespace {
-
-using platform::text::AppendUtf8;
-using platform::text::CodePointOfPair;
-using platform::text::IsSurrogatePair;
 
 // An on-disc identifier (big-endian UCS-2) as UTF-8, without its version.
 std::string ReaderName(std::string_view identifier) {
@@ -23,16 +18,7 @@ std::string ReaderName(std::string_view identifier) {
                                               static_cast<uint8_t>(identifier[i + 1])));
     if (units.ends_with(u";1"))
         units.resize(units.size() - 2);
-    std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (i + 1 < units.size() && IsSurrogatePair(units[i], units[i + 1])) {
-            AppendUtf8(out, CodePointOfPair(units[i], units[i + 1]));
-            ++i;
-        } else {
-            AppendUtf8(out, units[i]);
-        }
-    }
-    return out;
+    return platform::text::Utf8OfUnits(units);
 }
 
 }  // namespace

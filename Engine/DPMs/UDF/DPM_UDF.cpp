@@ -101,7 +101,8 @@ int DPM_UDF::GenerateStuffsForHeaders() {
         return headerResult = engine_error::kBadArgument;
     }
     try {
-        plan = calculatePartitionHeaderSize(tree, *names, stop_);
+        nameChanges.Clear();
+        plan = calculatePartitionHeaderSize(tree, *names, stop_, &nameChanges);
     } catch (const std::bad_alloc&) {
         return headerResult = engine_error::kNoMemory;
     }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Engine/DPMs/FileSystem/NameChanges.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 
@@ -14,8 +15,9 @@ namespace {
 constexpr uint32_t kCounters = 10'000'000;
 
 // Names each child of a folder: its identifier, unique among its siblings as readers
-// compare them (unit by unit).
-void NameChildren(FS_Node* folder, const NameMaker& names, PartitionPlan& plan) {
+// compare them (unit by unit). A name other than the title goes into `changes` (when given).
+void NameChildren(FS_Node* folder, const NameMaker& names, PartitionPlan& plan,
+                  FS_NameChanges* changes) {
     std::unordered_set<std::u16string> taken;
     // Each family of clashing names (one first choice) counts on from its last number: trying
     // every number from 1 again would cost time quadratic in the clashes.
@@ -34,6 +36,8 @@ void NameChildren(FS_Node* folder, const NameMaker& names, PartitionPlan& plan) 
             ++counter;
         }
         plan.items[child].identifier = names.Encode(name, names.DvdVideo());
+        if (changes != nullptr)
+            changes->Note(child, "UDF", name);
     }
 }
 
@@ -41,6 +45,7 @@ struct WalkContext {
     const NameMaker* names;
     PartitionPlan* plan;
     const std::atomic<bool>* stop;
+    FS_NameChanges* changes;
 };
 
 // First walk: folder sizes, link counts and names, in walk order.
@@ -59,7 +64,7 @@ void calculateSizeProc(FS_Node* node, int32_t* stop, void* context, uint16_t, in
         item.fidBytes = kParentFidBytes;
         item.linkCount = 1;
         parent.linkCount += 1;
-        NameChildren(node, *c->names, plan);
+        NameChildren(node, *c->names, plan, c->changes);
     }
     parent.fidBytes += FidBytes(static_cast<uint32_t>(item.identifier.size()));
 }
@@ -79,7 +84,7 @@ bool PartitionPlan::FidsInEntry(const FS_Node* folder, bool dvdVideo) const {
 }
 
 PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names,
-                                           const std::atomic<bool>* stop) {
+                                           const std::atomic<bool>* stop, FS_NameChanges* changes) {
     PartitionPlan plan;
     FS_Node* root = tree ? tree->GetRootNode() : nullptr;
     if (!root)
@@ -88,8 +93,8 @@ PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names
     rootPlan.fidBytes = kParentFidBytes;
     rootPlan.linkCount = 1;
     rootPlan.feBlock = 2;
-    NameChildren(root, names, plan);
-    WalkContext context{&names, &plan, stop};
+    NameChildren(root, names, plan, changes);
+    WalkContext context{&names, &plan, stop, changes};
     tree->WalkAllTreeNodes(calculateSizeProc, &context, nullptr);
     if (plan.stopped)
         return plan;

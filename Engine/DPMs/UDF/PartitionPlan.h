@@ -13,6 +13,7 @@
 
 class FS_Node;
 class FS_Tree;
+class FS_NameChanges;
 
 namespace udf {
 
@@ -48,9 +49,11 @@ struct PartitionPlan {
 uint32_t FidBytes(uint32_t identifierBytes);
 uint32_t SectorsFor(uint64_t bytes);
 
-// Plans the tree. Names that clash in a folder are numbered before their last dot.
-// Gives up once `stop` is set (looked at per item).
+// Plans the tree. Names that clash in a folder are numbered before their last dot; each name
+// other than its title goes into `changes` (when given). Gives up once `stop` is set (looked
+// at per item).
 PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names,
-                                           const std::atomic<bool>* stop = nullptr);
+                                           const std::atomic<bool>* stop = nullptr,
+                                           FS_NameChanges* changes = nullptr);
 
 }  // namespace udf

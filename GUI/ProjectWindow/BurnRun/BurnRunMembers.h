@@ -250,6 +250,8 @@
     // the copy windows use it too.
     void startWaitForDriveTimer();
     void stopWaitForDriveTimer();
+    // The size pass asks whether to burn with the names the disc changes.
+    bool namesAlertUp() const { return namesAlertUp_; }
 
   private:
     // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)
@@ -277,6 +279,10 @@
     bool ImageFolderRefused(const std::string& imagePath);
     void BalanceVolume();
     void FinishSizePass(uint64_t imageBytes, uint32_t blocks);
+    // The names the disc gives items other than their titles, told before the burn goes on:
+    // Continue finishes the size pass, Cancel abandons the burn.
+    void TellNamesChanged(const RenamedOnDiscText& renamed, uint64_t imageBytes, uint32_t blocks);
+    bool namesAlertUp_ = false;  // TellNamesChanged's alert waits for its answer
     void KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared);
     bool AskOverburnQuestion();
     void BeginProcessSheet(const char* titleKey, int maximum, bool showCancel);

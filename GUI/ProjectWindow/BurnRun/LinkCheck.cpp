@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/LinkRule.h"
@@ -761,6 +762,10 @@ void BaseLayoutWinCtlr::GiveUpBurnChecks() {
     }
     if (Sheet::isAttached(outlet<QDialog>(QStringLiteral("overburnWindow")))) {
         overburnCancel(nullptr);
+        return;
+    }
+    if (std::exchange(namesAlertUp_, false)) {
+        abandonBurn();
         return;
     }
     if (auto* process = outlet<QDialog>(QStringLiteral("PSWindow")); Sheet::isAttached(process)) {

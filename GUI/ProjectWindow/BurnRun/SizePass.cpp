@@ -36,6 +36,7 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace gui {
@@ -264,6 +265,7 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     if (MeasureCancelled(ref))
         return;
     const BP_SpaceShortfall shortfall = shared->spaceShortfall;
+    const BP_NameChanges names = std::move(shared->nameChanges);
     const bool keep = job.keepHandle && !audioPass;
     if (!keep)
         BP_Delete(ref);
@@ -312,13 +314,39 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         BalanceVolume();
     else if (!job.volumeBalance && job.audio != nullptr)
         ResetTrackGains(job.audio);  // no gain of an earlier balancing stays
+    // Told now, before the options sheet or an image's start: every name the disc changes.
     performOnMainThread(
-        [this, bytes = figures.imageBytes, blocks = figures.blocksNeeded, keep, ref, shared] {
+        [this, bytes = figures.imageBytes, blocks = figures.blocksNeeded, keep, ref, shared,
+         renamed = renamedOnDiscText(names.named, names.total)] {
             if (keep)
                 KeepSizedHandle(ref, shared);
-            FinishSizePass(bytes, blocks);
+            if (renamed.empty())
+                FinishSizePass(bytes, blocks);
+            else
+                TellNamesChanged(renamed, bytes, blocks);
         },
         false);
+}
+
+void BaseLayoutWinCtlr::TellNamesChanged(const RenamedOnDiscText& renamed, uint64_t imageBytes,
+                                         uint32_t blocks) {
+    namesAlertUp_ = true;
+    platform::kit::beep();
+    const bool shown = platform::kit::Alert::beginSheet(
+        window(), platform::kit::AlertStyle::Warning, GuiString(GuiKey("Names Changed Title")),
+        renamed.message, {GuiString(GuiKey("Continue")), GuiString(GuiKey("Cancel"))},
+        [this, alive = alive_.flag, imageBytes, blocks](int answer) {
+            // A quit gave the burn up while it was up.
+            if (!*alive || !std::exchange(namesAlertUp_, false))
+                return;
+            if (answer == platform::kit::kAlertFirstButtonReturn)
+                FinishSizePass(imageBytes, blocks);
+            else
+                abandonBurn();
+        },
+        renamed.details);
+    if (!shown && std::exchange(namesAlertUp_, false))
+        abandonBurn();
 }
 
 // On the pass's worker: a Cancel of the measure (or a quit) drops what was measured here and

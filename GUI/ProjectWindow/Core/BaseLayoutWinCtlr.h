@@ -38,6 +38,7 @@
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
+#include "GUI/LeftOut/RenamedOnDisc.h"
 #include "GUI/ProjectWindow/BurnRun/ImageKeeping.h"
 #include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
 #include "GUI/ProjectWindow/Core/LayoutTypes.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/LeftOut/RenamedOnDisc.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -90,6 +91,8 @@ class DataNamesBurnTest : public DataWindowFixture {
         window->showWindow();
     }
     fs::path Burn(int format) {
+        told_.clear();
+        const size_t alertsBefore = alerts.shown().size();
         ChooseFormat(format);
         ChooseDestination(kIsoWriterDeviceRef);
         const fs::path iso = dir.Path() / ("names-" + std::to_string(format) + ".iso");
@@ -100,7 +103,23 @@ class DataNamesBurnTest : public DataWindowFixture {
                   "No Errors");
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "idle");
+        // The one alert of the burn named what the disc changes, before it started.
+        EXPECT_EQ(alerts.shown().size(), alertsBefore + 1);
+        if (alerts.shown().size() > alertsBefore) {
+            const platform::kit::ShownAlert& names = alerts.shown()[alertsBefore];
+            told_ = names.details.isEmpty() ? names.message : names.details;
+        }
         return iso;
+    }
+    // Each file listed before the last burn with the name `fileSystem` gives it.
+    void ExpectTold(const char* fileSystem,
+                    const std::vector<std::pair<std::string, std::string>>& sourceAndDiscNames) {
+        for (const auto& [source, onDisc] : sourceAndDiscNames) {
+            const gui::LeftOutFile file =
+                gui::renamedOnDisc({(dir.Path() / "names" / source).string(), fileSystem, onDisc});
+            const QString line = gui::leftOutLines({file});
+            EXPECT_TRUE(told_.contains(line)) << line.toStdString() << "\n" << told_.toStdString();
+        }
     }
     // Each file extracted by `extract` into a fresh folder is found under its disc name.
     void ExpectExtracted(const char* reader, const std::vector<std::string>& extract,
@@ -112,6 +131,8 @@ class DataNamesBurnTest : public DataWindowFixture {
             EXPECT_EQ(ReadFile(out / "names" / name), file.content) << reader << ": " << name;
         }
     }
+
+    QString told_;  // the lines of the last burn's names alert
 };
 
 TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFormat) {
@@ -140,6 +161,17 @@ TEST_F(DataNamesBurnTest, NamesADiscMustMapAreSavedByTheirBytesAndBurntInEveryFo
         const fs::path by7z = dir.Path() / ("7z-" + std::to_string(f.format));
         ExpectExtracted("7z", {"7z", "x", "-y", "-o" + by7z.string(), iso.string()}, by7z,
                         f.format == 32);
+        // Joliet (or UDF) takes no control character, cuts long names and numbers the second
+        // of two names that read the same; a Latin-1 name is read as the lists show it, and one
+        // the layout numbered already keeps its title.
+        const char* tree = f.format == 32 ? "UDF" : "Joliet";
+        ExpectTold(tree, {{"cafe\xCC\x81.txt", "caf\u00E91.txt"},
+                          {kLong, f.format == 32 ? std::string(127, 'n') : Files()[3].joliet}});
+        if (f.format != 32)
+            ExpectTold(tree, {{"two\nlines.txt", "two_lines.txt"}});
+        for (const char* kept : {"caf\u00E9 \u20AC", "cr\u00E8me"})
+            EXPECT_FALSE(told_.contains(QString::fromUtf8(kept)))
+                << "a name read as the lists show it is not changed";
         const std::vector<std::string> env = {"HOME=" + dir.Path().string()};
         if (f.format == 513) {
             ASSERT_EQ(RunTool({"hmount", iso.string(), "1"}, env).exitCode, 0);

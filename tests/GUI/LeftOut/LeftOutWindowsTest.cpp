@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPushButton>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +31,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/Documents/DocumentTypes.h"
+#include "GUI/LeftOut/RenamedOnDisc.h"
 #include "GUI/MixedWindow/CDExtraWinCtlr.h"
 #include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
@@ -44,8 +47,10 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Media/Loader/MediaModuleLoader.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
@@ -732,6 +737,114 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
         EXPECT_EQ(MainThreadModuleCalls().exchange(0), 0)
             << "the media module was asked for on the main thread";
     }
+}
+
+// Names a disc's file systems change: Burn in the data window, in its default format (Joliet
+// and HFS+) to the ISO writer, lists before the burn every name the disc changes with the name
+// it gets, in lines as the left-out lists name items. Cancel leaves the burn with nothing
+// written; Continue burns, and the disc and the burn log hold the names listed.
+class NamesChangedOnDisc : public LeftOutWindowsTest {
+  protected:
+    // The names alert's lines for `changes`: each source path, its file system and the name
+    // the disc gives it.
+    static QStringList LinesOf(const std::vector<BP_NameChange>& changes) {
+        QStringList lines;
+        for (const BP_NameChange& change : changes) {
+            const gui::LeftOutFile file = gui::renamedOnDisc(change);
+            lines << file.path + QStringLiteral(": ") + gui::leftOutReasonText(file);
+        }
+        lines.sort();
+        return lines;
+    }
+    static QStringList Sorted(QStringList lines) {
+        lines.sort();
+        return lines;
+    }
+};
+
+TEST_F(NamesChangedOnDisc, EachIsListedBeforeTheBurnWithItsNameOnTheDiscAndLogged) {
+    Launch();
+    const std::string scan = "Scan " + std::string(56, 'x') + " W\xC3\xB6";
+    const fs::path backup = dir.Path() / "backup";
+    for (const std::string& name : {scan + " Nummer 00150.txt", scan + " Nummer 01500.txt",
+                                    std::string(61, 'B') + ".txt", std::string("kept.txt")})
+        dir.WriteFile("backup/" + name, name + "\n");
+    const std::string cut = "Scan " + std::string(55, 'x');
+    const std::vector<BP_NameChange> changes = {
+        {(backup / (scan + " Nummer 00150.txt")).string(), "Joliet", cut + ".txt"},
+        {(backup / (scan + " Nummer 01500.txt")).string(), "Joliet", cut + "1.txt"},
+        {(backup / (std::string(61, 'B') + ".txt")).string(), "Joliet",
+         std::string(60, 'B') + ".txt"},
+    };
+
+    auto window = std::make_unique<gui::DataWinCtlr>();
+    window->showWindow();
+    EXPECT_EQ(window->formatType, 514u);
+    window->DLopenDataPanelDidEnd({Q(backup)}, platform::kit::kOKButton);
+    testsupport::WaitForLayoutFills();
+    ChooseDestination(*window, kIsoWriterDeviceRef);
+    const fs::path iso = dir.Path() / "backup.iso";
+    window->ISOImageWriterPath = Q(iso);
+
+    {
+        platform::kit::AlertResponder cancel({platform::kit::kAlertSecondButtonReturn});
+        window->BSburnDisc(nullptr);
+        Until([&] { return !cancel.shown().empty(); }, "the names alert");
+        Until([&] { return !window->isBusy(); }, "the burn left");
+        ASSERT_EQ(cancel.shown().size(), 1u);
+        EXPECT_EQ(cancel.shown()[0].buttons.size(), 2);
+        EXPECT_EQ(Sorted(NamedLines(cancel.shown()[0])), LinesOf(changes));
+        EXPECT_FALSE(fs::exists(iso));
+        EXPECT_FALSE(window->layoutsLockedForBurn());
+    }
+
+    {
+        // A quit while it asks gives the burn up: the alert waits behind a sheet put up first.
+        QDialog other;
+        ASSERT_TRUE(platform::kit::Sheet::begin(&other, window->window(), {}));
+        window->BSburnDisc(nullptr);
+        Until([&] { return window->namesAlertUp(); }, "the names alert asked for");
+        bool stopped = false;
+        ASSERT_TRUE(window->stopWorkForQuit([&stopped] { stopped = true; }));
+        Until([&] { return stopped; }, "the quit let go");
+        EXPECT_FALSE(window->isBusy());
+        // Its answer, when it comes, finds the burn given up.
+        const size_t asked = alerts.shown().size();
+        platform::kit::Sheet::end(&other, 0);
+        Until([&] { return alerts.shown().size() > asked; }, "the names alert shown");
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+        EXPECT_FALSE(fs::exists(iso));
+        EXPECT_FALSE(window->isBusy());
+    }
+
+    const size_t before = alerts.shown().size();
+    window->BSburnDisc(nullptr);
+    Until(
+        [&] {
+            return platform::kit::Sheet::isAttached(
+                window->outlet<QDialog>(QStringLiteral("alertSheet")));
+        },
+        "the result");
+    window->outlet<QPushButton>(QStringLiteral("ASOkButton"))->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(Sorted(NamedLines(alerts.shown()[before])), LinesOf(changes));
+
+    // The disc holds what the list said: the Joliet tree a Linux desktop reads.
+    const auto joliet = isotest::RunTool(
+        {"xorriso", "-indev", "stdio:" + iso.string(), "-find", "/backup", "-type", "f"});
+    EXPECT_EQ(joliet.exitCode, 0) << joliet.errors;
+    for (const BP_NameChange& change : changes)
+        EXPECT_NE(joliet.output.find("/backup/" + change.onDisc + "'"), std::string::npos)
+            << change.onDisc << "\n"
+            << joliet.output;
+    EXPECT_NE(joliet.output.find("/backup/kept.txt'"), std::string::npos) << joliet.output;
+    const QString log = BurnLog();
+    for (const BP_NameChange& change : changes)
+        EXPECT_TRUE(log.contains(QString::fromStdString("Joliet name \"" + change.onDisc +
+                                                        "\" on the disc for " + change.path)))
+            << change.onDisc << "\n"
+            << log.toStdString();
 }
 
 std::string WindowCaseName(const ::testing::TestParamInfo<WindowCase>& info) {

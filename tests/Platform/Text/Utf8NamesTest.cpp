@@ -47,5 +47,16 @@ TEST(Utf8Names, SequenceLengthOfEachForm) {
     EXPECT_EQ(Utf8SequenceLength("\xE2\x82"), 0u);
 }
 
+// UTF-16 and back: a stray byte as NameAsUtf8 reads it, a character past the first plane as a
+// pair, a lone half of a pair as U+FFFD.
+TEST(Utf8Names, UnitsOfANameAndBack) {
+    EXPECT_EQ(UnitsOfName("caf\xC3\xA9 \xE2\x82\xAC"), u"caf\u00E9 \u20AC");
+    EXPECT_EQ(UnitsOfName("caf\xE9"), u"caf\u00E9");
+    EXPECT_EQ(UnitsOfName("\xF0\x9F\x8E\xB5"), u"\U0001F3B5");
+    EXPECT_EQ(Utf8OfUnits(u"caf\u00E9 \U0001F3B5"), "caf\xC3\xA9 \xF0\x9F\x8E\xB5");
+    EXPECT_EQ(Utf8OfUnits(std::u16string(1, char16_t(0xD83C)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf8OfUnits(UnitsOfName("Nummer 00150.txt")), "Nummer 00150.txt");
+}
+
 }  // namespace
 }  // namespace platform::text

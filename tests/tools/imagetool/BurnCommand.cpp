@@ -20,6 +20,7 @@
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Planning/PrepareBurn.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
@@ -45,7 +46,7 @@ int Usage() {
         "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE | emulated:N\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE | emulated:N ...]\n"
-        "       [--export DIR] [--plan] [--import N] [--date SECONDS]\n"
+        "       [--export DIR] [--plan] [--names] [--import N] [--date SECONDS]\n"
         "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
@@ -56,6 +57,7 @@ int Usage() {
         "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
         "names, with its faults and state file\n"
         "--import N: session N of the first destination's disc merged into the new one\n"
+        "--names: each name the plan gives an item other than its title, before the burn\n"
         "--date SECONDS: the dates the burn writes (seconds since 1970), so that two burns of one\n"
         "project compare block for block\n"
         "--change-at BLOCK --shrink FILE --grow FILE --delete FILE: a test fixture that changes\n"
@@ -75,6 +77,7 @@ struct BurnOptions {
     std::vector<std::string> to;
     std::string exportDir;
     bool plan = false;
+    bool names = false;
     AudioBurnOptions audio;
     VideoCdLayout video;
     std::string copy;
@@ -119,6 +122,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             o->simulate = true;
         } else if (a == "--plan") {
             o->plan = true;
+        } else if (a == "--names") {
+            o->names = true;
         } else if (a == "--close-disc") {
             o->closeDisc = true;
         } else if (!a.starts_with("--") && o->source.empty()) {
@@ -444,8 +449,13 @@ int RunBurnCommand(std::span<char*> args) {
     if (!drives.empty())
         AppendBehindUsedBlocks(ref, drives[0]);
     // A copy's plan is always shown: its tracks come from the source.
-    if (int16_t rc = o.plan || !o.copy.empty() ? PrintPlan(ref) : 0)
+    const bool printsPlan = o.plan || !o.copy.empty();
+    if (int16_t rc = printsPlan ? PrintPlan(ref)
+                     : o.names  ? BP_PrepareBurn(ref, nullptr, nullptr)
+                                : 0)
         return FailPlan(rc, "the burn could not be planned", *shared);
+    if (o.names)
+        PrintNameChanges(*shared);
     if (o.changes.Wanted() && drives.empty())
         return Usage();
     if (o.changes.Wanted())

@@ -20,3 +20,10 @@ int16_t PrintPlan(BPRef ref) {
     }
     return 0;
 }
+
+void PrintNameChanges(const BP_RuntimeSharedData& shared) {
+    for (const BP_NameChange& change : shared.nameChanges.named)
+        std::printf("name %s\t%s\t%s\n", change.fileSystem.c_str(), change.onDisc.c_str(),
+                    change.path.c_str());
+    std::printf("names %" PRIu64 "\n", shared.nameChanges.total);
+}
