@@ -43,24 +43,23 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
     return true;
 }
 
-// The run-out a track written at once ends in, where a recorder writing track at once adds
-// its own (before the next track of its session; it starts the lead-out right after a
-// session's last track): blocks the source leaves out before what follows, or two that do not
-// read where a run-out can be (CopyRunOutCanFollow), or two that hold nothing before a data
-// track's two seconds of gap or, audio, before a pre-gap of silence (a recorder's pause), one
-// of which may not read. Unread blocks elsewhere, and one beside sound, are the track's own,
-// copied and counted as any other.
+// The run-out a track written at once ends in: blocks the source leaves out before what
+// follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or two that
+// hold nothing before a data track's two seconds of gap or, audio, before a pre-gap of silence
+// (a recorder's pause), one of which may not read. Unread blocks elsewhere, and one beside
+// sound, are the track's own, copied and counted as any other.
 void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
-    if (track.runOut != 0 || i + 1 == session.tracks.size() ||
+    if (track.runOut != 0 || end == kSessionEndUnknown ||
         end <= uint64_t{track.startLBA} + kRunOutBlocks)
         return;
-    const bool pause = session.tracks[i + 1].preGap != 0;
+    const bool next = i + 1 < session.tracks.size();
+    const bool pause = next && session.tracks[i + 1].preGap != 0;
     const auto first = static_cast<uint32_t>(end - kRunOutBlocks);
     if (track.isData) {
         const SourceBlocks blocks = probe(session, i, first, kRunOutBlocks);
-        if (blocks != SourceBlocks::Sound && CopyRunOutCanFollow(session, i)) {
+        if (blocks == SourceBlocks::Unreadable || (next && blocks == SourceBlocks::Silent)) {
             track.runOut = kRunOutBlocks;
             track.runOutUnread = blocks == SourceBlocks::Unreadable ? kRunOutBlocks : 0;
         }
