@@ -404,6 +404,12 @@ void TrackAtOnceSource(const EmulatedDrives& drives) {
     ASSERT_EQ(run.exitCode, 0) << Output(run);
 }
 
+// The CD Extra wodim writes track at once (CdExtra), its track 3 ending at 1428, the first
+// session's lead-out at 1429.
+void CdExtraSource(const EmulatedDrives& drives) {
+    CdExtra(drives);
+}
+
 // The catalogue line and each track's ISRC, START and INDEX lines of a cdrdao table of
 // contents, per track (0 the disc's own).
 std::vector<std::vector<std::string>> PointsOfToc(const std::string& toc) {
@@ -542,8 +548,11 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
         EXPECT_NE(run.output.find(line), std::string::npos) << Output(run);
         bool codes = false;
         const std::string copyToc = CopyReadToc(drives, to);
-        if (GetParam().trackAtOnce && GetParam().tocKept)
+        if (GetParam().trackAtOnce && GetParam().tocKept) {
             EXPECT_EQ(copyToc, sourceToc);
+            // Every session's tracks, a later session's included.
+            EXPECT_EQ(TrackStarts(drives, to), TrackStarts(drives, 0));
+        }
         for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, &codes)) {
             const std::string named =
                 " index " + std::to_string(index) + " track " + std::to_string(track);
@@ -659,6 +668,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {1428},
                  {},
                  "unreadable audio blocks 1 first 1428 track 3",
+                 false,
+                 true},
+        // The first session's last two blocks of sound: taken as run-out track at once, the
+        // data session would begin two blocks early; the copy is written at once instead.
+        IndexRow{"cd_extra_session_end_track_at_once",
+                 CdExtraSource,
+                 {1427, 1428},
+                 {},
+                 "unreadable run-out track 3 blocks 2",
                  false,
                  true},
         // 40 blocks over track 1's end, its run-out and the start of track 2's pre-gap: track
