@@ -287,8 +287,8 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDir
 // Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound and
 // one whose FILE line names a data file of another name than the sheet's, copied to two
 // recorders: at once each recorder's disc is the sheet's; track at once (a recorder that takes
-// WRITE CONTINUE ticked) the pre-gaps of sound are refused before writing with their code,
-// and the other sheet's sound is all copied.
+// WRITE CONTINUE ticked, which writes no session at once) the pre-gaps of sound and the other
+// sheet's gapless tracks, which would move, are refused before writing with their code.
 TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) {
     const struct {
         const char* name;
@@ -299,7 +299,7 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
         {"pre-gaps at once", "tones.bin", true, false, nullptr},
         {"pre-gaps track at once", "tones.bin", true, true, "-1140"},
         {"other name at once", "Other Name.raw", false, false, nullptr},
-        {"other name track at once", "Other Name.raw", false, true, nullptr},
+        {"other name track at once", "Other Name.raw", false, true, "-1140"},
     };
     Recorders recorders;
     ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));

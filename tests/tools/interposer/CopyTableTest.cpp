@@ -670,6 +670,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "unreadable audio blocks 1 first 1428 track 3",
                  false,
                  true},
+        // A CD Extra's run-out blocks that do not read: still a disc written track at once.
+        IndexRow{"cd_extra_run_out_first_track_at_once",
+                 CdExtraSource,
+                 {300},
+                 {},
+                 "unreadable audio blocks 1 first 300 track 1",
+                 false,
+                 true,
+                 "unreadable run-out block 300 track 1"},
+        IndexRow{"cd_extra_run_out_both_track_at_once",
+                 CdExtraSource,
+                 {300, 301},
+                 {},
+                 "unreadable run-out track 1 blocks 2",
+                 false,
+                 true},
         // The first session's last two blocks of sound: taken as run-out track at once, the
         // data session would begin two blocks early; the copy is written at once instead.
         IndexRow{"cd_extra_session_end_track_at_once",
