@@ -225,10 +225,11 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRou
 }
 
 
-// The program's own image of an audio project, written at once, gapless and with pauses, copied
-// to two recorders at once and, with a recorder that takes WRITE CONTINUE, track at once (an
-// image source offers no copy to the hard disk first): every copy is the project burnt
-// directly the same way, block for block and index for index.
+// The program's own image of an audio project, written at once, gapless and with pauses (the
+// sound running up to each), copied to two recorders at once (an image source offers no copy to
+// the hard disk first): every copy is the project burnt directly at once, block for block and
+// index for index. Recorders that take WRITE CONTINUE write only track at once, which would
+// move every later track: that copy is refused before writing with its code.
 TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectlyOnEach) {
     const struct {
         const char* name;
@@ -250,10 +251,21 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntD
         ASSERT_EQ(multiple->fileImageType, 1u);
         const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
         TickAlone(recorders, job);
+        if (c.trackAtOnce) {
+            const size_t before = alerts.shown().size();
+            Burn();
+            Until([&] { return alerts.shown().size() > before; }, "refusal");
+            EXPECT_EQ(alerts.shown().back().title, "-1140");
+            Until([&] { return !multiple->isBusy(); }, "window idle");
+            for (deviceRef r : job)
+                EXPECT_EQ(RecorderOf(r).CurrentMedium()->status,
+                          platform::emulator::DiscStatus::Blank);
+            continue;
+        }
         CopyWithoutErrors(job, false);
         for (deviceRef r : job)
-            EXPECT_EQ(LoggedBurnType(r), c.trackAtOnce ? "TAO" : "SAO/DAO");
-        const fs::path direct = BurntDirectly(project, !c.trackAtOnce, "direct " + row);
+            EXPECT_EQ(LoggedBurnType(r), "SAO/DAO");
+        const fs::path direct = BurntDirectly(project, true, "direct " + row);
         for (deviceRef r : job)
             copywindowtest::ExpectSameDisc(Export(r, "project copy " + std::to_string(++copies)),
                                            direct);
