@@ -315,16 +315,19 @@ class DrivePlanner {
         }
     }
 
-    // Audio blocks are read as sound or silence; a data track's only as readable or not (the
-    // run-out of a data track written at once does not read).
+    // Audio blocks are read as sound or silence; a data track's as holding data, only zeros
+    // or not readable (the run-out of a data track written at once does not read, or reads
+    // as zeros).
     SourceProbe ProbeOfDrive() {
         return [this](const mySession& session, size_t i, uint32_t lba, uint32_t count) {
             const myTrack& track = session.tracks[i];
             if (!track.isData)
                 return DriveAudioBlocks(source_, lba, count);
             auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
-            return producer->ReadsBlocks(lba, count) ? SourceBlocks::Sound
-                                                     : SourceBlocks::Unreadable;
+            bool blank = false;
+            if (!producer->ReadsBlocks(lba, count, &blank))
+                return SourceBlocks::Unreadable;
+            return blank ? SourceBlocks::Silent : SourceBlocks::Sound;
         };
     }
 

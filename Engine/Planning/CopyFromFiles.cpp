@@ -12,6 +12,7 @@
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
+#include "Engine/Queries/DiscQueries.h"
 
 using namespace engine_error;
 using namespace copyplan;
@@ -80,11 +81,9 @@ int16_t prepareSessionTAODequeByImageFile(myBP_Pack* pack) {
     }
 }
 
-int16_t PlanDiscCopy(myBP_Pack* pack) {
-    if (pack == nullptr)
-        return kBadArgument;
-    if (WritesContinue(*pack))
-        pack->bSAO = false;
+namespace {
+
+int16_t PlanSource(myBP_Pack* pack) {
     int16_t rc = kNone;
     if (pack->srcDeviceRef == kImageFileDeviceRef)
         rc = prepareSessionTAODequeByImageFile(pack);
@@ -97,4 +96,36 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
     if (rc == kNone)
         ApplyCarriedDiscCodes(*pack);
     return rc == kNone ? RefuseIndexesTrackAtOnce(*pack) : rc;
+}
+
+// Every destination writes a CD session at once.
+bool DestinationsWriteAtOnce(const myBP_Pack& pack) {
+    if (pack.dstCount == 0 || WritesContinue(pack))
+        return false;
+    for (uint16_t i = 0; i < pack.dstCount; ++i) {
+        if (!GDT_DriveWritesCdAtOnce(pack.dstDriveList[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t PlanDiscCopy(myBP_Pack* pack) {
+    if (pack == nullptr)
+        return kBadArgument;
+    if (WritesContinue(*pack))
+        pack->bSAO = false;
+    const bool trackAtOnce = TrackAtOnceToCd(*pack);
+    int16_t rc = PlanSource(pack);
+    // What a copy track at once cannot keep where its source has it (an index point, a
+    // pre-gap's sound) is written at once where every recorder can; elsewhere refused.
+    if (rc != kCopyNeedsSessionAtOnce || !trackAtOnce || !DestinationsWriteAtOnce(*pack))
+        return rc;
+    PlanLog(*pack, "\n The copy is written at once: track at once would not keep its source\n");
+    engine::DiagLine("copy planning: written at once, as track at once would not keep the source");
+    pack->sessions.clear();
+    pack->sourceIndexes.clear();
+    pack->bSAO = true;
+    return PlanSource(pack);
 }

@@ -26,7 +26,9 @@ enum SourceImageKind : uint32_t {
     kSourceBinCue = 7,
 };
 
-// Plans the handle's copy source into its (empty) session list. 0, or the planner's error.
+// Plans the handle's copy source into its (empty) session list. What a copy track at once to a
+// CD cannot keep where its source has it is planned at once when every destination writes so
+// (else refused with -1140). 0, or the planner's error.
 int16_t PlanDiscCopy(myBP_Pack* pack);
 
 // The planner for the handle's source image kind; 0 and nothing planned for an unknown kind.
@@ -53,8 +55,9 @@ int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack);
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i);
 
 // Track-at-once lengths from the planned starts, less each track's run-out; each producer is cut to
-// its length. 0, or -1123 when the starts leave a track no room (they overlap or lie beyond a
-// session's end).
+// its length. 0; -1123 when the starts leave a track no room (they overlap or lie beyond a
+// session's end); -1140, to a CD recorder, when an index point of the source would not lie on
+// its block written so (RefuseMovedPoints).
 int16_t adjustToTAOCDCopy(myBP_Pack* pack);
 
 // What some blocks of a copy source hold.
@@ -66,11 +69,10 @@ using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t 
 
 // Before the track-at-once lengths of a copy to a CD recorder: a track's run-out (blocks the
 // source leaves out before what follows, two that do not read where a run-out can be, or two
-// silent audio blocks before a silent pre-gap, as a recorder writes them) makes room for the
-// recorder's own, so none is added twice; each track's `runOut` is kept when not 0. -1140 when
-// an audio pre-gap holds sound (a recorder writes a pre-gap track at once as silence); -1138
-// when a session followed by another would not end where the source's does (a track of it
-// without run-out), as the later session's file system points at its own blocks.
+// blank blocks before a silent pre-gap or a data track's gap, as a recorder writes them) makes
+// room for the recorder's own, so none is added twice; each track's `runOut` is kept when not
+// 0. -1140 when an audio pre-gap holds sound (a recorder writes a pre-gap track at once as
+// silence).
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
 // Both of the above for a copy read through `probe`; a refusal is named in the plan's log.
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe);

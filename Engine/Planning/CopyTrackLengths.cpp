@@ -4,6 +4,8 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Planning/CopyPlan.h"
+#include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/CopyPoints.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 
@@ -42,23 +44,24 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
 }
 
 // The run-out a track written at once ends in: blocks the source leaves out before what
-// follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or, before a
-// pre-gap of silence (a recorder's pause), two audio blocks that hold no sound, one of which
-// may not read. Unread blocks elsewhere, and one beside sound, are the track's own, copied and
-// counted as any other.
+// follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or two that
+// hold nothing before a data track's two seconds of gap or, audio, before a pre-gap of silence
+// (a recorder's pause), one of which may not read. Unread blocks elsewhere, and one beside
+// sound, are the track's own, copied and counted as any other.
 void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
     if (track.runOut != 0 || end == kSessionEndUnknown ||
         end <= uint64_t{track.startLBA} + kRunOutBlocks)
         return;
-    const bool pause = i + 1 < session.tracks.size() && session.tracks[i + 1].preGap != 0;
+    const bool next = i + 1 < session.tracks.size();
+    const bool pause = next && session.tracks[i + 1].preGap != 0;
     const auto first = static_cast<uint32_t>(end - kRunOutBlocks);
     if (track.isData) {
-        if (probe(session, i, first, kRunOutBlocks) == SourceBlocks::Unreadable &&
-            CopyRunOutCanFollow(session, i)) {
+        const SourceBlocks blocks = probe(session, i, first, kRunOutBlocks);
+        if (blocks == SourceBlocks::Unreadable || (next && blocks == SourceBlocks::Silent)) {
             track.runOut = kRunOutBlocks;
-            track.runOutUnread = kRunOutBlocks;
+            track.runOutUnread = blocks == SourceBlocks::Unreadable ? kRunOutBlocks : 0;
         }
         return;
     }
@@ -80,21 +83,6 @@ void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
         track.runOutUnreadAt = blocks[0] == SourceBlocks::Unreadable ? first : first + 1;
 }
 
-// A later session's file system points at its own blocks: the sessions before it must end
-// where the source's do, so each track of theirs needs run-out for the recorder's own.
-bool EndsAsTheSource(const mySession& session) {
-    for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
-        if (session.tracks[i].runOut != kRunOutBlocks) {
-            engine::DiagLine(
-                "copy planning: track %u of session %u was written without run-out; a copy "
-                "track at once would move the session after it: copy the disc at once",
-                session.tracks[i].number, session.number);
-            return false;
-        }
-    }
-    return true;
-}
-
 // The blocks before track `i`'s start its pre-gap can take: up to the block after the start of
 // the track before it, or the lead-in's two seconds before a session's first track.
 uint64_t PreGapRoom(const mySession& session, size_t i) {
@@ -112,15 +100,12 @@ const myTrack* FirstTrack(const SessionList& sessions) {
 }  // namespace
 
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
-    for (size_t s = 0; s < sessions.size(); ++s) {
-        mySession& session = sessions[s];
+    for (mySession& session : sessions) {
         for (size_t i = 0; i < session.tracks.size(); ++i) {
             if (i + 1 < session.tracks.size() && PreGapHoldsSound(session, i, probe))
                 return engine_error::kCopyNeedsSessionAtOnce;
             SetRunOut(session, i, probe);
         }
-        if (s + 1 < sessions.size() && !EndsAsTheSource(session))
-            return engine_error::kCopyWouldMoveSession;
     }
     return engine_error::kNone;
 }
@@ -137,11 +122,8 @@ int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
         return engine_error::kCopyNeedsSessionAtOnce;
     }
     if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe)) {
-        PlanLog(*pack, rc == engine_error::kCopyNeedsSessionAtOnce
-                           ? "\r Copy refused: a pre-gap that holds sound cannot be copied track "
-                             "at once"
-                           : "\r Copy refused: a session written at once cannot be copied track "
-                             "at once without moving the session after it");
+        PlanLog(*pack,
+                "\r Copy refused: a pre-gap that holds sound cannot be copied track at once");
         return rc;
     }
     return adjustToTAOCDCopy(pack);
@@ -184,6 +166,7 @@ uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {
 int16_t adjustToTAOCDCopy(myBP_Pack* pack) {
     if (pack == nullptr)
         return engine_error::kNone;
+    const std::vector<CopyPoint> source = SourcePoints(pack->sessions);
     uint32_t carry = 0;  // the gap a data track leaves before the next track
     for (mySession& session : pack->sessions) {
         uint64_t blocks = 0;
@@ -206,7 +189,9 @@ int16_t adjustToTAOCDCopy(myBP_Pack* pack) {
         }
         session.blocks = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
     }
-    return engine_error::kNone;
+    // A recorder adds its own run-out and gaps: each point must still be the source's.
+    return copyplan::TrackAtOnceToCd(*pack) ? RefuseMovedPoints(*pack, source)
+                                            : engine_error::kNone;
 }
 
 int16_t adjustToSAOCDCopy(myBP_Pack* pack) {

@@ -77,6 +77,9 @@ bool GDT_IsPureReader(deviceRef ref);
 // Whether a drive writes any medium: false for a pure reader and for one that takes commands
 // but tells no write feature (GET CONFIGURATION); true for one that tells no features at all.
 bool GDT_DriveWrites(deviceRef ref);
+// Whether a recorder writes a CD session at once (its CD mastering feature is current, with
+// session at once): false for a pure reader; true for one that tells no features at all.
+bool GDT_DriveWritesCdAtOnce(deviceRef ref);
 // Whether a GET CONFIGURATION answer of `length` bytes tells a write feature.
 bool GDT_FeaturesTellWriting(const uint8_t* answer, size_t length);
 

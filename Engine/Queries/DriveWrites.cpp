@@ -1,6 +1,7 @@
 // Whether a drive that takes commands writes any medium: a reader takes them too (a copy reads
 // its source's codes and index points through them) but can be no copy's destination.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Base/ByteOrder.h"
@@ -58,18 +59,42 @@ bool GDT_FeaturesTellWriting(const uint8_t* answer, size_t length) {
     return false;
 }
 
+namespace {
+
+// The drive's features, listed from `first` (all of them from 0); false when it tells none.
+bool ReadFeatures(deviceRef ref, uint16_t first, uint8_t (&answer)[kAnswerBytes]) {
+    std::memset(answer, 0, sizeof answer);
+    const int16_t code = engine::queries::InterfaceFirst(
+        DC_MacX_GetConfiguration(ref, 0, first, answer, sizeof answer, nullptr), [&] {
+            std::memset(answer, 0, sizeof answer);
+            return MMC_GetConfiguration(ref, 0, first, answer, sizeof answer, nullptr);
+        });
+    return code == 0 && size_t{byteorder::LoadBE32(answer)} + 4 > kHeaderBytes;
+}
+
+}  // namespace
+
 bool GDT_DriveWrites(deviceRef ref) {
     if (ref == kNoDeviceRef || ref == kImageFileDeviceRef || DC_MacX_IsPureReader(ref))
         return false;
-    uint8_t answer[kAnswerBytes] = {};
-    const int16_t code = engine::queries::InterfaceFirst(
-        DC_MacX_GetConfiguration(ref, 0, 0, answer, sizeof answer, nullptr), [&] {
-            std::memset(answer, 0, sizeof answer);
-            return MMC_GetConfiguration(ref, 0, 0, answer, sizeof answer, nullptr);
-        });
+    uint8_t answer[kAnswerBytes];
     // A drive that tells no features (older than them) is taken at its word that it takes
     // commands: as a recorder, as it always was.
-    if (code != 0 || size_t{byteorder::LoadBE32(answer)} + 4 <= kHeaderBytes)
+    if (!ReadFeatures(ref, 0, answer))
         return true;
     return GDT_FeaturesTellWriting(answer, sizeof answer);
+}
+
+bool GDT_DriveWritesCdAtOnce(deviceRef ref) {
+    constexpr uint16_t kCdMastering = 0x002E;
+    constexpr uint8_t kSessionAtOnceBit = 0x20;
+    if (ref == kNoDeviceRef || ref == kImageFileDeviceRef || DC_MacX_IsPureReader(ref))
+        return false;
+    uint8_t answer[kAnswerBytes];
+    if (!ReadFeatures(ref, kCdMastering, answer))
+        return true;  // older than features: as every recorder of its day, it writes at once
+    const size_t told = std::min<size_t>(size_t{byteorder::LoadBE32(answer)} + 4, sizeof answer);
+    const size_t at = kHeaderBytes;
+    return at + kFeatureHeaderBytes < told && byteorder::LoadBE16(answer + at) == kCdMastering &&
+           (answer[at + 2] & 0x01) != 0 && (answer[at + kFeatureHeaderBytes] & kSessionAtOnceBit);
 }

@@ -275,19 +275,6 @@ def copy_once(run, window, recorder, through_hard_disk, session_at_once, source=
         decline_temporary_image(run)
 
 
-def refused_copy(run, window, recorder, source, reason):
-    """A copy track at once from `source` that the program refuses before writing: its alert
-    gives `reason`, and OK closes it."""
-    start_copy(run, window, recorder, False, False, source)
-    run.press(run.wait_for_control("push button", run.text("Burn Disc")))
-    alert = lambda: next((label for label in run.find_all("label")
-                          if reason in text_of(label)), None)
-    run.wait_for(alert, "the refusal naming its reason")
-    print("screenshot: %s" % run.screenshot("copy-pre-gaps-refused"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: alert() is None, "the refusal closed")
-
-
 def keep_temporary_image(run, path):
     """Save in the panel that offers to keep the temporary image: it is moved to `path` under
     a progress sheet, after which the window is free again."""
@@ -457,21 +444,17 @@ def extracted_files(options, folder, name, state):
 
 
 # (source, route, session at once) of each copy of the pre-gap disc and the CD Extra. The
-# pre-gap disc copied track at once is refused first (its pre-gaps would go silent), then
-# copied at once to the same recorder.
-PRE_GAP_COPIES = (("PREGAP", "hard disk first", True), ("PREGAP", "direct", True),
+# pre-gap disc asked track at once is written at once (track at once its pre-gaps would go
+# silent).
+PRE_GAP_COPIES = (("PREGAP", "hard disk first", True), ("PREGAP", "direct", False),
                   ("EXTRA", "direct", False), ("EXTRA", "hard disk first", True))
-REFUSED_TRACK_AT_ONCE = 2
 
 
 def copy_pre_gaps_and_cd_extra(options):
     """A disc whose pre-gaps hold sound and a CD Extra written track at once, copied in one
-    copy window: at once, each is the source again (cdrdao's table of contents with its START
-    lines, every block); track at once the pre-gap disc is refused before writing with its
-    reason, and the CD Extra keeps every block, its data session where the source has it, its
-    files read by xorriso."""
-    reason = quillmar_e2e.strings_table(os.path.join(
-        options["--resources"], "Strings", "en", "EngineErrorMsgs.strings"))["-1140"]
+    copy window: each is the source again (cdrdao's table of contents with its START lines,
+    every block), the pre-gap disc asked track at once written at once, the CD Extra's data
+    session where the source has it, its files read by xorriso."""
     os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
     folder = fresh_folder(options, "copy-pre-gaps-discs")
     extra, files = cd_extra_disc(options, folder)
@@ -490,8 +473,6 @@ def copy_pre_gaps_and_cd_extra(options):
             run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
                                        if text_of(label).startswith(run.text(kinds[source]))),
                                       None), "the %s source shown" % source)
-            if recorder == REFUSED_TRACK_AT_ONCE:
-                refused_copy(run, window, recorder, "SOURCE " + source, reason)
             copy_once(run, window, recorder, route != "direct", sao, "SOURCE " + source)
         run.end_by_quit()
     for recorder, (source, route, sao) in enumerate(PRE_GAP_COPIES, 1):
@@ -499,12 +480,11 @@ def copy_pre_gaps_and_cd_extra(options):
         state, source_state = targets[recorder - 1], sources[source]
         source_folder = os.path.join(folder, source)
         os.makedirs(source_folder, exist_ok=True)
-        if sao or source == "EXTRA":
-            if read_toc(options, folder, name, state) != read_toc(options, folder, source,
-                                                                  source_state):
-                raise StepFailed("the %s's table of contents is not the source's" % name)
-            if not same_blocks(options, source_folder, name, state, source_state):
-                raise StepFailed("the %s's blocks differ from the source's" % name)
+        if read_toc(options, folder, name, state) != read_toc(options, folder, source,
+                                                              source_state):
+            raise StepFailed("the %s's table of contents is not the source's" % name)
+        if not same_blocks(options, source_folder, name, state, source_state):
+            raise StepFailed("the %s's blocks differ from the source's" % name)
         if sound_blocks(options, source_folder, name, state) != sound_blocks(
                 options, source_folder, "source", source_state):
             raise StepFailed("the %s lost sound blocks" % name)
@@ -514,8 +494,7 @@ def copy_pre_gaps_and_cd_extra(options):
                 raise StepFailed("the %s's sessions lie elsewhere" % name)
             if extracted_files(options, folder, name, state) != files:
                 raise StepFailed("the %s's data session does not give its files" % name)
-        print("%s: the source's blocks%s" % (name, " and places" if sao or source == "EXTRA"
-                                             else ""))
+        print("%s: the source's blocks and places" % name)
 
 
 def copy_own_image_document(options):

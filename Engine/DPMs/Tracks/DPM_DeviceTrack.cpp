@@ -148,13 +148,15 @@ int16_t DPM_DeviceTrack::readData(uint32_t lba, uint8_t* buffer, uint32_t count)
     return result;
 }
 
-bool DPM_DeviceTrack::ReadsBlocks(uint32_t lba, uint32_t count) {
+bool DPM_DeviceTrack::ReadsBlocks(uint32_t lba, uint32_t count, bool* blank) {
     if (readSize_ == 0 || count == 0)
         return false;
     std::vector<uint8_t> blocks(size_t{count} * readSize_);
     const MMC_SenseData kept = sense_;  // a probe is no failure of the track
     const bool read = readData(lba, blocks.data(), count) == engine_error::kNone;
     sense_ = kept;
+    if (blank != nullptr)
+        *blank = read && std::all_of(blocks.begin(), blocks.end(), [](uint8_t b) { return b == 0; });
     return read;
 }
 

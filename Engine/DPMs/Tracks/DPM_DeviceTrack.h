@@ -31,8 +31,9 @@ class DPM_DeviceTrack : public DPM_Base {
                                uint32_t* startLBA, uint16_t* blockSize);
 
     // Whether the drive reads `count` blocks from `lba` as this track's sectors: the run-out
-    // blocks a track written at once ends in do not read.
-    bool ReadsBlocks(uint32_t lba, uint32_t count);
+    // blocks a track written at once ends in do not read. *blank (may be null) tells whether
+    // what read holds only zeros, as a recorder's run-out may read.
+    bool ReadsBlocks(uint32_t lba, uint32_t count, bool* blank = nullptr);
 
     // Where the run-out the track can end in stops: the next track's pre-gap or the session's
     // end, which a track written at once is followed by. Without one (std::nullopt) its blocks

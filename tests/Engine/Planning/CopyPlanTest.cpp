@@ -186,7 +186,8 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
 // and says so. Where no pre-gap is at stake (one session, a session begun at once) or the
 // destination has no session at once (a DVD, an image file), the write mode stays as asked.
 TEST_F(CopyPlanTest, ImagesOfDiscsBegunTrackAtOnceAreCopiedSo) {
-    const std::vector<ImageTrack> audio = {{0, 2352, 300, 0, 150}, {0, 2352, 375, 452, 150}};
+    // Track 2 runs up to the first session's lead-out, 11,400 blocks before the second.
+    const std::vector<ImageTrack> audio = {{0, 2352, 300, 0, 150}, {0, 2352, 977, 452, 150}};
     const std::vector<ImageTrack> data = {{1, 2048, 300, 12829, 0}};
     const auto dvd = [this] { return DvdDrive(MakeBlankMedium(BlankKind::DvdMinusR)); };
     const auto cd = [this] { return CdDrive(MakeBlankMedium(BlankKind::CdR)); };
@@ -521,7 +522,8 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
         std::vector<uint32_t> lengths;
     } cases[] = {
         {"audio session written track at once", {0, 150, 150}, kNone, {300, 375, 450, 353}},
-        {"audio session written at once", {0, 0, 0}, kCopyWouldMoveSession, {}},
+        // No run-out before the next track: track at once would move it, so it is at once.
+        {"audio session written at once", {0, 0, 0}, kNone, {}},
     };
     for (const auto& c : cases) {
         auto medium = SourceCd(
@@ -545,6 +547,9 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
         ASSERT_EQ(sessions.size(), 2u) << c.name;
         EXPECT_EQ(sessions[0].endLBA, 1429u) << c.name;
         EXPECT_EQ(sessions[1].startLBA, 12829u) << c.name;
+        EXPECT_EQ(burn.Pack().bSAO, c.lengths.empty()) << c.name;
+        if (c.lengths.empty())
+            continue;
         std::vector<uint32_t> lengths, preGaps;
         for (const mySession& s : sessions)
             for (const myTrack& t : s.tracks) {
@@ -577,7 +582,7 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          {{0, 11000, false}, {11000, 5000, true}},
          16000,
          {},
-         {10850, 5000},
+         {10848, 5000},  // the blank blocks before the gap make room for the run-out
          {0, 150}},
         {"data then audio, track at once",
          {{0, 11000, false}, {11000, 5000, true}},
@@ -716,10 +721,10 @@ class CopyRouteTest : public CopyPlanTest {
     }
 };
 
-// Audio whose track 2 has 75 blocks of INDEX 00 pre-gap, holding sound or silence: a recorder
-// writes a pre-gap track at once as silence, so a copy track at once of sound there is refused
-// with its reason on both routes; at once and to an image file every pre-gap stays where the
-// source has it, and a silent one stays track at once too.
+// Audio whose track 2 has 75 blocks of INDEX 00 pre-gap, holding sound or silence, after
+// track 1's sound: a recorder writes a pre-gap track at once as silence and adds run-out before
+// it, so a copy asked track at once is written at once on both routes; at once and to an image
+// file every pre-gap stays where the source has it.
 TEST_F(CopyRouteTest, PreGapsHoldingSoundAreKeptOrTheCopyTrackAtOnceIsRefused) {
     for (const bool sound : {true, false}) {
         // 15 seconds of audio; track 2's index 0 at 5 seconds, its index 1 at 6.
@@ -740,11 +745,10 @@ TEST_F(CopyRouteTest, PreGapsHoldingSoundAreKeptOrTheCopyTrackAtOnceIsRefused) {
         for (const CopyRoute& route : kCopyRoutes) {
             SCOPED_TRACE(std::string(route.name) + (sound ? ", sound" : ", silence"));
             Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-            const bool refused = sound && route.to == CopyRoute::Tao;
-            ASSERT_EQ(PlanOnRoute(burn, route, source, Path("source.qrz")),
-                      refused ? kCopyNeedsSessionAtOnce : kNone);
-            if (refused)
-                continue;
+            ASSERT_EQ(PlanOnRoute(burn, route, source, Path("source.qrz")), kNone);
+            // Track 1's sound runs up to the pre-gap: no run-out makes room for the recorder's.
+            if (route.to != CopyRoute::ToImage)
+                EXPECT_TRUE(burn.Pack().bSAO);
             EXPECT_EQ(burn.Track(0, 1).startLBA, 450u);
             EXPECT_EQ(burn.Track(0, 1).preGap, 75u);
         }
@@ -781,9 +785,8 @@ TEST_F(CopyRouteTest, APreGapThatCannotFitIsRefusedOnEveryRoute) {
                 continue;
             SCOPED_TRACE(std::string(c.name) + ", " + route.name);
             Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-            // The image's blocks are sound: a pre-gap that fits holds it.
-            const int16_t rc =
-                c.rc == kNone && route.to == CopyRoute::Tao ? kCopyNeedsSessionAtOnce : c.rc;
+            // The image's blocks are sound: a pre-gap that fits holds it, and is written at once.
+            const int16_t rc = c.rc;
             ASSERT_EQ(PlanOnRoute(burn, route, source, Path("gap.qrz")), rc);
             if (rc == kNone)
                 EXPECT_EQ(burn.Track(0, 1).preGap, c.preGap);
@@ -1066,7 +1069,12 @@ TEST_F(CopyPlanTest, PlainReaderKeepsTheSessionsOfItsToc) {
     for (const bool sao : {false, true}) {
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
         FromDrive(burn, source, CdDrive(MakeBlankMedium(BlankKind::CdR)), sao);
-        ASSERT_EQ(prepareSessionTAODequeByBSD(source, &burn.Pack()), kNone) << sao;
+        // Its last track taken to end in run-out, the copy's first session would end two blocks
+        // early track at once, and the second begin so.
+        const int16_t rc = prepareSessionTAODequeByBSD(source, &burn.Pack());
+        ASSERT_EQ(rc, sao ? kNone : kCopyNeedsSessionAtOnce) << sao;
+        if (!sao)
+            continue;
         EXPECT_EQ(Describe(burn.Pack()),
                   "session 1 format 20 start 0 end 1000 blocks 998\n"
                   "  track 1 mode 8 size 2048 start 0 length 998 pregap 0 data 1\n"
@@ -1127,8 +1135,8 @@ TEST_F(CopyPlanTest, BinCueDataComesFromTheBinTheSheetNames) {
         FromImage(burn, Path(cue), kSourceBinCue, CdDrive(MakeBlankMedium(BlankKind::CdR)));
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << cue;
         EXPECT_EQ(Describe(burn.Pack()),
-                  "session 1 format 00 start 0 end 800 blocks 650\n"
-                  "  track 1 mode 8 size 2048 start 0 length 300 pregap 0 data 1\n"
+                  "session 1 format 00 start 0 end 800 blocks 648\n"
+                  "  track 1 mode 8 size 2048 start 0 length 298 pregap 0 data 1\n"
                   "  track 2 mode 0 size 2352 start 450 length 350 pregap 150 data 0\n")
             << cue;
         std::vector<uint8_t> block(2352);
@@ -1330,7 +1338,7 @@ TEST_F(CopyPlanTest, IndexPointsAreKeptAtOnceAndRefusedTrackAtOnce) {
     } cases[] = {
         {false, kCd, true, kNone},          {true, kCd, true, kNone},
         {false, kImage, false, kNone},      {true, kImage, false, kNone},
-        {false, kCd, false, kCopyNeedsSessionAtOnce}, {true, kCd, false, kCopyNeedsSessionAtOnce},
+        {false, kCd, false, kNone},         {true, kCd, false, kNone},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.fromImage ? "image" : "drive") +
@@ -1360,6 +1368,62 @@ TEST_F(CopyPlanTest, IndexPointsAreKeptAtOnceAndRefusedTrackAtOnce) {
             ASSERT_EQ(convertToSAO(&burn.Pack()), kNone) << name;
             EXPECT_EQ(CuePositions(burn.Session()), "1.0@0 1.1@150 2.1@1150 2.2@1310 AA@2150")
                 << name;
+        }
+    }
+}
+
+// Track at once a recorder puts each track behind the run-out and gap it adds itself: a copy
+// whose points would not all lie on the source's blocks so is written at once by recorders
+// that can, and refused before writing, each point named, by one that cannot (a recorder
+// taking WRITE CONTINUE writes only track at once), whatever the source.
+TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepEveryPointOrAreWrittenAtOnceOrRefused) {
+    RecorderModel trackAtOnceOnly = CdRecorderModel();
+    trackAtOnceOnly.vendor = "SONY";
+    trackAtOnceOnly.product = "CD-RW  CRX140E";
+    const struct {
+        const char* name;
+        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks;  // start, length, audio
+        uint32_t leadOut;
+        std::vector<uint32_t> preGaps;
+        std::vector<uint32_t> track2Indexes;
+        const char* named;  // a point named
+    } cases[] = {
+        // No run-out or pause before the next track to make room for the recorder's.
+        {"gapless audio", {{0, 450, true}, {450, 375, true}}, 825, {0, 0}, {},
+         "index 01 of track 2 at 450 would lie at 452"},
+        {"an index 02", {{0, 1000, true}, {1000, 1000, true}}, 2000, {0, 0}, {1160},
+         "index 02 of track 2 at 1160 cannot be written track at once"},
+    };
+    for (const auto& c : cases) {
+        auto medium = SourceCd(c.tracks, c.leadOut);
+        for (size_t i = 0; i < c.preGaps.size(); ++i)
+            medium->tracks[i].pregap = c.preGaps[i];
+        medium->tracks[1].indexes = c.track2Indexes;
+        const deviceRef source = CdDrive(medium);
+        for (const bool can : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (can ? ", to a recorder writing at once" : ""));
+            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+            FromDrive(burn, source,
+                      can ? CdDrive(MakeBlankMedium(BlankKind::CdR))
+                          : AddDrive(trackAtOnceOnly, MakeBlankMedium(BlankKind::CdR)),
+                      false);
+            std::string said;
+            int16_t rc = 0;
+            {
+                const engine::ScopedDiagCapture capture(&said);
+                rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+            }
+            if (!can) {
+                EXPECT_EQ(rc, kCopyNeedsSessionAtOnce) << said;
+                EXPECT_NE(said.find(c.named), std::string::npos) << said;
+                EXPECT_TRUE(burn.Pack().sessions.empty());
+                continue;
+            }
+            ASSERT_EQ(rc, kNone) << said;
+            EXPECT_TRUE(burn.Pack().bSAO);
+            ASSERT_EQ(convertToSAO(&burn.Pack()), kNone);
+            for (size_t i = 0; i < c.tracks.size(); ++i)
+                EXPECT_EQ(burn.Track(0, i).startLBA, std::get<0>(c.tracks[i]));
         }
     }
 }

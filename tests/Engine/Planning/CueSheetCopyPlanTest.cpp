@@ -75,8 +75,9 @@ std::vector<Case> Cases() {
         Sound(450, 'a') + std::string(150 * kRaw, '\0') + Sound(600, 'b') + Sound(450, 'c');
     const std::string ok;
     return {
+        // What track at once cannot keep is written at once by a recorder that can.
         {{"pre_gap_with_sound", ThreeTracks(soundGap, ""), kThreeTracksBin},
-         {kCopyNeedsSessionAtOnce, "", "line 5:", ""},
+         {kNone, "", ok, ""},
          {kNone, "1.0@0 1.1@150 2.0@600 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin}},
         {{"silent_pre_gap", ThreeTracks(soundGap, ""), silentBin},
          {kNone, "", ok, ""},
@@ -89,7 +90,7 @@ std::vector<Case> Cases() {
          {kNone, "", ok, ""},
          {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin}},
         {{"index_02", ThreeTracks("", "") + "    INDEX 02 00:18:00\n", kThreeTracksBin},
-         {kCopyNeedsSessionAtOnce, "", "line 8:", ""},
+         {kNone, "", ok, ""},
          {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 3.2@1500 170.1@1800", ok, kThreeTracksBin}},
         {{"silence_of_pregap_and_postgap",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:00:30\n"

@@ -254,6 +254,20 @@ TEST_F(DriveControlTest, ADriveWritesWhenItsFeaturesTellWriting) {
     EXPECT_FALSE(GDT_DriveWrites(kImageFileDeviceRef));
 }
 
+// A recorder writes a CD session at once when its CD mastering feature is current with
+// session at once: with a CD-R in it, not with a DVD; a reader never.
+TEST_F(DriveControlTest, ARecorderWritesACdAtOnceWhenItsMasteringFeatureIsCurrent) {
+    RecorderModel reader = DvdReaderModel();
+    reader.product = "READER";
+    EXPECT_TRUE(GDT_DriveWritesCdAtOnce(
+        AddDrive(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR))));
+    EXPECT_FALSE(GDT_DriveWritesCdAtOnce(
+        AddDrive(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR))));
+    EXPECT_FALSE(GDT_DriveWritesCdAtOnce(AddDrive(reader, Pressed(std::string(2048 * 16, '\0'), true))));
+    EXPECT_FALSE(GDT_DriveWritesCdAtOnce(kNoDeviceRef));
+    EXPECT_FALSE(GDT_DriveWritesCdAtOnce(kImageFileDeviceRef));
+}
+
 TEST(FeatureListTest, OnlyAWriteFeatureOrAWriteBitTellsWriting) {
     // The 8-byte header, then features of 4 bytes of header and `data` bytes.
     const auto list = [](std::initializer_list<std::pair<uint16_t, std::vector<uint8_t>>> fs) {

@@ -487,11 +487,11 @@ TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
     }
 }
 
-// An audio CD whose track 2 has a second of INDEX 00 pre-gap holding sound: a copy track at
-// once, which would write that pre-gap as silence and move the track, is refused before
-// writing with its reason, directly and through the hard disk; the user then copies at once
-// (through the image already read) and the pre-gap stays.
-TEST_F(CopyRunTest, PreGapsHoldingSoundAreCopiedAtOnceOrRefusedTrackAtOnce) {
+// An audio CD whose track 2 has a second of INDEX 00 pre-gap holding sound, copied with
+// "Session at once" unticked directly and through the hard disk: track at once that pre-gap
+// would be written as silence and the track moved, so the copy is written at once and the
+// pre-gap stays.
+TEST_F(CopyRunTest, PreGapsHoldingSoundAreCopiedAtOnceWhateverTheSwitch) {
     MixedModeCue(MakeIso("gaps"));
     const fs::path cue = dir.WriteFile("mixed/gaps.cue",
                                        "FILE \"one.wav\" WAVE\n"
@@ -506,19 +506,22 @@ TEST_F(CopyRunTest, PreGapsHoldingSoundAreCopiedAtOnceOrRefusedTrackAtOnce) {
     ASSERT_TRUE(gaps) << error;
     const Drives drives = NewWindowOverTwoDrives(gaps, MakeBlankMedium(BlankKind::CdR));
     for (const bool throughDisk : {false, true}) {
-        SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
+        const std::string name = throughDisk ? "hard disk first" : "direct";
+        SCOPED_TRACE(name);
         SetThroughDisk(throughDisk);
-        const size_t before = alerts.shown().size();
         BurnWithOptions(false);
-        ExpectRefusedBeforeWriting(before, "-1140", drives.target);
+        FinishBurn();
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        EXPECT_EQ(LoggedBurnType(drives.target), "SAO/DAO");
+        const std::string copied = Bytes(Export(drives.target, name) / "disc.cue");
+        const size_t second = copied.find("TRACK 02");
+        ASSERT_NE(second, std::string::npos) << copied;
+        EXPECT_NE(copied.find("INDEX 00", second), std::string::npos) << copied;
+        registry->Eject(IdOf(drives.target));
+        ASSERT_TRUE(registry->Insert(IdOf(drives.target), MakeBlankMedium(BlankKind::CdR)));
+        WaitForDiscs();
+        window->deviceStatusDidChange();
     }
-    BurnWithOptions(true);
-    FinishBurn();
-    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
-    const std::string copied = Bytes(Export(drives.target, "at once") / "disc.cue");
-    const size_t second = copied.find("TRACK 02");
-    ASSERT_NE(second, std::string::npos) << copied;
-    EXPECT_NE(copied.find("INDEX 00", second), std::string::npos) << copied;
 }
 
 // A source a few blocks larger than the blank disc, the overburn agreed: the copy runs onto
@@ -590,10 +593,9 @@ TEST_F(CopyRunTest, AUdifImageWithoutItsDecodedDiskIsRefused) {
 }
 
 // An audio CD whose second track has an index point (cdrdao's INDEX 00:02:10), copied directly
-// and through the hard disk: at once the copy holds the point where the source has it; track at
-// once, which no recorder can place it in, the copy is refused with its reason before anything
-// is written.
-TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes) {
+// and through the hard disk: the copy holds the point where the source has it, written at once
+// whatever the switch says (no recorder writing track at once can place it).
+TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceOnBothRoutesWhateverTheSwitch) {
     std::shared_ptr<Medium> audio = AudioCdWithIndexPoint();
     ASSERT_TRUE(audio);
     const uint32_t source = Plug(CdRecorderModel(), audio);
@@ -611,25 +613,19 @@ TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes)
         ChooseSource(source);
         ChooseDestination(targets[i]);
         SetThroughDisk(c.throughDisk);
-        const size_t alertsBefore = alerts.shown().size();
         BurnWithOptions(c.sao);
-        if (c.sao) {
-            FinishBurn();
-            const QString toc = QString::fromStdString(
-                Bytes(Export(targets[i], "copy " + std::to_string(i)) / "disc.toc"));
-            EXPECT_TRUE(toc.contains("INDEX 00:02:10")) << name << "\n" << toc.toStdString();
-            continue;
-        }
-        SCOPED_TRACE(name);
-        ExpectRefusedBeforeWriting(alertsBefore, "-1140", targets[i]);
-        EXPECT_EQ(DriveStatus(targets[i]), gui::kDriveReady);
+        FinishBurn();
+        EXPECT_EQ(LoggedBurnType(targets[i]), "SAO/DAO") << name;
+        const QString toc = QString::fromStdString(
+            Bytes(Export(targets[i], "copy " + std::to_string(i)) / "disc.toc"));
+        EXPECT_TRUE(toc.contains("INDEX 00:02:10")) << name << "\n" << toc.toStdString();
     }
 }
 
 // A CD Extra whose data session is CD-ROM XA, laid out at once (no run-out ends its first
-// session), copied directly and through the hard disk: at once every copy is the source again,
-// its data session's blocks where the source has them, so the ISO made for that place reads;
-// track at once, which would move that session, is refused before writing with its code.
+// session), copied directly and through the hard disk: every copy is the source again, its
+// data session's blocks where the source has them, so the ISO made for that place reads; asked
+// track at once, which would move that session, it is written at once.
 TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
     fs::path iso;
     std::shared_ptr<Medium> extra = CdExtraXa(&iso);
@@ -652,12 +648,7 @@ TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
         EXPECT_EQ(window->src_discInfo->trackCount, 3);
         ChooseDestination(targets[i]);
         SetThroughDisk(c.throughDisk);
-        const size_t alertsBefore = alerts.shown().size();
         BurnWithOptions(c.sao);
-        if (!c.sao) {
-            ExpectRefusedBeforeWriting(alertsBefore, "-1138", targets[i]);
-            continue;
-        }
         FinishBurn();
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
         const fs::path copied = Export(targets[i], "copy " + std::to_string(i));
@@ -671,11 +662,10 @@ TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
 }
 
 // Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound, one
-// whose FILE line names a data file of another name than the sheet's, and one with a catalogue
-// number, ISRCs and a first PREGAP of three seconds: at once the copy is the sheet's disc, its
-// codes and first track's place included; track at once the pre-gaps of sound and the first
-// track's place are refused before writing with their code, and the other sheet's sound is all
-// copied.
+// whose FILE line names a data file of another name than the sheet's (its tracks gapless), and
+// one with a catalogue number, ISRCs and a first PREGAP of three seconds: the copy is the
+// sheet's disc, its codes and first track's place included, written at once whatever the switch
+// says, as track at once the pre-gaps of sound would go silent and the tracks move.
 TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
     const struct {
         const char* name;
@@ -685,11 +675,11 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
         bool coded = false;
     } cases[] = {
         {"pre-gaps at once", "tones.bin", true, true, nullptr},
-        {"pre-gaps track at once", "tones.bin", true, false, "-1140"},
+        {"pre-gaps track at once", "tones.bin", true, false, nullptr},
         {"other name at once", "Other Name.raw", false, true, nullptr},
         {"other name track at once", "Other Name.raw", false, false, nullptr},
         {"codes at once", "tones.bin", false, true, nullptr, true},
-        {"codes track at once", "tones.bin", false, false, "-1140", true},
+        {"codes track at once", "tones.bin", false, false, nullptr, true},
     };
     const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
     Launch();
@@ -717,6 +707,7 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
             continue;
         }
         FinishBurn();
+        EXPECT_EQ(LoggedBurnType(targets[i]), "SAO/DAO");
         const fs::path copied = Export(targets[i], "copy " + std::to_string(i));
         if (c.coded) {
             // The emulator lays the sheet out without its codes and its first PREGAP.
@@ -729,18 +720,19 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
             const auto written = registry->Recorder(IdOf(targets[i]))->CurrentMedium();
             ASSERT_FALSE(written->tracks.empty());
             EXPECT_EQ(written->tracks[0].start, 75u);
-        } else if (c.sao) {
+        } else {
             ExpectSameDisc(copied, original);
         }
         EXPECT_TRUE(SoundBlocks(copied) == SoundBlocks(original)) << "sound blocks differ";
     }
 }
 
-
-// The program's own image of an audio project, written at once, gapless and with pauses, chosen
-// as the source and copied track at once and at once (an image source offers no copy to the
-// hard disk first): each copy is the project burnt directly the same way, block for block and
-// index for index, with no blocks added after a track and no track moved.
+// The program's own image of an audio project, written at once, gapless and with pauses (the
+// sound running up to each), chosen as the source and copied with "Session at once" ticked and
+// unticked (an image source offers no copy to the hard disk first): each copy is the project
+// burnt directly at once, block for block and index for index, with no blocks added after a
+// track and no track moved: track at once no track would end in run-out to make room for the
+// recorder's.
 TEST_F(CopyRunTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectly) {
     const struct {
         const char* name;
@@ -767,9 +759,9 @@ TEST_F(CopyRunTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectly) {
         ASSERT_EQ(window->cdImageReaderPath, QPath(image));
         BurnWithOptions(c.sao);
         FinishBurn();
-        EXPECT_EQ(LoggedBurnType(targets[i]), c.sao ? "SAO/DAO" : "TAO");
+        EXPECT_EQ(LoggedBurnType(targets[i]), "SAO/DAO");
         ExpectSameDisc(Export(targets[i], "copy " + row),
-                       BurntDirectly(project, c.sao, "direct " + row));
+                       BurntDirectly(project, true, "direct " + row));
     }
 }
 

@@ -225,10 +225,11 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRou
 }
 
 
-// The program's own image of an audio project, written at once, gapless and with pauses, copied
-// to two recorders at once and, with a recorder that takes WRITE CONTINUE, track at once (an
-// image source offers no copy to the hard disk first): every copy is the project burnt
-// directly the same way, block for block and index for index.
+// The program's own image of an audio project, written at once, gapless and with pauses (the
+// sound running up to each), copied to two recorders at once (an image source offers no copy to
+// the hard disk first): every copy is the project burnt directly at once, block for block and
+// index for index. Recorders that take WRITE CONTINUE write only track at once, which would
+// move every later track: that copy is refused before writing with its code.
 TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectlyOnEach) {
     const struct {
         const char* name;
@@ -250,10 +251,21 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntD
         ASSERT_EQ(multiple->fileImageType, 1u);
         const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
         TickAlone(recorders, job);
+        if (c.trackAtOnce) {
+            const size_t before = alerts.shown().size();
+            Burn();
+            Until([&] { return alerts.shown().size() > before; }, "refusal");
+            EXPECT_EQ(alerts.shown().back().title, "-1140");
+            Until([&] { return !multiple->isBusy(); }, "window idle");
+            for (deviceRef r : job)
+                EXPECT_EQ(RecorderOf(r).CurrentMedium()->status,
+                          platform::emulator::DiscStatus::Blank);
+            continue;
+        }
         CopyWithoutErrors(job, false);
         for (deviceRef r : job)
-            EXPECT_EQ(LoggedBurnType(r), c.trackAtOnce ? "TAO" : "SAO/DAO");
-        const fs::path direct = BurntDirectly(project, !c.trackAtOnce, "direct " + row);
+            EXPECT_EQ(LoggedBurnType(r), "SAO/DAO");
+        const fs::path direct = BurntDirectly(project, true, "direct " + row);
         for (deviceRef r : job)
             copywindowtest::ExpectSameDisc(Export(r, "project copy " + std::to_string(++copies)),
                                            direct);
@@ -287,9 +299,10 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDir
 // Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound, one
 // whose FILE line names a data file of another name than the sheet's, and one with a catalogue
 // number, ISRCs and a first PREGAP of three seconds, copied to two recorders: at once each
-// recorder's disc is the sheet's, its codes and first track's place included; track at once
-// (a recorder that takes WRITE CONTINUE ticked) the pre-gaps of sound and the first track's
-// place are refused before writing with their code, and the other sheet's sound is all copied.
+// recorder's disc is the sheet's, its codes and first track's place included; track at once (a
+// recorder that takes WRITE CONTINUE ticked, which writes no session at once) the pre-gaps of
+// sound, the gapless tracks and the first track's place, which would move, are refused before
+// writing with their code.
 TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) {
     const struct {
         const char* name;
@@ -301,7 +314,7 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
         {"pre-gaps at once", "tones.bin", true, false, nullptr},
         {"pre-gaps track at once", "tones.bin", true, true, "-1140"},
         {"other name at once", "Other Name.raw", false, false, nullptr},
-        {"other name track at once", "Other Name.raw", false, true, nullptr},
+        {"other name track at once", "Other Name.raw", false, true, "-1140"},
         {"codes at once", "tones.bin", false, false, nullptr, true},
         {"codes track at once", "tones.bin", false, true, "-1140", true},
     };

@@ -1,10 +1,11 @@
 // The copy table of imagetool burn --copy: a gapless audio CD, one whose tracks have INDEX 00
-// pre-gaps holding sound, a mixed-mode CD (all written at once by cdrdao) and a CD Extra
-// written track at once by wodim, its ISO made for the second session's start, each copied
-// directly and through an image on the hard disk, track at once and session at once.
-// A copy at once is the source again (cdrdao read-toc with its START lines and lead-out,
-// every exported block); a copy track at once keeps every sound and data block, and the CD
-// Extra's second session where the source has it, its files read by xorriso.
+// pre-gaps holding sound, one whose sound runs up to each pause, mixed-mode CDs written at once
+// by cdrdao and track at once by wodim, and a CD Extra written track at once by wodim, its ISO
+// made for the second session's start, each copied directly and through an image on the hard
+// disk, track at once and session at once. Every copy is the source again (cdrdao read-toc with
+// its START lines and lead-out, every exported block): what a recorder writing track at once
+// cannot keep where the source has it is written at once. The CD Extra's files are read by
+// xorriso.
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,29 @@ std::filesystem::path Gapless(const EmulatedDrives& drives) {
 std::filesystem::path SoundInPreGaps(const EmulatedDrives& drives) {
     CdrdaoWritesSource(drives, SourceAudioToc(ThreeWavs(drives), {"00:01:00", "00:00:40"}));
     return {};
+}
+
+// Written at once, each track's sound running up to the two seconds of silence before the next.
+std::filesystem::path SoundUpToEachPause(const EmulatedDrives& drives) {
+    const auto wavs = ThreeWavs(drives);
+    CdrdaoWritesSource(drives, "CD_DA\nTRACK AUDIO\nFILE \"" + wavs[0].string() +
+                                   "\" 0\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" +
+                                   wavs[1].string() +
+                                   "\" 0\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" +
+                                   wavs[2].string() + "\" 0\n");
+    return {};
+}
+
+// A data track, then audio, written track at once by wodim in one session.
+std::filesystem::path MixedModeTrackAtOnce(const EmulatedDrives& drives) {
+    const auto iso = MakeIso(drives.Dir(), "MIXED", 700 * 1024);
+    std::vector<std::string> run = {"wodim", "dev=" + kDrive, "gracetime=2", "-tao",
+                                    "-data", iso.string(),    "-audio"};
+    for (const auto& wav : ThreeWavs(drives))
+        run.push_back(wav.string());
+    const auto written = drives.Run(run);
+    EXPECT_EQ(written.exitCode, 0) << Output(written);
+    return iso;
 }
 
 std::filesystem::path MixedMode(const EmulatedDrives& drives) {
@@ -248,11 +272,9 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
         const auto copied = drives.Export(to);
         ASSERT_FALSE(copied.empty());
         expectShown(copied);
-        if (route.sao || GetParam().laterSession) {
-            // Track at once, a CD Extra written so keeps its geometry too.
-            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
-            EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
-        }
+        // Track at once too: what a recorder writing so cannot keep is written at once.
+        EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
+        EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
         EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
         if (!iso.empty() && !GetParam().laterSession) {
             const std::string data = testsupport::ReadFile(iso);
@@ -382,6 +404,12 @@ void TrackAtOnceSource(const EmulatedDrives& drives) {
     ASSERT_EQ(run.exitCode, 0) << Output(run);
 }
 
+// The CD Extra wodim writes track at once (CdExtra), its track 3 ending at 1428, the first
+// session's lead-out at 1429.
+void CdExtraSource(const EmulatedDrives& drives) {
+    CdExtra(drives);
+}
+
 // The catalogue line and each track's ISRC, START and INDEX lines of a cdrdao table of
 // contents, per track (0 the disc's own).
 std::vector<std::vector<std::string>> PointsOfToc(const std::string& toc) {
@@ -461,9 +489,19 @@ struct IndexRow {
     // Copied track at once (else at once), with the whole table of contents the source's.
     bool trackAtOnce = false;
     const char* directLine = nullptr;  // what the direct copy says, when not `countLine`
+    // Copied track at once, the whole table of contents is the source's (else only the points
+    // not named differ).
+    bool tocKept = true;
 };
 void PrintTo(const IndexRow& r, std::ostream* os) {
     *os << r.name;
+}
+
+std::vector<uint32_t> BlocksFrom(uint32_t first, uint32_t count) {
+    std::vector<uint32_t> blocks(count);
+    for (uint32_t i = 0; i < count; ++i)
+        blocks[i] = first + i;
+    return blocks;
 }
 
 class IndexCopyTable : public ::testing::TestWithParam<IndexRow> {};
@@ -510,8 +548,11 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
         EXPECT_NE(run.output.find(line), std::string::npos) << Output(run);
         bool codes = false;
         const std::string copyToc = CopyReadToc(drives, to);
-        if (GetParam().trackAtOnce)
+        if (GetParam().trackAtOnce && GetParam().tocKept) {
             EXPECT_EQ(copyToc, sourceToc);
+            // Every session's tracks, a later session's included.
+            EXPECT_EQ(TrackStarts(drives, to), TrackStarts(drives, 0));
+        }
         for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, &codes)) {
             const std::string named =
                 " index " + std::to_string(index) + " track " + std::to_string(track);
@@ -628,7 +669,44 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "unreadable audio blocks 1 first 1428 track 3",
                  false,
-                 true}),
+                 true},
+        // A CD Extra's run-out blocks that do not read: still a disc written track at once.
+        IndexRow{"cd_extra_run_out_first_track_at_once",
+                 CdExtraSource,
+                 {300},
+                 {},
+                 "unreadable audio blocks 1 first 300 track 1",
+                 false,
+                 true,
+                 "unreadable run-out block 300 track 1"},
+        IndexRow{"cd_extra_run_out_both_track_at_once",
+                 CdExtraSource,
+                 {300, 301},
+                 {},
+                 "unreadable run-out track 1 blocks 2",
+                 false,
+                 true},
+        // The first session's last two blocks of sound: taken as run-out track at once, the
+        // data session would begin two blocks early; the copy is written at once instead.
+        IndexRow{"cd_extra_session_end_track_at_once",
+                 CdExtraSource,
+                 {1427, 1428},
+                 {},
+                 "unreadable run-out track 3 blocks 2",
+                 false,
+                 true},
+        // 40 blocks over track 1's end, its run-out and the start of track 2's pre-gap: track
+        // at once every later point would move, so the copy is written at once, the pre-gap
+        // from the earliest block it can begin at, and named.
+        IndexRow{"forty_over_a_track_end_track_at_once",
+                 TrackAtOnceSource,
+                 BlocksFrom(280, 40),
+                 {"unsure index 0 track 2"},
+                 "unreadable audio blocks 40 first 280 track 2",
+                 false,
+                 true,
+                 nullptr,
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- an image whose pre-gap cannot fit ----
@@ -675,11 +753,13 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, CopyTable,
     ::testing::Values(Source{"gapless", Gapless, false},
                       // Track at once its pre-gaps would go silent.
-                      Source{"pre_gaps_with_sound", SoundInPreGaps, false, -1140},
+                      Source{"pre_gaps_with_sound", SoundInPreGaps, false},
+                      Source{"sound_up_to_each_pause", SoundUpToEachPause, false},
                       Source{"mixed_mode", MixedMode, false},
+                      Source{"mixed_mode_track_at_once", MixedModeTrackAtOnce, false},
                       Source{"cd_extra_track_at_once", CdExtra, true},
                       // Index points and an XA data session.
-                      Source{"index_points", IndexPoints, false, -1140, "INDEX 00:02:10"},
+                      Source{"index_points", IndexPoints, false, 0, "INDEX 00:02:10"},
                       Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -825,19 +905,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // kRoutes: direct TAO, direct SAO, hard disk first TAO, hard disk first SAO.
         // Track at once a pre-gap holding sound is refused, read from the sheet or its image.
-        CueSource{"pre_gaps_with_sound", CuePreGapsWithSound, {R, E, R, E}, "engine code -1140"},
-        CueSource{"no_pre_gaps", CueNoPreGaps, {S, E, S, E}, ""},
-        CueSource{"file_of_another_name", CueFileOfAnotherName, {S, E, S, E}, "", "Other Name.raw"},
+        // What track at once cannot keep (sound in a pre-gap, gapless tracks, an INDEX 02) is
+        // written at once.
+        CueSource{"pre_gaps_with_sound", CuePreGapsWithSound, {E, E, E, E}, ""},
+        CueSource{"no_pre_gaps", CueNoPreGaps, {E, E, E, E}, ""},
+        CueSource{"file_of_another_name", CueFileOfAnotherName, {E, E, E, E}, "", "Other Name.raw"},
         CueSource{"missing_bin", CueMissingBin, {R, R, R, R}, "tones.bin"},
         CueSource{"tracks_out_of_order", CueTracksOutOfOrder, {R, R, R, R}, "line 2"},
         // The own image keeps the index points after the first, so through it too.
-        CueSource{"index_02", CueIndex02, {R, E, R, E}, "engine code -1140"},
-        // The codes reach every copy at once; track at once a recorder cannot place the first
-        // track a second after the disc's two seconds.
+        CueSource{"index_02", CueIndex02, {E, E, E, E}, ""},
+        // The codes and the first track's place reach every copy, track at once written at once.
         CueSource{"codes_and_first_pre_gap",
                   CueCodesAndFirstPreGap,
-                  {R, S, R, S},
-                  "engine code -1140",
+                  {S, S, S, S},
+                  "",
                   "tones.bin",
                   {"CATALOG \"0123456789012\"", "ISRC \"DEABC2600001\"", "ISRC \"DEABC2600003\"",
                    "SILENCE 00:01:00\nFILE \"data.bin\" 0 00:04:00\nSTART 00:01:00\n"}}),
