@@ -1,4 +1,4 @@
-# Precompiled headers for Quillmar's libraries and test programs.
+# Precompiled headers for Quillmar's libraries and programs, its tests and their tools.
 #
 # The standard library's, Qt's and GoogleTest's headers were a third of a unit's compile time,
 # parsed again in every unit of every build. Each target reuses one of a few precompiled
@@ -76,10 +76,49 @@ function(qm_header_set name)
     target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
 
-# Runs once every target is made: gives each marked target the header that fits it.
+# qm_targets_under(dir OUT): every target made in `dir` and the directories under it.
+function(qm_targets_under dir out)
+    get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        qm_targets_under(${subdirectory} more)
+        list(APPEND found ${more})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# qm_unmarked_targets(OUT): the C++ programs and libraries no one marked (the application, its
+# modules, the benchmarks, the fuzz targets, the test tools and launchers), a quarter of the
+# test build's compile time without a precompiled header. Left out: a target compiled with
+# language options of its own (no -fPIC: the interposer's plain build; hidden symbols: the
+# modules) and one with C sources.
+function(qm_unmarked_targets out)
+    get_property(marked GLOBAL PROPERTY QM_PCH_TARGETS)
+    get_property(marked_tests GLOBAL PROPERTY QM_PCH_TEST_TARGETS)
+    qm_targets_under(${CMAKE_SOURCE_DIR} all)
+    set(unmarked "")
+    foreach(target IN LISTS all)
+        get_target_property(type ${target} TYPE)
+        get_target_property(options ${target} COMPILE_OPTIONS)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+        if(target IN_LIST marked OR target IN_LIST marked_tests
+           OR NOT type MATCHES "^(EXECUTABLE|(STATIC|SHARED|MODULE|OBJECT)_LIBRARY)$"
+           OR NOT "-fPIC" IN_LIST options OR visibility OR sources MATCHES "\\.c(;|$)")
+            continue()
+        endif()
+        list(APPEND unmarked ${target})
+    endforeach()
+    set(${out} ${unmarked} PARENT_SCOPE)
+endfunction()
+
+# Runs once every target is made: gives each marked target, and every unmarked one, the header
+# that fits it.
 function(qm_attach_precompiled_headers)
     get_property(products GLOBAL PROPERTY QM_PCH_TARGETS)
     get_property(tests GLOBAL PROPERTY QM_PCH_TEST_TARGETS)
+    qm_unmarked_targets(unmarked)
+    list(APPEND products ${unmarked})
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
     if(tests)
         find_package(GTest REQUIRED)

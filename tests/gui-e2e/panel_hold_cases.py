@@ -125,9 +125,23 @@ def through_keys(run, held, field, alert):
     sync_keys(run, field, ("Return",) if alert else ())
 
 
+def click_word_away(run):
+    """A click on the last refusal's word takes it down, as a person clicks a tip away: a new
+    refusal shows only once the last word is gone, which by itself stays ten seconds."""
+    word = word_shown(run)
+    if word is None:
+        return
+    extents = word.queryComponent().getExtents(0)
+    xtest.fake_input(run.x, X.MotionNotify, x=extents.x + extents.width // 2,
+                     y=extents.y + extents.height // 2)
+    xtest.fake_input(run.x, X.ButtonPress, 1)
+    xtest.fake_input(run.x, X.ButtonRelease, 1)
+    run.x.sync()
+
+
 def through_actions(run, held, field, alert):
     for request, node in held.items.items():
-        run.key("Right")  # any key takes the last word down
+        click_word_away(run)
         run.wait_for(lambda: word_shown(run) is None, "the last word gone")
         run.press(node)
         run.wait_for(lambda: word_shown(run), "the word after %s" % request)

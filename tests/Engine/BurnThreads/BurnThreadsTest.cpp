@@ -958,12 +958,15 @@ TEST_F(BurnThreadsTest, TheRecorderIsGivenBackHoweverTheBurnEnds) {
 
 TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {
     // What this looks for is a thread still touching a burn deleted under it: ThreadSanitizer
-    // reports that race and the use of freed memory, and its build runs the thousand burns.
+    // reports that race and the use of freed memory, and its build runs the burns. It tells a
+    // touch after the done flag by the order the flag gives, whichever thread comes first, so
+    // the first burn already shows one; each burn frees its 8 MB cache under ThreadSanitizer's
+    // watch, a tenth of a second on two busy cores, and a thousand of them took minutes.
     if (!testsupport::kThreadSanitizer)
         GTEST_SKIP() << "runs in the ThreadSanitizer build";
     const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
     const std::string recorder = id;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         registry->Insert(recorder, MakeBlankMedium(BlankKind::CdR));
         RunLoop();
         DC_MacX_TestUnitReady(cd, nullptr);

@@ -176,10 +176,14 @@ struct ImageSource {
 
 constexpr uint32_t kImageBlocks = 7000;  // 14 MB of 2048-byte blocks, beyond the 8 MB cache
 
+// The first `bytes` of `blocks`, copied at once: ThreadSanitizer checks a copy through
+// iterators byte by byte, which made these sources a large part of the tests' time.
+std::string Bytes(const std::vector<uint8_t>& blocks, size_t bytes) {
+    return std::string(reinterpret_cast<const char*>(blocks.data()), bytes);
+}
+
 std::string Pattern(size_t bytes) {
-    const std::vector<uint8_t> blocks =
-        qrztest::TrackBlocks(1, uint32_t((bytes + 2047) / 2048), 2048);
-    return std::string(blocks.begin(), blocks.begin() + std::ptrdiff_t(bytes));
+    return Bytes(qrztest::TrackBlocks(1, uint32_t((bytes + 2047) / 2048), 2048), bytes);
 }
 
 ImageSource DiskImage(const testsupport::TempDir& dir) {
@@ -213,7 +217,7 @@ ImageSource OwnImage(const testsupport::TempDir& dir) {
     const fs::path qrz = dir.Path() / "disc.qrz";
     qrztest::WriteImage(qrz, {{{1, 2048, kImageBlocks}}});
     const std::vector<uint8_t> bytes = qrztest::TrackBlocks(1, kImageBlocks, 2048);
-    return {qrz, qrz, kSourceOwnImage, 0, {std::string(bytes.begin(), bytes.end())}, 2048};
+    return {qrz, qrz, kSourceOwnImage, 0, {Bytes(bytes, bytes.size())}, 2048};
 }
 
 // The exported disc holds the tracks as planned: what the file held of them then, zeros where
