@@ -107,7 +107,7 @@ bool DataLayoutCtlr::filterTest(const QString& path) {
     return FilterTakes(filterExtension_, GuiString(GuiKey("All")), path);
 }
 
-DataTreeModel::ChosenItemRefusal DataLayoutCtlr::chosenItemRefusal() const {
+layoutfill::LayoutFiller::Refusal DataLayoutCtlr::chosenItemRefusal() const {
     return [filter = filterExtension_, all = GuiString(GuiKey("All")), byFilter = FilterReason(),
             content = ChosenContent()](const QString& path) -> std::optional<LeftOutReason> {
         // A link to a folder that holds it would bring that folder into itself without end;

@@ -34,7 +34,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& path) override;
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
-    ChosenItemRefusal chosenItemRefusal() const override;
+    layoutfill::LayoutFiller::Refusal chosenItemRefusal() const override;
     // chosenItemRefusal's words for the item at `path`; empty when it is taken.
     QString fileRefusal(const QString& path) const;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }

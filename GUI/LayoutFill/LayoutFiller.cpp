@@ -236,9 +236,9 @@ bool HasPlace(const LayoutFiller::Adding& adding, engine::filetree::ItemRoom& ro
 // and that read once made.
 struct Chosen {
     QString path;
-    std::optional<LeftOutReason> refused;
+    std::optional<LeftOutReason> refused{};
     bool readsAhead = false;
-    std::shared_ptr<PrereadFolder> folder;
+    std::shared_ptr<PrereadFolder> folder{};
 };
 using Plan = std::vector<Chosen>;
 

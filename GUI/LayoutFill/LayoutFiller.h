@@ -79,6 +79,9 @@ class LayoutFiller {
     LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet sheet,
                  std::function<bool()> cancelled, std::function<void(End end)> done);
 
+    // Why the item at `path` stays out of a layout, or none.
+    using Refusal = std::function<std::optional<LeftOutReason>(const QString& path)>;
+
     // What an adding of paths asks of a fill.
     struct Adding {
         // Whether the adding reads the content of the item at `path`. Asked on the worker of a
@@ -107,7 +110,7 @@ class LayoutFiller {
         // Why the item at `path` stays out, or none: asked of every path in order before any
         // is added, on the worker of a fill, so it asks nothing of the layout (it holds copies
         // of the layout's rules). Null: every path goes to addPath.
-        std::function<std::optional<LeftOutReason>(const QString& path)> refusal{};
+        Refusal refusal{};
         // Told each path `refusal` left out, on the main thread, in the order of the paths.
         std::function<void(const QString& path, LeftOutReason why)> refused{};
     };

@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,8 +133,7 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // enter it), it is no regular file, the filter refuses it, or it holds nothing of the
     // layout's kind. Asked on the adding's worker: it holds copies of what it asks of the
     // layout. Null: the layout leaves none out here.
-    using ChosenItemRefusal = std::function<std::optional<LeftOutReason>(const QString& path)>;
-    virtual ChosenItemRefusal chosenItemRefusal() const { return {}; }
+    virtual layoutfill::LayoutFiller::Refusal chosenItemRefusal() const { return {}; }
     // The data disc outline's DVD-Video drop rules.
     virtual void setIsDVDVideo(bool /*on*/) {}
     // A DVD-Video layout takes the folder at `path`, named VIDEO_TS or AUDIO_TS, in place of

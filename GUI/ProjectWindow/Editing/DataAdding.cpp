@@ -214,7 +214,7 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
                                        std::function<void()> finish,
                                        layoutfill::LayoutFiller::ReadAhead also,
                                        std::function<void()> shown,
-                                       DataTreeModel::ChosenItemRefusal refusal) {
+                                       layoutfill::LayoutFiller::Refusal refusal) {
     cancelConvert = false;
     layoutFiller_ = layoutfill::LayoutFiller::Add(
         paths,

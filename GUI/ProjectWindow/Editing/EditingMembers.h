@@ -188,7 +188,7 @@
                         std::function<bool(const QString&)> addPath, std::function<void()> finish,
                         layoutfill::LayoutFiller::ReadAhead also = {},
                         std::function<void()> shown = {},
-                        DataTreeModel::ChosenItemRefusal refusal = {});
+                        layoutfill::LayoutFiller::Refusal refusal = {});
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
     // case is not added and goes to `notAdded`. `totalsKept` turns false when the item went in
     // by a way that leaves the tree's running totals behind (a DVD-Video folder).

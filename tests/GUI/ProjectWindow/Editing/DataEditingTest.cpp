@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -287,6 +289,42 @@ TEST_F(DataEditingTest, AFileTheFilterRefusesIsSkippedAndTheLaterOnesAreAdded) {
     w->dataTree()->setNewFilter(QStringLiteral("txt"));
     Add(*w, {File("a.txt"), File("README"), File("b.txt")});
     EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "b.txt"}));
+}
+
+// More chosen files than are checked at once go to the adding's worker: those the filter
+// takes enter, and each one left out (by the filter, absent, a pipe) is named once, in the
+// adding's one alert, in the order chosen.
+TEST_F(DataEditingTest, ManyChosenFilesAreCheckedOffTheWindowAndEachLeftOutOneNamedOnce) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    w->dataTree()->setNewFilter(QStringLiteral("txt"));
+    ASSERT_EQ(::mkfifo(Path("pipe.txt").toLocal8Bit().constData(), 0600), 0);
+    QStringList chosen;
+    QStringList entered;
+    QStringList leftOut;
+    for (int i = 0; i < 400; ++i) {
+        const bool other = i % 100 == 50;
+        const QString name =
+            QStringLiteral("f%1.%2").arg(i, 3, 10, QChar(u'0')).arg(other ? "bin" : "txt");
+        chosen << File(name);
+        (other ? leftOut : entered) << (other ? chosen.back() : name);
+        if (i == 200)
+            chosen << Path("absent.txt") << Path("pipe.txt");
+    }
+    const QStringList refused{leftOut[0], leftOut[1], Path("absent.txt"), Path("pipe.txt"),
+                              leftOut[2], leftOut[3]};
+    const size_t alertsBefore = alerts.shown().size();
+    Add(*w, chosen);
+    Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
+    EXPECT_EQ(Titles(Root(*w)), entered);
+    ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
+    const QString message = alerts.shown().back().message;
+    qsizetype at = 0;
+    for (const QString& path : refused) {
+        EXPECT_EQ(message.count(path + u':'), 1) << path.toStdString();
+        const qsizetype found = message.indexOf(path + u':');
+        EXPECT_GT(found, at) << "named in the order chosen: " << path.toStdString();
+        at = found;
+    }
 }
 
 // The adding keeps the tree's totals as it goes; the total shown is what a walk counts, a
