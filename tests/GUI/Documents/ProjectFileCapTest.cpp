@@ -298,10 +298,10 @@ TEST_F(ProjectFileCapTest, AListReadShortIsToldOnceWithoutBlamingTheCdTextOfItsL
     testsupport::ScopedStringTables texts;
     texts.set(QStringLiteral("GUIMsgs"), R"("Project List Damaged" = "list damaged";
 "Project Entries Unread" = "cd text: %@";)");
-    constexpr int kTracks = gui::kAudioTrackRowLimit + 1;
+    constexpr uint32_t kTracks = gui::kAudioTrackRowLimit + 1;
     const QVariantMap fields{{"Title", "t"}};
     QVariantMap cdText{{"Disc", fields}};
-    for (int track = 1; track <= kTracks; ++track)
+    for (uint32_t track = 1; track <= kTracks + 1; ++track)
         cdText.insert(QStringLiteral("Track %1").arg(track), fields);
     const struct {
         const char* name;
@@ -322,7 +322,7 @@ TEST_F(ProjectFileCapTest, AListReadShortIsToldOnceWithoutBlamingTheCdTextOfItsL
          QStringLiteral("Project Damaged Title"), QStringLiteral("list damaged cd text: Track 0"),
          QStringLiteral("Track 2")},
         {"audio past the tracks of a disc", Factory<gui::AudioWinCtlr>(),
-         gui::AudioWinCtlr::kLayoutRecordItems, Files(kTracks, false), false,
+         {0, kTracks}, Files(static_cast<int>(kTracks) + 1, false), false,
          QStringLiteral("Too Many Tracks Title"), QString(), QStringLiteral("cd text")},
     };
     testsupport::TempDir dir;

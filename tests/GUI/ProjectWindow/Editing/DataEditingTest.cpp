@@ -292,39 +292,34 @@ TEST_F(DataEditingTest, AFileTheFilterRefusesIsSkippedAndTheLaterOnesAreAdded) {
 }
 
 // More chosen files than are checked at once go to the adding's worker: those the filter
-// takes enter, and each one left out (by the filter, absent, a pipe) is named once, in the
-// adding's one alert, in the order chosen.
-TEST_F(DataEditingTest, ManyChosenFilesAreCheckedOffTheWindowAndEachLeftOutOneNamedOnce) {
+// takes enter, and each one left out (by the filter, absent, a pipe) is told to the layout
+// once, in the order chosen, to be named when the adding ends.
+TEST_F(DataEditingTest, ManyChosenFilesAreCheckedOffTheWindowAndEachLeftOutOneToldOnce) {
+    using gui::LeftOutReason;
     auto w = OpenWindow<ReferenceDataWinCtlr>();
     w->dataTree()->setNewFilter(QStringLiteral("txt"));
     ASSERT_EQ(::mkfifo(Path("pipe.txt").toLocal8Bit().constData(), 0600), 0);
     QStringList chosen;
     QStringList entered;
-    QStringList leftOut;
+    std::vector<std::pair<QString, LeftOutReason>> refused;
     for (int i = 0; i < 400; ++i) {
         const bool other = i % 100 == 50;
         const QString name =
             QStringLiteral("f%1.%2").arg(i, 3, 10, QChar(u'0')).arg(other ? "bin" : "txt");
         chosen << File(name);
-        (other ? leftOut : entered) << (other ? chosen.back() : name);
-        if (i == 200)
+        if (other)
+            refused.emplace_back(chosen.back(), LeftOutReason::kFilter);
+        else
+            entered << name;
+        if (i == 200) {
             chosen << Path("absent.txt") << Path("pipe.txt");
+            refused.emplace_back(Path("absent.txt"), LeftOutReason::kMissing);
+            refused.emplace_back(Path("pipe.txt"), LeftOutReason::kNotRegular);
+        }
     }
-    const QStringList refused{leftOut[0], leftOut[1], Path("absent.txt"), Path("pipe.txt"),
-                              leftOut[2], leftOut[3]};
-    const size_t alertsBefore = alerts.shown().size();
     Add(*w, chosen);
-    Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
     EXPECT_EQ(Titles(Root(*w)), entered);
-    ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
-    const QString message = alerts.shown().back().message;
-    qsizetype at = 0;
-    for (const QString& path : refused) {
-        EXPECT_EQ(message.count(path + u':'), 1) << path.toStdString();
-        const qsizetype found = message.indexOf(path + u':');
-        EXPECT_GT(found, at) << "named in the order chosen: " << path.toStdString();
-        at = found;
-    }
+    EXPECT_EQ(w->dataTree()->record.refused, refused);
 }
 
 // The adding keeps the tree's totals as it goes; the total shown is what a walk counts, a
