@@ -3,9 +3,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen adding_bench [files...]     (20,000 and 200,000 by default)
 //
-// The files lie empty in one folder, one in ten of a kind the window's filter leaves out.
-// Timed: the longest turn of the main thread from the hand-over to the adding's end (the
-// budget is 100 ms); checked: the files the filter takes are in the outline, the others not.
+// The files lie empty in one folder, one in ten of another kind: chosen under the filter
+// "All", then under one that leaves those out (named in the adding's alert). Timed: the
+// longest turn of the main thread from the hand-over to the adding's end (the budget is
+// 100 ms); checked: the files the filter takes are in the outline, the others not.
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "bench/BenchDocuments.h"
@@ -67,37 +69,45 @@ int main(int argc, char** argv) {
     for (const int count : counts) {
         const QString folder = home.path() + QStringLiteral("/Chosen %1").arg(count);
         const QStringList paths = MakeFiles(folder, count);
-        const QString project = folder + QStringLiteral(".qmdata");
-        if (paths.isEmpty() ||
-            bench::writeDataProject(project, bench::layoutRecord("Adding", "-", true, 0, true)) <
-                0) {
-            std::fprintf(stderr, "the files or the project could not be written\n");
+        if (paths.isEmpty()) {
+            std::fprintf(stderr, "the files could not be written\n");
             return 1;
         }
-        platform::kit::Document* document = bench::open(project);
-        auto* projectDocument = dynamic_cast<gui::ProjectDocument*>(document);
-        gui::BaseLayoutWinCtlr* window =
-            projectDocument != nullptr ? projectDocument->projectWindow() : nullptr;
-        if (window == nullptr) {
-            std::fprintf(stderr, "the project did not open\n");
-            return 1;
+        for (const bool leavesOut : {false, true}) {
+            const QString project = folder + (leavesOut ? u'1' : u'0') + QStringLiteral(".qmdata");
+            if (bench::writeDataProject(project,
+                                        bench::layoutRecord("Adding", "-", true, 0, true)) < 0) {
+                std::fprintf(stderr, "the project could not be written\n");
+                return 1;
+            }
+            platform::kit::Document* document = bench::open(project);
+            auto* projectDocument = dynamic_cast<gui::ProjectDocument*>(document);
+            gui::BaseLayoutWinCtlr* window =
+                projectDocument != nullptr ? projectDocument->projectWindow() : nullptr;
+            if (window == nullptr) {
+                std::fprintf(stderr, "the project did not open\n");
+                return 1;
+            }
+            document->window()->resize(900, 700);
+            QCoreApplication::processEvents();
+            bench::LayoutRows<gui::DataTreeModel> rows(document->window());
+            if (!rows.ready()) {
+                std::fprintf(stderr, "the window has no data outline\n");
+                return 1;
+            }
+            rows.model().setNewFilter(leavesOut ? QStringLiteral("txt") : gui::GuiString(gui::GuiKey("All")));
+            bench::underWay = [window] { return window->isReadingFolders(); };
+            const double longest = bench::longestTurn(
+                [&] { window->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton); });
+            const uint32_t entered = rows.childrenOf(rows.root());
+            figures.note({std::to_string(count) + (leavesOut ? " chosen, a tenth left out"
+                                                             : " chosen, all taken"),
+                          longest,
+                          entered == static_cast<uint32_t>(leavesOut ? count - count / 10
+                                                                     : count)});
+            bench::underWay = [] { return false; };
+            bench::close(*document);
         }
-        document->window()->resize(900, 700);
-        QCoreApplication::processEvents();
-        bench::LayoutRows<gui::DataTreeModel> rows(document->window());
-        if (!rows.ready()) {
-            std::fprintf(stderr, "the window has no data outline\n");
-            return 1;
-        }
-        rows.model().setNewFilter(QStringLiteral("txt"));
-        bench::underWay = [window] { return window->isReadingFolders(); };
-        const double longest = bench::longestTurn(
-            [&] { window->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton); });
-        const uint32_t entered = rows.childrenOf(rows.root());
-        figures.note({std::to_string(count) + " files chosen", longest,
-                      entered == static_cast<uint32_t>(count - count / 10)});
-        bench::underWay = [] { return false; };
-        bench::close(*document);
     }
     return figures.exitCode();
 }

@@ -271,10 +271,10 @@ std::vector<std::shared_ptr<PrereadFolder>> MakeReads(
     return folders;
 }
 
-// The worker checks every path (each an item read, unless `counts` is false: the adding's
-// own work ahead counts them), then the folders to read are made on the main thread and read
-// on the worker.
-LayoutFiller::ReadAhead CheckingAhead(std::shared_ptr<Plan> plan,
+// The worker makes `plan` of `paths` and checks every path (each an item read, unless
+// `counts` is false: the adding's own work ahead counts them), then the folders to read are
+// made on the main thread and read on the worker.
+LayoutFiller::ReadAhead CheckingAhead(const QStringList& paths, std::shared_ptr<Plan> plan,
                                       std::shared_ptr<LayoutFiller::Adding> adding,
                                       std::shared_ptr<engine::filetree::ItemRoom> room,
                                       bool counts) {
@@ -282,8 +282,9 @@ LayoutFiller::ReadAhead CheckingAhead(std::shared_ptr<Plan> plan,
     LayoutFiller::Adding checks;
     checks.readsAhead = adding->readsAhead;
     checks.refusal = adding->refusal;
-    return {[plan, checks = std::move(checks), counts](const std::atomic<bool>& stop,
-                                                       std::atomic<uint64_t>& items) {
+    return {[paths, plan, checks = std::move(checks), counts](const std::atomic<bool>& stop,
+                                                              std::atomic<uint64_t>& items) {
+                *plan = PlanOf(paths);
                 for (Chosen& chosen : *plan) {
                     if (stop)
                         return;
@@ -355,10 +356,11 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
     auto added = std::make_shared<bool>(false);
     auto addPath = std::make_shared<Adding>(std::move(adding));
     auto room = addPath->room != nullptr ? addPath->room : engine::filetree::roomLeftIn(nullptr);
-    auto plan = std::make_shared<Plan>(PlanOf(paths));
+    auto plan = std::make_shared<Plan>();
     ReadAhead ahead;
     // A few paths are checked here; many would hold the window, and go to the worker.
     if (paths.size() <= kFilesAtOnce) {
+        *plan = PlanOf(paths);
         for (Chosen& chosen : *plan)
             Check(*addPath, chosen);
         const bool folderAmong = std::any_of(plan->begin(), plan->end(),
@@ -376,7 +378,7 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
         }
         ahead = ReadingOf(MakeReads(*plan, *addPath, room), room);
     } else {
-        ahead = CheckingAhead(plan, addPath, room, !addPath->also.work);
+        ahead = CheckingAhead(paths, plan, addPath, room, !addPath->also.work);
     }
     return std::make_unique<LayoutFiller>(
         Both(std::move(ahead), std::move(addPath->also)),
