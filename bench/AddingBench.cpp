@@ -95,16 +95,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the window has no data outline\n");
                 return 1;
             }
-            rows.model().setNewFilter(leavesOut ? QStringLiteral("txt") : gui::GuiString(gui::GuiKey("All")));
+            rows.model().setNewFilter(leavesOut ? QStringLiteral("txt")
+                                                : gui::GuiString(gui::GuiKey("All")));
             bench::underWay = [window] { return window->isReadingFolders(); };
             const double longest = bench::longestTurn(
                 [&] { window->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton); });
             const uint32_t entered = rows.childrenOf(rows.root());
-            figures.note({std::to_string(count) + (leavesOut ? " chosen, a tenth left out"
-                                                             : " chosen, all taken"),
-                          longest,
-                          entered == static_cast<uint32_t>(leavesOut ? count - count / 10
-                                                                     : count)});
+            figures.note(
+                {std::to_string(count) +
+                     (leavesOut ? " chosen, a tenth left out" : " chosen, all taken"),
+                 longest,
+                 entered == static_cast<uint32_t>(leavesOut ? count - count / 10 : count)});
             bench::underWay = [] { return false; };
             bench::close(*document);
         }

@@ -363,8 +363,8 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
         *plan = PlanOf(paths);
         for (Chosen& chosen : *plan)
             Check(*addPath, chosen);
-        const bool folderAmong = std::any_of(plan->begin(), plan->end(),
-                                             [](const Chosen& chosen) { return chosen.readsAhead; });
+        const bool folderAmong = std::any_of(
+            plan->begin(), plan->end(), [](const Chosen& chosen) { return chosen.readsAhead; });
         if (!folderAmong && !addPath->also.work) {
             // A link to a folder is read here, into the same room.
             const PrereadOffer offer({}, room);

@@ -21,8 +21,8 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
-#include "tests/GUI/support/FakeFreeSpace.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/GUI/support/FakeFreeSpace.h"
 
 namespace datawindowtest {
 namespace dataprojectfile {

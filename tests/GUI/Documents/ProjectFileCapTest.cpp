@@ -321,9 +321,14 @@ TEST_F(ProjectFileCapTest, AListReadShortIsToldOnceWithoutBlamingTheCdTextOfItsL
          gui::CDExtraWinCtlr::kLayoutRecordItems, DamagedAt(Files(3, false), kRecordBytes), true,
          QStringLiteral("Project Damaged Title"), QStringLiteral("list damaged cd text: Track 0"),
          QStringLiteral("Track 2")},
-        {"audio past the tracks of a disc", Factory<gui::AudioWinCtlr>(),
-         {0, kTracks}, Files(static_cast<int>(kTracks) + 1, false), false,
-         QStringLiteral("Too Many Tracks Title"), QString(), QStringLiteral("cd text")},
+        {"audio past the tracks of a disc",
+         Factory<gui::AudioWinCtlr>(),
+         {0, kTracks},
+         Files(static_cast<int>(kTracks) + 1, false),
+         false,
+         QStringLiteral("Too Many Tracks Title"),
+         QString(),
+         QStringLiteral("cd text")},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
