@@ -63,6 +63,14 @@ class DataProjectFileTest : public DataWindowFixture {
                 projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
         return data;
     }
+    // The window burns to the image file disc.qrz in the new folder `folder`; that folder.
+    std::filesystem::path ImageInFolder(gui::DataWinCtlr& data, const char* folder) {
+        ProjectWindowFixture::ChooseDestination(data, kImageFileDeviceRef);
+        const std::filesystem::path images = dir.Path() / folder;
+        std::filesystem::create_directory(images);
+        data.cdImageWriterPath = QString::fromStdString((images / "disc.qrz").string());
+        return images;
+    }
     static RecorderModel Named(RecorderModel model, const char* product) {
         model.product = product;
         return model;
@@ -237,10 +245,7 @@ TEST_F(DataProjectFileTest, AReopenedProjectWhoseImageFolderIsGoneSaysSo) {
     gui::ProjectDocument* document = nullptr;
     gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
-    ProjectWindowFixture::ChooseDestination(*data, kImageFileDeviceRef);
-    const std::filesystem::path images = dir.Path() / "images";
-    std::filesystem::create_directory(images);
-    data->cdImageWriterPath = QString::fromStdString((images / "disc.qrz").string());
+    const std::filesystem::path images = ImageInFolder(*data, "images");
     const QString path = QString::fromStdString((dir.Path() / "project.qmdata").string());
     ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
     document->close();
@@ -270,10 +275,7 @@ TEST_F(DataProjectFileTest, AnImageFolderWithTooLittleRoomIsNamedWithItsFigures)
     gui::ProjectDocument* document = nullptr;
     gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
-    ProjectWindowFixture::ChooseDestination(*data, kImageFileDeviceRef);
-    const std::filesystem::path images = dir.Path() / "images";
-    std::filesystem::create_directory(images);
-    data->cdImageWriterPath = QString::fromStdString((images / "disc.qrz").string());
+    const std::filesystem::path images = ImageInFolder(*data, "images");
     space.set(QString::fromStdString(images.string()), 2'000'000);
     const size_t before = alerts.shown().size();
     data->BSburnDisc(nullptr);

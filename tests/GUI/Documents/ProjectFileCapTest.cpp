@@ -96,6 +96,12 @@ std::vector<std::string> FirstTitles(int count, const std::string& ext = {}) {
     return titles;
 }
 
+// `record` written as the file "project" in `dir`; its path.
+QString WrittenProject(const testsupport::TempDir& dir, const LayoutFileIO& record) {
+    return QString::fromStdString(
+        dir.WriteFile("project", record.XMLData().value_or(QByteArray()).toStdString()).string());
+}
+
 template <class W>
 gui::ProjectDocument::WindowFactory Factory() {
     return [] { return std::make_unique<W>(); };
@@ -260,9 +266,7 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
             record.SetFSTreeMap(c.tree);
         if (!c.list.isEmpty())
             record.SetFSListMap(c.list);
-        const QString path = QString::fromStdString(
-            dir.WriteFile("project", record.XMLData().value_or(QByteArray()).toStdString())
-                .string());
+        const QString path = WrittenProject(dir, record);
         gui::ProjectDocument document(c.window, c.items);
         ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
         const size_t alertsBefore = alerts.shown().size();
@@ -339,9 +343,7 @@ TEST_F(ProjectFileCapTest, AListReadShortIsToldOnceWithoutBlamingTheCdTextOfItsL
         if (c.strayEntry)
             entries.insert(QStringLiteral("Track 0"), fields);
         record.SetCDTextEntries(entries);
-        const QString path = QString::fromStdString(
-            dir.WriteFile("project", record.XMLData().value_or(QByteArray()).toStdString())
-                .string());
+        const QString path = WrittenProject(dir, record);
         gui::ProjectDocument document(c.window, c.items);
         ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
         const size_t alertsBefore = alerts.shown().size();
