@@ -107,6 +107,23 @@ bool DataLayoutCtlr::filterTest(const QString& path) {
     return FilterTakes(filterExtension_, GuiString(GuiKey("All")), path);
 }
 
+layoutfill::LayoutFiller::Refusal DataLayoutCtlr::chosenItemRefusal() const {
+    return [filter = filterExtension_, all = GuiString(GuiKey("All")), byFilter = FilterReason(),
+            content = ChosenContent()](const QString& path) -> std::optional<LeftOutReason> {
+        // A link to a folder that holds it would bring that folder into itself without end;
+        // one the user may not read would stand empty, or stop the burn.
+        if (platform::kit::isFolderAtPath(path))
+            return chosenFolderProblem(path);
+        // A pipe, a device or a link to nothing would fail the burn: named as what it is,
+        // whatever its name says, as is a file the user may not read.
+        if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
+            return kind;
+        if (!FilterTakes(filter, all, path))
+            return byFilter;
+        return content ? content(path) : std::nullopt;
+    };
+}
+
 bool DataLayoutCtlr::myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) {
     return engine::filetree::SourceRefOf(platform::kit::nativePath(path).toStdString(), ref);
 }

@@ -34,13 +34,15 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& path) override;
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
-    QString fileRefusal(const QString& path) override;
+    layoutfill::LayoutFiller::Refusal chosenItemRefusal() const override;
+    // chosenItemRefusal's words for the item at `path`; empty when it is taken.
+    QString fileRefusal(const QString& path) const;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
     bool addDVDVideoFolder(const QString& path, bool single) override;
     // An Add panel's adding names what it left out (clashes, refused files, what its folders'
     // reads left out) in one alert when it ends, as a drop does.
     void reportNameClashes(const QStringList& paths) override;
-    void reportRefusedFiles(const QStringList& paths) override;
+    void noteRefusedItem(const QString& path, LeftOutReason why) override;
     void reportLeftOut() override;
     void notePastCap(const QString& path) override;
     bool isDVDVideo() const { return isDVDVideo_; }
@@ -77,8 +79,11 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     virtual bool takesSessions() const { return true; }
     virtual bool postsFilesDropped() const { return true; }
     virtual datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const;
-    // Why a file the filter refuses is left out, in the user's words.
-    virtual QString FilterRefusal() const;
+    // Why a file the filter refuses is left out, and those words.
+    virtual LeftOutReason FilterReason() const { return LeftOutReason::kFilter; }
+    QString FilterRefusal() const;
+    // What a chosen file must hold; none: anything.
+    virtual ContentTest ChosenContent() const { return {}; }
     virtual void DropOnePath(const QString& path, bool single, FS_Node* target,
                              datalayout::LeftOutList& leftOut);
     // F7: an empty layout takes a dropped plain folder as the disc itself (when the user
@@ -107,8 +112,6 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     int16_t AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
                        bool merging, bool counted);
     void ReportLeftOut(const datalayout::LeftOutList& leftOut);
-    // `paths`, each with its `fileRefusal`.
-    datalayout::LeftOutList RefusedFiles(const QStringList& paths);
 
     std::vector<FS_Node*> droppedNodes_;  // the items the running drop added
     bool isDiscSpanningOn_ = false;

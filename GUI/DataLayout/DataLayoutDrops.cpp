@@ -372,38 +372,16 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
 }
 
 QString DataLayoutCtlr::FilterRefusal() const {
-    return GuiString(GuiKey("Left Out Filter"));
+    return leftOutReasonText(FilterReason());
 }
 
-QString DataLayoutCtlr::fileRefusal(const QString& path) {
-    if (isFolder(path)) {
-        // A link to a folder that holds it would bring that folder into itself without end; one
-        // the user may not read would stand empty, or stop the burn.
-        const std::optional<LeftOutReason> problem = chosenFolderProblem(path);
-        return problem ? leftOutReasonText(*problem) : QString();
-    }
-    if (!filterTest(path))
-        return FilterRefusal();
-    // A pipe, a device or a link to nothing would fail the burn: named now, as is a file the
-    // user may not read.
-    if (const std::optional<LeftOutReason> problem = fileKindProblem(path))
-        return leftOutReasonText(*problem);
-    return {};
+QString DataLayoutCtlr::fileRefusal(const QString& path) const {
+    const std::optional<LeftOutReason> problem = chosenItemRefusal()(path);
+    return problem ? leftOutReasonText(*problem) : QString();
 }
 
-datalayout::LeftOutList DataLayoutCtlr::RefusedFiles(const QStringList& paths) {
-    datalayout::LeftOutList refused;
-    for (const QString& path : paths) {
-        const QString why = fileRefusal(path);
-        refused.push_back({Native(path), (why.isEmpty() ? FilterRefusal() : why).toStdString(),
-                           "left out"});
-    }
-    return refused;
-}
-
-void DataLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
-    const datalayout::LeftOutList refused = RefusedFiles(paths);
-    addingLeftOut_.insert(addingLeftOut_.end(), refused.begin(), refused.end());
+void DataLayoutCtlr::noteRefusedItem(const QString& path, LeftOutReason why) {
+    addingLeftOut_.push_back({Native(path), leftOutReasonText(why).toStdString(), "left out"});
 }
 
 void DataLayoutCtlr::reportNameClashes(const QStringList& paths) {

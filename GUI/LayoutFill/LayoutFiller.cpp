@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
@@ -59,9 +60,15 @@ FillSheet FillSheet::of(QWidget* window) {
 LayoutFiller::ReadAhead LayoutFiller::Both(ReadAhead first, ReadAhead second) {
     if (!second.work)
         return first;
+    if (first.then)
+        return {std::move(first.work), nullptr,
+                [then = std::move(first.then), second = std::move(second)] {
+                    return Both(then(), second);
+                }};
     return {[first = first.work, second = second.work](const std::atomic<bool>& stop,
                                                        std::atomic<uint64_t>& items) {
-                first(stop, items);
+                if (first)
+                    first(stop, items);
                 if (!stop)
                     second(stop, items);
             },
@@ -101,7 +108,12 @@ LayoutFiller::LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet s
                                              [this] { cancelledByUser_ = true; });
     poll_ = platform::kit::Timer::scheduled(0.1, true, [this](platform::kit::Timer&) { Poll(); });
     walk_ = std::make_shared<Walk>();
+    StartWorker();
+}
+
+void LayoutFiller::StartWorker() {
     walk_->work = std::move(ahead_.work);
+    walk_->read = false;
     worker_ = std::jthread([walk = walk_]() mutable {
         if (walk->work)
             walk->work(walk->stop, walk->items);
@@ -160,6 +172,11 @@ void LayoutFiller::Poll() {
     ShowProgress();
     if (walk_->read && stepper_ == nullptr) {
         worker_.join();
+        if (ahead_.then) {
+            ahead_ = ahead_.then();
+            StartWorker();
+            return;
+        }
         stepper_ = platform::kit::Timer::scheduled(0.0, true,
                                                    [this](platform::kit::Timer&) { RunStep(); });
     }
@@ -215,39 +232,120 @@ bool HasPlace(const LayoutFiller::Adding& adding, engine::filetree::ItemRoom& ro
     return place == engine::filetree::ItemRoom::Place::kTaken;
 }
 
-// Many files, none a folder to read: a turn adds them until kReplayTurn went by, and the
+// One path of an adding, checked: why it stays out, or whether its folder is read ahead,
+// and that read once made.
+struct Chosen {
+    QString path;
+    std::optional<LeftOutReason> refused{};
+    bool readsAhead = false;
+    std::shared_ptr<PrereadFolder> folder{};
+};
+using Plan = std::vector<Chosen>;
+
+Plan PlanOf(const QStringList& paths) {
+    Plan plan;
+    plan.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& path : paths)
+        plan.push_back({path});
+    return plan;
+}
+
+// The checks of `chosen`, which ask nothing of the layout: the worker's for a fill.
+void Check(const LayoutFiller::Adding& adding, Chosen& chosen) {
+    if (adding.refusal)
+        chosen.refused = adding.refusal(chosen.path);
+    chosen.readsAhead = !chosen.refused && adding.readsAhead(chosen.path);
+}
+
+// On the main thread: the reads of the folders checked, sharing the adding's room.
+std::vector<std::shared_ptr<PrereadFolder>> MakeReads(
+    Plan& plan, const LayoutFiller::Adding& adding,
+    const std::shared_ptr<engine::filetree::ItemRoom>& room) {
+    std::vector<std::shared_ptr<PrereadFolder>> folders;
+    for (Chosen& chosen : plan) {
+        if (!chosen.readsAhead || (chosen.folder = adding.preread(chosen.path)) == nullptr)
+            continue;
+        chosen.folder->shareRoom(room);
+        folders.push_back(chosen.folder);
+    }
+    return folders;
+}
+
+// The worker makes `plan` of `paths` and checks every path (each an item read, unless
+// `counts` is false: the adding's own work ahead counts them), then the folders to read are
+// made on the main thread and read on the worker.
+LayoutFiller::ReadAhead CheckingAhead(const QStringList& paths, std::shared_ptr<Plan> plan,
+                                      std::shared_ptr<LayoutFiller::Adding> adding,
+                                      std::shared_ptr<engine::filetree::ItemRoom> room,
+                                      bool counts) {
+    // The worker holds the checks alone: the adding's other parts belong to the main thread.
+    LayoutFiller::Adding checks;
+    checks.readsAhead = adding->readsAhead;
+    checks.refusal = adding->refusal;
+    return {[paths, plan, checks = std::move(checks), counts](const std::atomic<bool>& stop,
+                                                              std::atomic<uint64_t>& items) {
+                *plan = PlanOf(paths);
+                for (Chosen& chosen : *plan) {
+                    if (stop)
+                        return;
+                    Check(checks, chosen);
+                    if (counts)
+                        ++items;
+                }
+            },
+            nullptr,
+            [plan, adding, room] {
+                return LayoutFiller::ReadingOf(MakeReads(*plan, *adding, room), room);
+            }};
+}
+
+// Adds `plan`'s paths in order until kReplayTurn went by, a folder's read replayed before
+// its path and its path ending the turn, so that a Cancel is heard between folders; the
 // layout shows each turn's once.
-LayoutFiller::Step FilesInTurns(const QStringList& paths,
+LayoutFiller::Step PathsInTurns(std::shared_ptr<Plan> plan,
                                 std::shared_ptr<LayoutFiller::Adding> adding,
                                 std::shared_ptr<engine::filetree::ItemRoom> room,
                                 std::shared_ptr<bool> added) {
-    auto next = std::make_shared<qsizetype>(0);
-    return [paths, adding, room, added, next] {
+    using StepEnd = LayoutFiller::StepEnd;
+    auto next = std::make_shared<size_t>(0);
+    return [plan, adding, room, added, next] {
         const auto started = std::chrono::steady_clock::now();
-        const auto shown = [&adding] {
+        const auto turnOver = [&started] {
+            return std::chrono::steady_clock::now() - started >= kReplayTurn;
+        };
+        const auto shown = [&adding](StepEnd end) {
             if (adding->shown)
                 adding->shown();
+            return end;
         };
-        while (*next < paths.size()) {
-            if (adding->layoutTakes && !adding->layoutTakes()) {
-                shown();
-                return LayoutFiller::StepEnd::kStop;
-            }
-            const QString& path = paths[(*next)++];
-            if (HasPlace(*adding, *room, nullptr, path)) {
-                *added = true;
-                if (!adding->addPath(path)) {
-                    shown();
-                    return LayoutFiller::StepEnd::kStop;
+        while (*next < plan->size()) {
+            Chosen& chosen = (*plan)[*next];
+            if (chosen.refused) {
+                ++*next;
+                if (adding->refused)
+                    adding->refused(chosen.path, *chosen.refused);
+            } else {
+                if (adding->layoutTakes && !adding->layoutTakes())
+                    return shown(StepEnd::kStop);
+                if (chosen.folder != nullptr) {
+                    while (!chosen.folder->Replay(kReplayBatch)) {
+                        if (turnOver())
+                            return shown(StepEnd::kAgain);
+                    }
                 }
+                ++*next;
+                if (HasPlace(*adding, *room, chosen.folder.get(), chosen.path)) {
+                    *added = true;
+                    if (!adding->addPath(chosen.path))
+                        return shown(StepEnd::kStop);
+                }
+                if (chosen.readsAhead)
+                    return shown(*next < plan->size() ? StepEnd::kAgain : StepEnd::kDone);
             }
-            if (std::chrono::steady_clock::now() - started >= kReplayTurn) {
-                shown();
-                return LayoutFiller::StepEnd::kAgain;
-            }
+            if (turnOver())
+                return shown(StepEnd::kAgain);
         }
-        shown();
-        return LayoutFiller::StepEnd::kDone;
+        return shown(StepEnd::kDone);
     };
 }
 
@@ -255,57 +353,37 @@ LayoutFiller::Step FilesInTurns(const QStringList& paths,
 
 std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding adding,
                                                 FillSheet sheet, std::function<bool()> cancelled) {
-    std::vector<std::shared_ptr<PrereadFolder>> folders;
-    std::vector<Step> steps;
     auto added = std::make_shared<bool>(false);
     auto addPath = std::make_shared<Adding>(std::move(adding));
     auto room = addPath->room != nullptr ? addPath->room : engine::filetree::roomLeftIn(nullptr);
-    const auto shown = [addPath] {
-        if (addPath->shown)
-            addPath->shown();
-    };
-    bool folderAmong = false;
-    for (const QString& path : paths) {
-        const bool readsAhead = addPath->readsAhead(path);
-        folderAmong = folderAmong || readsAhead;
-        auto folder = readsAhead ? addPath->preread(path) : nullptr;
-        if (folder != nullptr) {
-            folder->shareRoom(room);
-            folders.push_back(folder);
-            steps.push_back(ReplayOf(folder));
+    auto plan = std::make_shared<Plan>();
+    ReadAhead ahead;
+    // A few paths are checked here; many would hold the window, and go to the worker.
+    if (paths.size() <= kFilesAtOnce) {
+        *plan = PlanOf(paths);
+        for (Chosen& chosen : *plan)
+            Check(*addPath, chosen);
+        const bool folderAmong = std::any_of(
+            plan->begin(), plan->end(), [](const Chosen& chosen) { return chosen.readsAhead; });
+        if (!folderAmong && !addPath->also.work) {
+            // A link to a folder is read here, into the same room.
+            const PrereadOffer offer({}, room);
+            const Step step = PathsInTurns(plan, addPath, room, added);
+            StepEnd end = StepEnd::kAgain;
+            while (end == StepEnd::kAgain)
+                end = step();
+            if (end == StepEnd::kDone)
+                addPath->finish();
+            return nullptr;
         }
-        steps.push_back([addPath, path, added, room, folder, shown] {
-            if (addPath->layoutTakes && !addPath->layoutTakes())
-                return StepEnd::kStop;
-            if (!HasPlace(*addPath, *room, folder.get(), path))
-                return StepEnd::kDone;
-            *added = true;
-            const bool goesOn = addPath->addPath(path);
-            shown();
-            return goesOn ? StepEnd::kDone : StepEnd::kStop;
-        });
-    }
-    if (!folderAmong && !addPath->also.work && paths.size() <= kFilesAtOnce) {
-        // A link to a folder is read here, into the same room.
-        const PrereadOffer offer({}, room);
-        for (const QString& path : paths) {
-            if (HasPlace(*addPath, *room, nullptr, path) && !addPath->addPath(path)) {
-                shown();
-                return nullptr;
-            }
-        }
-        shown();
-        addPath->finish();
-        return nullptr;
-    }
-    if (!folderAmong && !addPath->also.work) {
-        steps.clear();
-        steps.push_back(FilesInTurns(paths, addPath, room, added));
+        ahead = ReadingOf(MakeReads(*plan, *addPath, room), room);
+    } else {
+        ahead = CheckingAhead(paths, plan, addPath, room, !addPath->also.work);
     }
     return std::make_unique<LayoutFiller>(
-        Both(ReadingOf(std::move(folders), room), std::move(addPath->also)), std::move(steps),
-        std::move(sheet), std::move(cancelled),
-        [addPath, added](End end) {
+        Both(std::move(ahead), std::move(addPath->also)),
+        std::vector<Step>{PathsInTurns(plan, addPath, room, added)}, std::move(sheet),
+        std::move(cancelled), [addPath, added](End end) {
             // After the progress sheet, so that what follows may show a sheet of its own. A
             // Cancel keeps what was added before it, and what follows an adding follows.
             if (end == End::kCompleted || (end == End::kCancelled && *added))

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "Engine/FileTree/ItemCap.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 
 class QAbstractButton;
 class QDialog;
@@ -57,12 +59,16 @@ class LayoutFiller {
         std::function<void(const std::atomic<bool>& stop, std::atomic<uint64_t>& items)> work;
         // Runs on the main thread around each step: what it returns is held during the step.
         std::function<std::shared_ptr<void>()> offer;
+        // Runs on the main thread once `work` has ended unstopped: what the worker runs next,
+        // whose offer is the one the steps get.
+        std::function<ReadAhead()> then{};
     };
     // The read-ahead of `folders`, offered to the layouts' folder reading with the room of
     // their adding.
     static ReadAhead ReadingOf(std::vector<std::shared_ptr<PrereadFolder>> folders,
                                std::shared_ptr<engine::filetree::ItemRoom> room = nullptr);
-    // `first`'s work, then `second`'s, on the one worker; both offered.
+    // `first`'s work (with what follows it), then `second`'s, on the one worker; both
+    // offered. `second` has nothing to follow it.
     static ReadAhead Both(ReadAhead first, ReadAhead second);
 
     // Runs `ahead.work` on a worker, then `steps` in order on the main thread; a step that
@@ -73,9 +79,13 @@ class LayoutFiller {
     LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet sheet,
                  std::function<bool()> cancelled, std::function<void(End end)> done);
 
+    // Why the item at `path` stays out of a layout, or none.
+    using Refusal = std::function<std::optional<LeftOutReason>(const QString& path)>;
+
     // What an adding of paths asks of a fill.
     struct Adding {
-        // Whether the adding reads the content of the item at `path`.
+        // Whether the adding reads the content of the item at `path`. Asked on the worker of a
+        // fill: it asks nothing of the layout.
         std::function<bool(const QString& path)> readsAhead;
         // The layout's reading of that folder, to run on the worker; null reads nothing ahead.
         std::function<std::shared_ptr<PrereadFolder>(const QString& path)> preread;
@@ -85,8 +95,8 @@ class LayoutFiller {
         std::function<void()> finish;
         // Asked before each step: whether the layout can still take paths.
         std::function<bool()> layoutTakes;
-        // What else the worker reads first (the files' measures), offered to every step; with
-        // it the adding always runs as a fill.
+        // What else the worker reads (the files' measures), offered to every step; with it
+        // the adding always runs as a fill, and it counts the paths as items read.
         ReadAhead also{};
         // The places the layout has left under the item cap (roomLeftIn its tree when the
         // adding starts); null: an empty layout's.
@@ -97,11 +107,19 @@ class LayoutFiller {
         // Runs after each turn that may have added paths, before the window answers events
         // again: the layout shows what was added since, once for the whole turn.
         std::function<void()> shown{};
+        // Why the item at `path` stays out, or none: asked of every path in order before any
+        // is added, on the worker of a fill, so it asks nothing of the layout (it holds copies
+        // of the layout's rules). Null: every path goes to addPath.
+        Refusal refusal{};
+        // Told each path `refusal` left out, on the main thread, in the order of the paths.
+        std::function<void(const QString& path, LeftOutReason why)> refused{};
     };
-    // Adds `paths` at once when none of them is a folder to read and they are few (null),
-    // else starts a fill that reads the folders ahead (those the layout can read on a worker)
-    // and adds one path a turn, or many files in turns of a few milliseconds. Each path's own item takes a place in the adding's room (a folder read ahead
-    // took its own as its read began), and every read of the adding fills the same room.
+    // Adds `paths` at once when they are few and none of them is a folder to read (null),
+    // else starts a fill: its worker checks the paths (many of them; a few are checked here)
+    // and reads the folders ahead (those the layout can read on a worker), then the main
+    // thread adds the paths in order in turns of a few milliseconds, a folder ending its
+    // turn. Each path's own item takes a place in the adding's room (a folder read ahead took
+    // its own as its read began), and every read of the adding fills the same room.
     static std::unique_ptr<LayoutFiller> Add(const QStringList& paths, Adding adding,
                                              FillSheet sheet, std::function<bool()> cancelled);
     // Runs `ahead` on a worker, then `addPath` for each of `paths` in order on the main thread;
@@ -136,6 +154,7 @@ class LayoutFiller {
         std::atomic<uint64_t> items{0};
     };
 
+    void StartWorker();
     void Poll();
     void RunStep();
     void ShowProgress();

@@ -173,7 +173,6 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // False when it ended early without temporary space (known at once only when no folder
     // was read ahead).
     bool DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem);
-    QString ContentPath(const QString& path);
     enum class PathResult { kAdded, kSkipped, kNoSpace };
     // A file or link that holds nothing to encode, or a folder of none, is named.
     PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem);

@@ -126,6 +126,11 @@ std::optional<QString> LinkTarget(const QString& link) {
     return platform::kit::pathText(target.c_str());
 }
 
+// The item whose content a dropped path brings: a link's target. Asks nothing of the layout.
+QString ContentOf(const QString& path) {
+    return platform::kit::isLinkAtPath(path) ? LinkTarget(path).value_or(path) : path;
+}
+
 // The decoder's measures of the dropped files (a link's of its target), taken on the fill's
 // worker and offered to the drop's steps: the main thread opens none of them.
 layoutfill::LayoutFiller::ReadAhead MeasuresOf(const QStringList& paths) {
@@ -134,8 +139,7 @@ layoutfill::LayoutFiller::ReadAhead MeasuresOf(const QStringList& paths) {
                 for (const QString& path : paths) {
                     if (stop)
                         return;
-                    const QString file =
-                        platform::kit::isLinkAtPath(path) ? LinkTarget(path).value_or(path) : path;
+                    const QString file = ContentOf(path);
                     if (!platform::kit::isFolderAtPath(file) &&
                         !VYRUtils::audioNeedsConvert(file) && !fileKindProblem(file))
                         (*measures)[file] = MeasureWithDecoder(file);
@@ -318,12 +322,12 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
     // Named once the drop ends, early or not.
     auto report = [this] { reportLeftOut(); };
     FillDrop(paths,
-             {[this](const QString& path) {
-                  const QString read = ContentPath(path);
-                  return isFolder(read) && !IsPackage(read);
+             {[](const QString& path) {
+                  const QString read = ContentOf(path);
+                  return platform::kit::isFolderAtPath(read) && !IsPackage(read);
               },
               [this](const QString& path) {
-                  return prereadFolder(platform::kit::nativePath(ContentPath(path)).toStdString());
+                  return prereadFolder(platform::kit::nativePath(ContentOf(path)).toStdString());
               },
               [this, single, target, hasTargetItem, stopped, report](const QString& path) {
                   if (DropOnePath(path, single, target, hasTargetItem) != PathResult::kNoSpace)
@@ -346,11 +350,6 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
               {},
               MeasuresOf(paths)});
     return !*stopped;
-}
-
-// The item whose content a dropped path brings: a link's target.
-QString Mp3LayoutCtlr::ContentPath(const QString& path) {
-    return isSymLink(path) ? LinkTarget(path).value_or(path) : path;
 }
 
 Mp3LayoutCtlr::FileEntry Mp3LayoutCtlr::EntryFor(const QString& path, bool mp3Only,

@@ -9,7 +9,6 @@
 #include "Engine/FileTree/NumberedTitles.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
-#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Files/ContentSignatures.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
@@ -58,11 +57,8 @@ datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(datalayout::LeftOutList
     return rules;
 }
 
-bool PictureLayoutCtlr::takesChosenFile(const QString& path) {
-    const std::optional<LeftOutReason> problem = addedFileProblem(path, JpegContent());
-    if (problem)
-        addingLeftOut_.push_back(Named(Native(path), *problem));
-    return !problem;
+ContentTest PictureLayoutCtlr::ChosenContent() const {
+    return JpegContent();
 }
 
 bool PictureLayoutCtlr::keepsReadFolder(FS_Node* folder) {
@@ -83,10 +79,6 @@ bool PictureLayoutCtlr::KeepsReadFolder(FS_Node* folder, datalayout::LeftOutList
     if (const std::string path = GetFullPathNameNode(folder); !namedBelow(path))
         name(path);
     return false;
-}
-
-QString PictureLayoutCtlr::FilterRefusal() const {
-    return GuiString(GuiKey("Left Out Not JPEG"));
 }
 
 bool PictureLayoutCtlr::PathWouldEnter(const QString& path) {
@@ -139,22 +131,9 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
                                     datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
-    // A pipe, a link to nothing or a file the user may not read is named as what it is,
-    // whatever its name says.
-    if (!folder) {
-        if (const std::optional<LeftOutReason> kind = fileKindProblem(path)) {
-            leftOut.push_back(Named(Native(path), *kind));
-            return;
-        }
-    }
-    if (!folder && !filterTest(name)) {
-        leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
-        return;  // F2
-    }
-    if (const std::optional<LeftOutReason> problem =
-            folder ? chosenFolderProblem(path) : addedFileProblem(path, JpegContent())) {
+    if (const std::optional<LeftOutReason> problem = chosenItemRefusal()(path)) {
         leftOut.push_back(Named(Native(path), *problem));
-        return;
+        return;  // F2, and what is no picture
     }
     if (platform::kit::Workspace::isFilePackageAtPath(path))
         return;  // Q3: a package never enters

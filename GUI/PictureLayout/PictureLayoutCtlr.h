@@ -10,9 +10,9 @@ namespace gui {
 
 class PictureLayoutCtlr : public DataLayoutCtlr {
   public:
-    // What is not a JPEG picture, pipes, links to nothing, files the user may not read and
-    // folders holding no picture are named, in one alert when the adding ends.
-    bool takesChosenFile(const QString& path) override;
+    // Folders holding no picture are named, with what chosenItemRefusal leaves out (what is
+    // not a JPEG picture, pipes, links to nothing, files the user may not read), in one alert
+    // when the adding ends.
     bool keepsReadFolder(FS_Node* folder) override;
 
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(
@@ -24,7 +24,8 @@ class PictureLayoutCtlr : public DataLayoutCtlr {
     bool takesSessions() const override { return false; }
     bool postsFilesDropped() const override { return false; }
     datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const override;
-    QString FilterRefusal() const override;
+    LeftOutReason FilterReason() const override { return LeftOutReason::kNotJpeg; }
+    ContentTest ChosenContent() const override;
     void DropOnePath(const QString& path, bool single, FS_Node* target,
                      datalayout::LeftOutList& leftOut) override;
 

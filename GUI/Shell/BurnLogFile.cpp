@@ -5,19 +5,29 @@
 
 #include "Base/Diagnostics.h"
 #include "GUI/BurnLog/BurnLogPath.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
 namespace {
 
-bool CreateEmpty(const QString& path) {
+// Empty when it was made; else why not.
+QString CreateEmpty(const QString& path) {
     QString error;
-    if (!makeBurnLogFolder(&error)) {
-        engine::DiagLine("burn log: %s", qPrintable(error));
-        return false;
-    }
+    if (!makeBurnLogFolder(&error))
+        return error;
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) ? QString() : file.errorString();
+}
+
+// The menu's command did nothing the user can see: said, with where the log is.
+void Tell(const char* titleKey, const QString& why, const QString& log) {
+    engine::DiagLine("burn log %s: %s", qPrintable(log), qPrintable(why));
+    platform::kit::Alert::showFreeStanding(
+        platform::kit::AlertStyle::Warning, GuiString(titleKey),
+        platform::kit::format(GuiString(GuiKey("Burn Log Is At")), why, log), {});
 }
 
 }  // namespace
@@ -28,16 +38,21 @@ QString BurnLogFile::path() {
 
 void BurnLogFile::view() {
     const QString log = path();
-    if (!QFileInfo::exists(log) && !CreateEmpty(log))
-        engine::DiagLine("burn log: %s cannot be created", qPrintable(log));
+    if (!QFileInfo::exists(log)) {
+        if (const QString error = CreateEmpty(log); !error.isEmpty()) {
+            Tell(GuiKey("Burn Log Not Shown"), error, log);
+            return;
+        }
+    }
     if (!platform::kit::Workspace::openFile(log))
-        engine::DiagLine("burn log: no application opened %s", qPrintable(log));
+        Tell(GuiKey("Burn Log Not Shown"), GuiString(GuiKey("Burn Log No Viewer")), log);
 }
 
 void BurnLogFile::clear() {
     const QString log = path();
-    if (QFileInfo::exists(log) && !QFile::remove(log))
-        engine::DiagLine("burn log: %s cannot be deleted", qPrintable(log));
+    QFile file(log);
+    if (QFileInfo::exists(log) && !file.remove())
+        Tell(GuiKey("Burn Log Not Cleared"), file.errorString(), log);
 }
 
 }  // namespace gui

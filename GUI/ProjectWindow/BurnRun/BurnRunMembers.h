@@ -274,7 +274,8 @@
     // Cancel and quit alike: the workers see the cancel flag, a plan under way is stopped.
     void StopMeasure();
     void GiveUpBurnChecks();
-    bool CheckedSpaceRefused(const SpaceFigures& figures);
+    // `imagePath`: the image file of an image destination, whose folder a refusal names.
+    bool CheckedSpaceRefused(const SpaceFigures& figures, const std::string& imagePath);
     // Refuses the burn, naming the folder, when the image file's folder is not there.
     bool ImageFolderRefused(const std::string& imagePath);
     void BalanceVolume();

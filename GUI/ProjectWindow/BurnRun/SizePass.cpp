@@ -300,7 +300,7 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         }
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
     }
-    if (CheckedSpaceRefused(figures)) {
+    if (CheckedSpaceRefused(figures, job.imagePath)) {
         if (keep)
             BP_Delete(ref);
         return;
@@ -410,7 +410,8 @@ void BaseLayoutWinCtlr::ShowImageFolderMissing(const QString& imagePath) {
 }
 
 // On a worker: the verdict of the checks; true when the burn was refused.
-bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures) {
+bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures,
+                                            const std::string& imagePath) {
     continueOverburn = false;
     switch (checkSpace(figures)) {
         case SpaceVerdict::Fits:
@@ -433,7 +434,17 @@ bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures) {
             break;
     }
     if (figures.imageDestination) {
-        RefuseBurn(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
+        // The folder and both figures: the user frees room there or picks another folder.
+        performOnMainThread(
+            [this, folder = QFileInfo(QString::fromStdString(imagePath)).absolutePath(),
+             needed = imageRoomNeeded(figures), free = figures.freeBytes] {
+                abandonBurn();
+                ShowAlert(GuiString(GuiKey("Not Enough Space")),
+                          platform::kit::format(GuiString(GuiKey("Image Does Not Fit")), folder,
+                                                VYRUtils::bytesToString(needed),
+                                                VYRUtils::bytesToString(free)));
+            },
+            false);
         return true;
     }
     // The disc's own figures: what the layout needs, what the disc takes, and the blank that
@@ -616,7 +627,7 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
             return;
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
     }
-    if (CheckedSpaceRefused(figures))
+    if (CheckedSpaceRefused(figures, job.imagePath))
         return;
     performOnMainThread(
         [this, total, blocks = figures.blocksNeeded] { FinishSizePass(total, blocks); }, false);

@@ -26,11 +26,8 @@ SpaceVerdict RecorderVerdict(const SpaceFigures& job) {
 }
 
 SpaceVerdict ImageVerdict(const SpaceFigures& job) {
-    if (job.pass != SizePassKind::Video)
-        return job.imageBytes + kImageMarginBytes < job.freeBytes ? SpaceVerdict::Fits
-                                                                  : SpaceVerdict::NotEnoughSpace;
-    const uint64_t image = job.imageBytes + kVideoImageMarginBytes;
-    if (image > kVideoImageLimitBytes)
+    const uint64_t image = imageRoomNeeded(job);
+    if (job.pass == SizePassKind::Video && image > kVideoImageLimitBytes)
         return SpaceVerdict::ImageTooBig;
     return image < job.freeBytes ? SpaceVerdict::Fits : SpaceVerdict::NotEnoughSpace;
 }
@@ -41,6 +38,11 @@ bool ExceedsHfsLimit(const SpaceFigures& job) {
 }
 
 }  // namespace
+
+uint64_t imageRoomNeeded(const SpaceFigures& figures) {
+    return figures.imageBytes +
+           (figures.pass == SizePassKind::Video ? kVideoImageMarginBytes : kImageMarginBytes);
+}
 
 bool exceedsIso9660ForkLimit(uint32_t formatType, uint64_t biggestForkBytes) {
     return (formatType & kIso9660Formats) != 0 && biggestForkBytes > kIso9660MaxForkBytes;

@@ -53,6 +53,9 @@ bool exceedsIso9660ForkLimit(uint32_t formatType, uint64_t biggestForkBytes);
 // then the space, then the HFS limit.
 SpaceVerdict checkSpace(const SpaceFigures& job);
 
+// The bytes an image file's volume must have more than free: the image and its margin.
+uint64_t imageRoomNeeded(const SpaceFigures& figures);
+
 // The blocks the job may write past the disc's free room: the allowance where overburning
 // applies (switch on, a drive that overburns, a disc of the pass's kind), else 0.
 uint32_t overburnAllowance(const SpaceFigures& job);

@@ -109,8 +109,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // key here.
     virtual unsigned projectKeys() const;
     // loadLayout(*firstLayoutFile), then tells in one alert what of the file the window did
-    // not take: keys of a wrong kind, of another kind of project or of none, and the entries
-    // its loadLayout named (noteUnreadProjectEntries). After that a save asks for a file.
+    // not take: its damaged blocks, keys of a wrong kind, of another kind of project or of
+    // none, and the entries its loadLayout named (noteUnreadProjectEntries). After that a
+    // save asks for a file.
     void loadProjectFile();
     // From loadLayout: entries inside a key's value that the window did not take.
     void noteUnreadProjectEntries(const QStringList& entries) { unreadProjectEntries_ += entries; }
@@ -374,6 +375,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     std::vector<Work> working_;
     std::vector<std::function<void()>> afterSaving_;
     QStringList unreadProjectEntries_;  // named by loadLayout, told by loadProjectFile
+    QStringList projectDamage_;         // the same, of the damaged blocks
+    // The track list read short (damaged, or past the tracks of a disc): the CD-Text of the
+    // tracks it lost went with them, which is told already.
+    bool projectListCut_ = false;
     // A quit waiting for the checks it gave up to end.
     std::function<void()> quitWhenIdle_;
 };

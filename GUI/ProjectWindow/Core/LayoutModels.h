@@ -129,12 +129,11 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // Data and picture outlines only; the MP3 outline answers false.
     virtual bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) = 0;
     virtual bool filterTest(const QString& path) = 0;
-    // Why the item at `path` is not taken: the filter refuses it, or the user may not read it
-    // (a folder: list and enter it). Empty when it is taken.
-    virtual QString fileRefusal(const QString& path) {
-        return isFolder(path) || filterTest(path) ? QString()
-                                                  : leftOutReasonText(LeftOutReason::kFilter);
-    }
+    // Why an Add panel's chosen item stays out: the user may not read it (a folder: list and
+    // enter it), it is no regular file, the filter refuses it, or it holds nothing of the
+    // layout's kind. Asked on the adding's worker: it holds copies of what it asks of the
+    // layout. Null: the layout leaves none out here.
+    virtual layoutfill::LayoutFiller::Refusal chosenItemRefusal() const { return {}; }
     // The data disc outline's DVD-Video drop rules.
     virtual void setIsDVDVideo(bool /*on*/) {}
     // A DVD-Video layout takes the folder at `path`, named VIDEO_TS or AUDIO_TS, in place of
@@ -144,10 +143,11 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // Tells the user that the items at `paths` were not added: their folder already holds
     // their titles in some letter case.
     virtual void reportNameClashes(const QStringList& /*paths*/) {}
-    // Tells the user that the files at `paths` were not added, each with its `fileRefusal`.
-    virtual void reportRefusedFiles(const QStringList& /*paths*/) {}
-    // An Add panel's chosen file: false when this layout leaves it out for what it is or
-    // holds, to be named when the adding ends. Only the picture and MP3 outlines refuse any.
+    // The item at `path`, which chosenItemRefusal left out for `why`: named with the rest
+    // when the adding ends.
+    virtual void noteRefusedItem(const QString& /*path*/, LeftOutReason /*why*/) {}
+    // An MP3 Add panel's chosen file: false when the layout leaves it out for what it is or
+    // holds, to be named when the adding ends.
     virtual bool takesChosenFile(const QString& /*path*/) { return true; }
     // What an Add panel's adding of `paths` reads on its worker before takesChosenFile is
     // asked on the main thread: the MP3 outline's decoder measures of the files.

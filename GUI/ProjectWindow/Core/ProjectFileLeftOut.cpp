@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <utility>
 
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Project/LayoutFileIO.h"
@@ -85,8 +86,9 @@ void NoteRead(BaseLayoutWinCtlr& window, const char* damagedKey, bool leftOut) {
 }  // namespace
 
 void BaseLayoutWinCtlr::NoteProjectOpenedShort(const char* damagedKey) {
-    if (damagedKey != nullptr)
-        Warn(window(), GuiKey("Project Damaged Title"), GuiString(damagedKey));
+    // Told with the rest of what the file did not give, in loadProjectFile's one alert.
+    if (damagedKey != nullptr && !projectDamage_.contains(GuiString(damagedKey)))
+        projectDamage_ << GuiString(damagedKey);
     if (document() != nullptr)
         document()->setOpenedShort();
 }
@@ -102,13 +104,17 @@ unsigned BaseLayoutWinCtlr::projectKeys() const {
 
 void BaseLayoutWinCtlr::loadProjectFile() {
     unreadProjectEntries_.clear();
+    projectDamage_.clear();
+    projectListCut_ = false;
     loadLayout(*firstLayoutFile);
     const LayoutFileIO::UnreadKeys unread = firstLayoutFile->unreadKeys(projectKeys());
     QStringList unknown = unread.unknown;
     if (unread.unknownCount > unknown.size())
         unknown << QStringLiteral("\u2026");
-    // One alert for the whole file: a sentence for each way a part of it was not taken.
-    QStringList sentences;
+    // One alert for the whole file: a sentence for each way a part of it was not taken, the
+    // damage first, which says a save asks for a file.
+    QStringList sentences = std::exchange(projectDamage_, {});
+    const bool damaged = !sentences.isEmpty();
     const auto say = [&sentences](const char* key, const QStringList& names) {
         if (!names.isEmpty())
             sentences << platform::kit::format(GuiString(key), names.join(u", "));
@@ -120,7 +126,8 @@ void BaseLayoutWinCtlr::loadProjectFile() {
     unreadProjectEntries_.clear();
     if (sentences.isEmpty())
         return;
-    sentences << GuiString(GuiKey("Project Saved Under Another Name"));
+    if (!damaged)
+        sentences << GuiString(GuiKey("Project Saved Under Another Name"));
     NoteProjectOpenedShort(GuiKey("Project Damaged Title"), sentences.join(u' '));
 }
 
@@ -162,8 +169,9 @@ FS_List* BaseLayoutWinCtlr::tracksOfProject(const LayoutFileIO& file, uint32_t m
                                                                 ? LeftOutReason::kTrackLimit
                                                                 : LeftOutReason::kMovieLimit}},
                             report.pastLimit));
-    NoteRead(*this, ListDamaged(file, report) ? GuiKey("Project List Damaged") : nullptr,
-             report.pastLimit != 0);
+    const bool damaged = ListDamaged(file, report);
+    NoteRead(*this, damaged ? GuiKey("Project List Damaged") : nullptr, report.pastLimit != 0);
+    projectListCut_ = damaged || report.pastLimit != 0;
     return list;
 }
 

@@ -463,6 +463,10 @@ QStringList BaseLayoutWinCtlr::setCdText(const QVariantMap& cdText) {
     UnreadEntries unread;
     for (auto it = cdText.constBegin(); it != cdText.constEnd(); ++it) {
         const uint32_t track = TrackOfKey(it.key());
+        // A track the project's list lost, to damage or the tracks of a disc, took its text
+        // with it: that loss is told already.
+        if (track > count && projectListCut_)
+            continue;
         if ((it.key() != QStringLiteral("Disc") && (track == 0 || track > count)) ||
             it->typeId() != QMetaType::QVariantMap)
             unread.add(it.key());

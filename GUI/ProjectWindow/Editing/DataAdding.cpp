@@ -173,12 +173,6 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
         return;
     const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
     auto notAdded = std::make_shared<QStringList>();
-    // Files the filter refuses or the user may not read are skipped by the adding and named
-    // after it.
-    auto refused = std::make_shared<QStringList>();
-    for (const QString& path : paths)
-        if (!model->fileRefusal(path).isEmpty())
-            *refused << path;
     auto totalsKept = std::make_shared<bool>(true);
     // What was added is shown once a turn: the outline reloaded and the change told once.
     auto changed = std::make_shared<bool>(false);
@@ -188,7 +182,7 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
          single = paths.size() == 1](const QString& path) {
             return AddDataPath(path, replaceRoot, single, *notAdded, *totalsKept, *changed);
         },
-        [this, notAdded, refused, totalsKept] {
+        [this, notAdded, totalsKept] {
             if (OutlineView* outline = Outline(*this))
                 ExpandRootAndReload(*outline);
             totalsKept_ = *totalsKept;
@@ -197,8 +191,6 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
             DataTreeModel* shown = dataModel();
             if (shown != nullptr && !notAdded->isEmpty())
                 shown->reportNameClashes(*notAdded);
-            if (shown != nullptr && !refused->isEmpty())
-                shown->reportRefusedFiles(*refused);
             if (shown != nullptr)
                 shown->reportLeftOut();
         },
@@ -210,7 +202,10 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
                 outline->reloadData();
             Post(*this, PYQ_FilesDroppedNotification);
             Post(*this, PYQ_LayoutChangedNotification);
-        });
+        },
+        // Files the filter refuses, that the user may not read or that hold nothing of the
+        // layout's kind are checked on the adding's worker, skipped, and named after it.
+        model->chosenItemRefusal());
 }
 
 void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
@@ -218,7 +213,8 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
                                        std::function<bool(const QString&)> addPath,
                                        std::function<void()> finish,
                                        layoutfill::LayoutFiller::ReadAhead also,
-                                       std::function<void()> shown) {
+                                       std::function<void()> shown,
+                                       layoutfill::LayoutFiller::Refusal refusal) {
     cancelConvert = false;
     layoutFiller_ = layoutfill::LayoutFiller::Add(
         paths,
@@ -240,7 +236,11 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
              if (DataTreeModel* model = dataModel())
                  model->notePastCap(path);
          },
-         std::move(shown)},
+         std::move(shown), std::move(refusal),
+         [this](const QString& path, LeftOutReason why) {
+             if (DataTreeModel* model = dataModel())
+                 model->noteRefusedItem(path, why);
+         }},
         layoutfill::FillSheet::of(window()), [this] { return cancelConvert.load(); });
 }
 
@@ -249,12 +249,6 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
     DataTreeModel* model = dataModel();
     FS_Tree* tree = DLgetDataTreeRef();
     theFilePath = path;
-    // A refused file is skipped; the later ones are still added.
-    if (!model->fileRefusal(path).isEmpty())
-        return true;
-    // One the layout leaves out for what it is or holds is named when the adding ends.
-    if (!model->isFolder(path) && !model->takesChosenFile(path))
-        return true;
     // A DVD-Video layout's own VIDEO_TS or AUDIO_TS takes the folder, as a drop does.
     if (model->addDVDVideoFolder(path, single)) {
         totalsKept = false;

@@ -178,15 +178,17 @@
     void BeginLayoutOpenPanel(const QStringList& types,
                               void (BaseLayoutWinCtlr::*onEnd)(const QStringList&, int));
     // Adds `paths` in order through `addPath` (false ends the adding), then runs `finish`.
-    // With folders that `readsAhead` among them, those are read on a worker first and the
-    // paths are added a turn of the event loop each, under the process-progress sheet when it
-    // takes long; a Cancel adds no further path.
+    // Many paths are checked on a worker (`refusal`, whose refused paths the layout names
+    // when the adding ends, and `readsAhead`), folders that `readsAhead` are read there too,
+    // and the paths are added in turns of the event loop, under the process-progress sheet
+    // when it takes long; a Cancel adds no further path.
     // `also` is read on the worker too, and offered to every path's adding.
     void FillDataLayout(const QStringList& paths,
                         const std::function<bool(const QString&)>& readsAhead,
                         std::function<bool(const QString&)> addPath, std::function<void()> finish,
                         layoutfill::LayoutFiller::ReadAhead also = {},
-                        std::function<void()> shown = {});
+                        std::function<void()> shown = {},
+                        layoutfill::LayoutFiller::Refusal refusal = {});
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
     // case is not added and goes to `notAdded`. `totalsKept` turns false when the item went in
     // by a way that leaves the tree's running totals behind (a DVD-Video folder).

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/GUI/support/FakeFreeSpace.h"
 
 namespace datawindowtest {
 namespace dataprojectfile {
@@ -60,6 +62,14 @@ class DataProjectFileTest : public DataWindowFixture {
             data->DLloadNewDataTree(
                 projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
         return data;
+    }
+    // The window burns to the image file disc.qrz in the new folder `folder`; that folder.
+    std::filesystem::path ImageInFolder(gui::DataWinCtlr& data, const char* folder) {
+        ProjectWindowFixture::ChooseDestination(data, kImageFileDeviceRef);
+        const std::filesystem::path images = dir.Path() / folder;
+        std::filesystem::create_directory(images);
+        data.cdImageWriterPath = QString::fromStdString((images / "disc.qrz").string());
+        return images;
     }
     static RecorderModel Named(RecorderModel model, const char* product) {
         model.product = product;
@@ -235,10 +245,7 @@ TEST_F(DataProjectFileTest, AReopenedProjectWhoseImageFolderIsGoneSaysSo) {
     gui::ProjectDocument* document = nullptr;
     gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
-    ProjectWindowFixture::ChooseDestination(*data, kImageFileDeviceRef);
-    const std::filesystem::path images = dir.Path() / "images";
-    std::filesystem::create_directory(images);
-    data->cdImageWriterPath = QString::fromStdString((images / "disc.qrz").string());
+    const std::filesystem::path images = ImageInFolder(*data, "images");
     const QString path = QString::fromStdString((dir.Path() / "project.qmdata").string());
     ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
     document->close();
@@ -258,6 +265,32 @@ TEST_F(DataProjectFileTest, AReopenedProjectWhoseImageFolderIsGoneSaysSo) {
               QStringLiteral("missing: ") + QString::fromStdString(images.string()));
     EXPECT_FALSE(again->layoutsLockedForBurn());
     EXPECT_FALSE(std::filesystem::exists(images));
+}
+
+// An image file whose folder has too little room: the refusal names the folder, what the
+// image needs there and what is free.
+TEST_F(DataProjectFileTest, AnImageFolderWithTooLittleRoomIsNamedWithItsFigures) {
+    texts.set(QStringLiteral("GUIMsgs"), R"("Image Does Not Fit" = "%@ needs %@ has %@";)");
+    testsupport::FakeFreeSpace space(1'000'000'000);
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path images = ImageInFolder(*data, "images");
+    space.set(QString::fromStdString(images.string()), 2'000'000);
+    const size_t before = alerts.shown().size();
+    data->BSburnDisc(nullptr);
+    Until([&] { return alerts.shown().size() > before; }, "the refusal");
+    Until([&] { return !data->isBusy(); }, "idle");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Not Enough Space"));
+    // The margin alone is more than is free.
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^%1 needs 1\\d\\.\\d MB has %2$")
+                        .arg(QRegularExpression::escape(QString::fromStdString(images.string())),
+                             QRegularExpression::escape(VYRUtils::bytesToString(2'000'000))))
+                    .match(alerts.shown().back().message)
+                    .hasMatch())
+        << alerts.shown().back().message.toStdString();
+    EXPECT_FALSE(data->layoutsLockedForBurn());
 }
 
 // A hand-made project may name its files and its image relative to itself: they are found

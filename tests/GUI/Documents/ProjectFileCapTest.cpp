@@ -96,6 +96,12 @@ std::vector<std::string> FirstTitles(int count, const std::string& ext = {}) {
     return titles;
 }
 
+// `record` written as the file "project" in `dir`; its path.
+QString WrittenProject(const testsupport::TempDir& dir, const LayoutFileIO& record) {
+    return QString::fromStdString(
+        dir.WriteFile("project", record.XMLData().value_or(QByteArray()).toStdString()).string());
+}
+
 template <class W>
 gui::ProjectDocument::WindowFactory Factory() {
     return [] { return std::make_unique<W>(); };
@@ -260,9 +266,7 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
             record.SetFSTreeMap(c.tree);
         if (!c.list.isEmpty())
             record.SetFSListMap(c.list);
-        const QString path = QString::fromStdString(
-            dir.WriteFile("project", record.XMLData().value_or(QByteArray()).toStdString())
-                .string());
+        const QString path = WrittenProject(dir, record);
         gui::ProjectDocument document(c.window, c.items);
         ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
         const size_t alertsBefore = alerts.shown().size();
@@ -288,6 +292,72 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
         for (const QString& name : c.alertNames)
             EXPECT_TRUE(alerts.shown().back().message.contains(name))
                 << alerts.shown().back().message.toStdString();
+    }
+}
+
+// A track list read short takes the CD-Text of the tracks it lost along: one alert says why,
+// the damage or the tracks of a disc, and blames no CD-Text entry for a track that is not
+// there. An entry that fits no track at all is still named, in the same alert.
+TEST_F(ProjectFileCapTest, AListReadShortIsToldOnceWithoutBlamingTheCdTextOfItsLostTracks) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Project List Damaged" = "list damaged";
+"Project Entries Unread" = "cd text: %@";)");
+    constexpr uint32_t kTracks = gui::kAudioTrackRowLimit + 1;
+    const QVariantMap fields{{"Title", "t"}};
+    QVariantMap cdText{{"Disc", fields}};
+    for (uint32_t track = 1; track <= kTracks + 1; ++track)
+        cdText.insert(QStringLiteral("Track %1").arg(track), fields);
+    const struct {
+        const char* name;
+        gui::ProjectDocument::WindowFactory window;
+        gui::LayoutRecordItems items;
+        QByteArray list;
+        bool strayEntry;  // an entry of a track 0, which no list holds
+        QString title;
+        QString says;  // the alert's message contains it; empty: no alert
+        QString saysNot;
+    } cases[] = {
+        {"audio damaged at its second track", Factory<gui::AudioWinCtlr>(),
+         gui::AudioWinCtlr::kLayoutRecordItems, DamagedAt(Files(3, false), kRecordBytes), false,
+         QStringLiteral("Project Damaged Title"), QStringLiteral("list damaged"),
+         QStringLiteral("cd text")},
+        {"CD Extra damaged, with an entry of no track", Factory<gui::CDExtraWinCtlr>(),
+         gui::CDExtraWinCtlr::kLayoutRecordItems, DamagedAt(Files(3, false), kRecordBytes), true,
+         QStringLiteral("Project Damaged Title"), QStringLiteral("list damaged cd text: Track 0"),
+         QStringLiteral("Track 2")},
+        {"audio past the tracks of a disc",
+         Factory<gui::AudioWinCtlr>(),
+         {0, kTracks},
+         Files(static_cast<int>(kTracks) + 1, false),
+         false,
+         QStringLiteral("Too Many Tracks Title"),
+         QString(),
+         QStringLiteral("cd text")},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutFileIO record;
+        record.SetFSListMap(c.list);
+        QVariantMap entries = cdText;
+        if (c.strayEntry)
+            entries.insert(QStringLiteral("Track 0"), fields);
+        record.SetCDTextEntries(entries);
+        const QString path = WrittenProject(dir, record);
+        gui::ProjectDocument document(c.window, c.items);
+        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+        const size_t alertsBefore = alerts.shown().size();
+        document.makeWindowControllers();
+        ASSERT_NE(document.projectWindow(), nullptr);
+        document.projectWindow()->window();
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
+        testsupport::pumpUntil([] { return false; }, 50);
+        ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
+        const platform::kit::ShownAlert& told = alerts.shown().back();
+        EXPECT_EQ(told.title, c.title);
+        EXPECT_TRUE(told.message.contains(c.says)) << told.message.toStdString();
+        EXPECT_FALSE(told.message.contains(c.saysNot)) << told.message.toStdString();
+        EXPECT_TRUE(document.openedShort());
     }
 }
 

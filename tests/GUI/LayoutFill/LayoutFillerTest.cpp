@@ -6,19 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QThread>
 #include <QWidget>
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Base/EngineErrors.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -546,6 +551,79 @@ TEST_F(LayoutFillerTest, PathsAddedAtOnceFillTheRoomAndOfferItToTheirReads) {
     EXPECT_EQ(offered, (std::vector<bool>{true, true}));
     EXPECT_EQ(named, std::vector<QString>{QStringLiteral("c")});
     EXPECT_EQ(PrereadOffer::Room(), nullptr);
+}
+
+// Many chosen paths are checked on the worker: a check held at a gate leaves the main thread
+// turning and adding nothing, and the sheet counts the paths checked. Then the paths go in in
+// their order, the folder among them read ahead and offered, each refused one named once in
+// its place; a Cancel after the first turn keeps what came in and still finishes.
+TEST_F(LayoutFillerTest, ManyPathsAreCheckedOnTheWorkerAndAddedInOrderEachRefusedOneNamedOnce) {
+    scratch.WriteFile("small/a", "");
+    const QString small = QString::fromStdString((scratch.Path() / "small").string());
+    constexpr int kPaths = 600;
+    constexpr int kHeldAt = 150;
+    QStringList paths;
+    for (int i = 0; i < kPaths; ++i)
+        paths << (i == 7 ? small : QStringLiteral("/chosen/%1").arg(i));
+    const auto refused = [](const QString& path) { return path.endsWith(u'3'); };
+    platform::kit::Window window;
+    FillSheet sheet{&window, new QDialog(&window), nullptr, new QLabel(&window), nullptr, nullptr};
+    for (const bool cancelAfterFirstTurn : {false, true}) {
+        SCOPED_TRACE(cancelAfterFirstTurn ? "cancelled" : "whole");
+        std::atomic<bool> gate{false};
+        std::atomic<bool> checkedOnMain{false};
+        std::vector<std::pair<QString, bool>> told;  // added (true) or refused, in order
+        bool offered = false;
+        int finished = 0;
+        bool cancel = false;
+        LayoutFiller::Adding adding{
+            [](const QString& path) { return !path.startsWith(QStringLiteral("/chosen/")); },
+            [this](const QString& path) { return Preread(path.toStdString()); },
+            [&](const QString& path) {
+                told.emplace_back(path, true);
+                if (path == small)
+                    offered = PrereadOffer::Take(path.toStdString()) != nullptr;
+                return true;
+            },
+            [&] { ++finished; },
+            {}};
+        adding.refusal = [&](const QString& path) -> std::optional<gui::LeftOutReason> {
+            checkedOnMain = checkedOnMain || OnMainThread();
+            if (path == QStringLiteral("/chosen/%1").arg(kHeldAt))
+                while (!gate)
+                    std::this_thread::yield();
+            return refused(path) ? std::optional(gui::LeftOutReason::kFilter) : std::nullopt;
+        };
+        adding.refused = [&](const QString& path, gui::LeftOutReason why) {
+            EXPECT_EQ(why, gui::LeftOutReason::kFilter);
+            told.emplace_back(path, false);
+        };
+        adding.shown = [&] { cancel = cancelAfterFirstTurn; };
+        const auto filler =
+            LayoutFiller::Add(paths, std::move(adding), sheet, [&] { return cancel; });
+        ASSERT_NE(filler, nullptr);
+        const QString held = QString::number(kHeldAt) + gui::GuiString(gui::GuiKey("Items String"));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.text->text() == held; }, 60000))
+            << sheet.text->text().toStdString();
+        EXPECT_TRUE(told.empty());
+        EXPECT_TRUE(filler->isRunning());
+        gate = true;
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !filler->isRunning(); }, 60000));
+        EXPECT_FALSE(checkedOnMain.load());
+        EXPECT_EQ(finished, 1);
+        std::vector<std::pair<QString, bool>> expected;
+        for (const QString& path : paths)
+            expected.emplace_back(path, !refused(path));
+        if (cancelAfterFirstTurn) {
+            // The folder ends its turn, if time did not first: the Cancel comes after it.
+            ASSERT_FALSE(told.empty());
+            EXPECT_LE(told.size(), size_t{8});
+            expected.resize(told.size());
+        } else {
+            EXPECT_TRUE(offered);
+        }
+        EXPECT_EQ(told, expected);
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -72,6 +73,46 @@ TEST_F(BurnLogMenuTest, ViewLogKeepsAnExistingLog) {
     BurnLogFile::view();
     EXPECT_EQ(QFileInfo(BurnLogFile::path()).size(), 13);
     EXPECT_EQ(opened.size(), 1);
+}
+
+// Without a viewer on the desktop, or with a log that cannot go, the menu's command says what
+// failed and where the log is, instead of doing nothing to be seen.
+TEST_F(BurnLogMenuTest, WhatTheMenuCouldNotDoIsSaidWithWhereTheLogIs) {
+    platform::kit::AlertResponder alerts;
+    const QString log = BurnLogFile::path();
+    const struct {
+        const char* name;
+        bool viewerOpens;
+        bool logIsAFolder;  // which no one deletes as a file
+        void (*command)();
+        const char* title;
+    } cases[] = {
+        {"view without a viewer", false, false, &BurnLogFile::view, "Burn Log Not Shown"},
+        {"clear of what cannot be deleted", true, true, &BurnLogFile::clear,
+         "Burn Log Not Cleared"},
+        {"view with a viewer", true, false, &BurnLogFile::view, nullptr},
+        {"clear of the log", true, false, &BurnLogFile::clear, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::kit::Workspace::setOpener([&c](const QUrl&) { return c.viewerOpens; });
+        if (c.logIsAFolder) {
+            QFile::remove(log);
+            ASSERT_TRUE(QDir().mkpath(log + QStringLiteral("/inside")));
+        }
+        const size_t before = alerts.shown().size();
+        c.command();
+        if (c.title == nullptr) {
+            EXPECT_EQ(alerts.shown().size(), before);
+            continue;
+        }
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, gui::GuiString(c.title));
+        EXPECT_TRUE(alerts.shown().back().message.contains(log))
+            << alerts.shown().back().message.toStdString();
+        if (c.logIsAFolder)
+            QDir(log).removeRecursively();
+    }
 }
 
 TEST(NewDocument, ShowsTheSameChooserWithItsTimerStopped) {

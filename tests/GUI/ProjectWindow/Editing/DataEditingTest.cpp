@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -287,6 +289,37 @@ TEST_F(DataEditingTest, AFileTheFilterRefusesIsSkippedAndTheLaterOnesAreAdded) {
     w->dataTree()->setNewFilter(QStringLiteral("txt"));
     Add(*w, {File("a.txt"), File("README"), File("b.txt")});
     EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "b.txt"}));
+}
+
+// More chosen files than are checked at once go to the adding's worker: those the filter
+// takes enter, and each one left out (by the filter, absent, a pipe) is told to the layout
+// once, in the order chosen, to be named when the adding ends.
+TEST_F(DataEditingTest, ManyChosenFilesAreCheckedOffTheWindowAndEachLeftOutOneToldOnce) {
+    using gui::LeftOutReason;
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    w->dataTree()->setNewFilter(QStringLiteral("txt"));
+    ASSERT_EQ(::mkfifo(Path("pipe.txt").toLocal8Bit().constData(), 0600), 0);
+    QStringList chosen;
+    QStringList entered;
+    std::vector<std::pair<QString, LeftOutReason>> refused;
+    for (int i = 0; i < 400; ++i) {
+        const bool other = i % 100 == 50;
+        const QString name =
+            QStringLiteral("f%1.%2").arg(i, 3, 10, QChar(u'0')).arg(other ? "bin" : "txt");
+        chosen << File(name);
+        if (other)
+            refused.emplace_back(chosen.back(), LeftOutReason::kFilter);
+        else
+            entered << name;
+        if (i == 200) {
+            chosen << Path("absent.txt") << Path("pipe.txt");
+            refused.emplace_back(Path("absent.txt"), LeftOutReason::kMissing);
+            refused.emplace_back(Path("pipe.txt"), LeftOutReason::kNotRegular);
+        }
+    }
+    Add(*w, chosen);
+    EXPECT_EQ(Titles(Root(*w)), entered);
+    EXPECT_EQ(w->dataTree()->record.refused, refused);
 }
 
 // The adding keeps the tree's totals as it goes; the total shown is what a walk counts, a

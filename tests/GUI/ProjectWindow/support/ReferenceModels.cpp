@@ -5,15 +5,18 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <optional>
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/MPEG/MU_MPEG.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/CDDB/CddbNames.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 
 namespace projectwindowtest {
@@ -469,9 +472,29 @@ bool ReferenceDataTreeModel::myPathMakeFSRefRetFSRef(const QString& path, FSRef*
     return true;
 }
 
+namespace {
+
+// The data outline's own filter: the extension equal to the filter's name.
+bool SuffixTaken(const QString& filter, const QString& path) {
+    return filter.isEmpty() || filter == QStringLiteral("All") ||
+           QFileInfo(path).suffix().compare(filter, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 bool ReferenceDataTreeModel::filterTest(const QString& path) {
-    return record.filter.isEmpty() || record.filter == QStringLiteral("All") ||
-           QFileInfo(path).suffix().compare(record.filter, Qt::CaseInsensitive) == 0;
+    return SuffixTaken(record.filter, path);
+}
+
+gui::layoutfill::LayoutFiller::Refusal ReferenceDataTreeModel::chosenItemRefusal() const {
+    return [filter = record.filter](const QString& path) -> std::optional<gui::LeftOutReason> {
+        if (platform::kit::isFolderAtPath(path))
+            return std::nullopt;
+        if (const std::optional<gui::LeftOutReason> kind = gui::fileKindProblem(path))
+            return kind;
+        return SuffixTaken(filter, path) ? std::nullopt
+                                         : std::optional(gui::LeftOutReason::kFilter);
+    };
 }
 
 // ---- MP3 ----

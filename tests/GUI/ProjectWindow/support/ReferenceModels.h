@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "GUI/LayoutFill/LayoutFiller.h"
@@ -20,6 +21,8 @@ struct ModelRecord {
     QString filter;
     bool busy = false;
     int busyChanges = 0;
+    // What an adding's checks left out, in the order told.
+    std::vector<std::pair<QString, gui::LeftOutReason>> refused;
 };
 
 class ReferenceAudioListModel final : public gui::AudioListModel {
@@ -150,6 +153,11 @@ class ReferenceDataTreeModel : public gui::DataTreeModel {
     void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
+    // What the file system says first, then the filter.
+    gui::layoutfill::LayoutFiller::Refusal chosenItemRefusal() const override;
+    void noteRefusedItem(const QString& path, gui::LeftOutReason why) override {
+        record.refused.emplace_back(path, why);
+    }
     void setIsDVDVideo(bool on) override { dvdVideo = on; }
 
     ModelRecord record;
