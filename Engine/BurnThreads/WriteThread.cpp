@@ -203,9 +203,10 @@ class WriteThread {
             unknown.kind = DiscEnd::kUnknown;
             return unknown;
         }
-        const bool untouched =
-            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && !closedAny_ &&
-                              status == statusBefore_);
+        // A close changes an overwritable disc in nothing: it has no sessions.
+        const bool closedSession = closedAny_ && !mp::IsOverwritable(Profile());
+        const bool untouched = h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ &&
+                                                 !closedSession && status == statusBefore_);
         return BP_DiscEndFromDiscInfo(static_cast<uint8_t>(status), stop_, untouched);
     }
 
@@ -397,11 +398,11 @@ class WriteThread {
                 return SessionEnd::kSkipClose;
             }
             const uint16_t p = Profile();
-            // The code does not stop the track: a disc left unformatted fails the writes.
-            if (p == mp::kDvdMinusRwOverwrite && !pack_.bCloseDisc)
+            // The code does not stop the track: a disc left unformatted fails the writes. An
+            // overwritable disc has no track to reserve, nor to close, whatever the settings.
+            if (p == mp::kDvdMinusRwOverwrite)
                 quickFormatDVDMinusRW(dev_, false, track.length);
-            if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR ||
-                 (p == mp::kDvdMinusRwOverwrite && pack_.bCloseDisc)) &&
+            if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR) &&
                 !Reserve(RoundUp(track.length, 16))) {
                 NoteStop(session, index, false);
                 return SessionEnd::kClose;
@@ -440,9 +441,7 @@ class WriteThread {
 
     // A session behind data already on an overwritable disc.
     bool AppendsTo(const myTrack& track) const {
-        const uint16_t p = Profile();
-        return (p == mp::kDvdMinusRwOverwrite || p == mp::kDvdPlusRw || p == mp::kDvdRam) &&
-               track.startLBA != 0;
+        return mp::IsOverwritable(Profile()) && track.startLBA != 0;
     }
 
     // Only once the new data are written and synchronised: until then the old start of the

@@ -149,9 +149,8 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
         figures.discIsDvd = discInfo->mediaType == 1;
     }
     job.keepHandle = keepsSizedHandle;
-    job.setsUsedBlocks = keepsSizedHandle && !job.imageDestination() && discInfo != nullptr &&
-                         discInfo->mediaType == 1 &&
-                         (discInfo->dvdSpec == 5 || discInfo->dvdSpec == 7);
+    job.setsUsedBlocks =
+        keepsSizedHandle && !job.imageDestination() && GDT_OverwritesInPlace(discInfo.get());
     job.usedBlocks = job.setsUsedBlocks ? discInfo->usedBlocks : 0;
     figures.overburnSwitch = defaults.boolForKey(PYQOverburnKey);
     if (DeviceListManager* list = updatedDeviceList(); list != nullptr && !job.imageDestination())
