@@ -12,8 +12,8 @@ struct DataBurnFacts {
     bool hasTree = false;
     bool treeHasItems = false;
     uint32_t formatType = 0;
-    bool formatWritten = true;        // some generator writes `formatType`
-    bool rootHasVideoTS = false;      // a root child titled exactly "VIDEO_TS"
+    bool formatWritten = true;    // some generator writes `formatType`
+    bool rootHasVideoTS = false;  // a root child titled exactly "VIDEO_TS"
     bool videoTSNotCapitals = false;  // a root folder "video_ts" (any other case) and no VIDEO_TS
     // What the root's VIDEO_TS holds, as players read it.
     dvdvideo::VideoTsFiles videoTSFiles = dvdvideo::VideoTsFiles::kPlayable;
@@ -22,7 +22,7 @@ struct DataBurnFacts {
     uint8_t mediaType = 0;  // 0 CD, 1 DVD
     uint8_t dvdSpec = 0;
     bool overwritable = false;  // written in place (GDT_OverwritesInPlace)
-    uint8_t discStatus = 0;     // 0 blank, 1 closed, 2 appendable
+    uint8_t discStatus = 0;  // 0 blank, 1 closed, 2 appendable
     bool spanning = false;
     bool importedData = false;
 };

@@ -162,9 +162,9 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
 
   private:
     std::unique_ptr<DataLayoutCtlr> outline_;
-    FS_Tree* discTree_ = nullptr;      // the disc of the set being burnt, owned
-    bool planningNextDisc_ = false;    // PlanNextDiscInBackground's worker runs
-    bool lookingAtNextDisc_ = false;   // the wait's read of the drive runs on a worker
+    FS_Tree* discTree_ = nullptr;     // the disc of the set being burnt, owned
+    bool planningNextDisc_ = false;   // PlanNextDiscInBackground's worker runs
+    bool lookingAtNextDisc_ = false;  // the wait's read of the drive runs on a worker
     uint32_t firstUnwrittenDisc_ = 0;  // the disc a set was given up at; 0: none
     std::unique_ptr<platform::kit::SavePanel> spanLogPanel_;
     bool videoTSDoc_ = false;

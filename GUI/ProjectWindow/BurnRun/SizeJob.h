@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Engine/DPMs/ISO9660/VolumeNames.h"
-#include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 
 namespace gui {
 
