@@ -1,8 +1,9 @@
-// Every medium the emulated recorders take, burnt by imagetool as a person would: a data session
-// read back by xorriso through the drive equal to its folder; a second burn, importing the first
-// session, that appends where the medium takes one (read back with both sessions' files) and is
-// refused before writing where it does not; and the same second burn failing at its first
-// block, whose result says what the disc now holds: "Nothing was written" where it is as it was.
+// Every medium the emulated recorders take, burnt by imagetool as a person would: a data
+// session, then a second burn importing the first session, which appends where the medium takes
+// one (xorriso reads both sessions' files back through the drive, equal to their folders) and
+// is refused before writing where it does not (the first session read back alone); and the same
+// second burn failing at its first block, whose result says what the disc now holds: "Nothing
+// was written" where it is as it was.
 
 #include <gtest/gtest.h>
 
@@ -86,12 +87,15 @@ std::map<std::string, std::string> ExportedDisc(const EmulatedDrives& drives) {
     return files;
 }
 
+// A DVD's blocks file is sparse, as large as the disc: copied as it is.
 void CopyState(const EmulatedDrives& from, const EmulatedDrives& to) {
     for (const char* suffix : {"", ".blocks"}) {
         const fs::path source = from.StatePath(0).string() + suffix;
         if (fs::exists(source))
-            fs::copy_file(source, to.StatePath(0).string() + suffix,
-                          fs::copy_options::overwrite_existing);
+            EXPECT_EQ(isotest::RunTool({"cp", "--sparse=always", source.string(),
+                                        to.StatePath(0).string() + suffix})
+                          .exitCode,
+                      0);
     }
 }
 
@@ -110,8 +114,6 @@ TEST_P(BurnMediaTable, WrittenReadBackAppendedAndAFailureThatWroteNothingSaysSo)
     const auto first = drives.Run(Burn(one, false));
     ASSERT_EQ(first.exitCode, 0) << Output(first);
     EXPECT_EQ(LastLine(first.output, "result"), "completed") << Output(first);
-    const fs::path firstBack = ExtractedBy(drives, "first-back");
-    EXPECT_TRUE(SameFiles(firstBack / "first.bin", one / "first.bin"));
 
     // The disc as the first burn left it, for the failing second burn.
     EmulatedDrives failing;
@@ -122,6 +124,8 @@ TEST_P(BurnMediaTable, WrittenReadBackAppendedAndAFailureThatWroteNothingSaysSo)
     if (!row.appends) {
         EXPECT_NE(second.exitCode, 0) << Output(second);
         EXPECT_EQ(ExportedDisc(drives), firstDisc) << "refused before writing";
+        const fs::path firstBack = ExtractedBy(drives, "first-back");
+        EXPECT_TRUE(SameFiles(firstBack / "first.bin", one / "first.bin"));
         return;
     }
     ASSERT_EQ(second.exitCode, 0) << Output(second);
