@@ -365,7 +365,6 @@ void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
         useSAO = true;
         ApplyBurnDiscDefault();
     }
-    const uint8_t spec = discInfo != nullptr ? discInfo->dvdSpec : 0;
     if (formatType == kDvdVideoFormat && !GDT_OverwritesInPlace(discInfo.get()))
         ApplyBurnDiscDefault();
 }
