@@ -1,8 +1,10 @@
 #include "Engine/BurnThreads/WriteThread.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,17 @@ void WaitReady(deviceRef dev) {
         if (MMC_TestUnitReady(dev, nullptr) == 0)
             return;
     }
+}
+
+// READ DISC INFORMATION's first bytes: status, first track, sessions, the last session's first
+// and last track, and the high bytes of those counts.
+using DiscInfoHead = std::array<uint8_t, 12>;
+
+bool SameSessionsAndTracks(const DiscInfoHead& a, const DiscInfoHead& b) {
+    const auto counts = [](const DiscInfoHead& h) {
+        return std::array<uint8_t, 8>{h[2], h[3], h[4], h[5], h[6], h[9], h[10], h[11]};
+    };
+    return counts(a) == counts(b);
 }
 
 // How a session's run ended, for what the thread does next.
@@ -90,20 +103,21 @@ class WriteThread {
             w_.bForceQuit.store(true, std::memory_order_seq_cst);
     }
 
-    // The disc's status byte of READ DISC INFORMATION, or -1 when the recorder does not tell.
-    int StatusByte() const {
-        uint8_t raw[8] = {};
-        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, raw, sizeof raw) !=
-            0)
-            return -1;
-        return raw[2];
+    // READ DISC INFORMATION up to the counts of sessions and tracks; none when the recorder
+    // does not tell.
+    std::optional<DiscInfoHead> DiscHead() const {
+        DiscInfoHead head{};
+        if (getSimpleDiscInfo(dev_, nullptr, nullptr, nullptr, nullptr, nullptr, head.data(),
+                              head.size()) != 0)
+            return std::nullopt;
+        return head;
     }
 
     bool Open() {
         bySession_ = BySession();
         // Formatting a blank DVD+RW or reserving a track changes the disc before any block.
         if (IsRecorder(dev_))
-            statusBefore_ = StatusByte();
+            headBefore_ = DiscHead();
         uint16_t speed = w_.actualBurnSpeed.load();
         // An image is written by track whatever its plan; its header tells which disc it is.
         const bool trackAtOnce =
@@ -197,16 +211,19 @@ class WriteThread {
             complete.kind = DiscEnd::kComplete;
             return complete;
         }
-        const int status = StatusByte();
-        if (status < 0) {
+        const std::optional<DiscInfoHead> head = DiscHead();
+        if (!head) {
             BP_DiscEndState unknown;
             unknown.kind = DiscEnd::kUnknown;
             return unknown;
         }
+        // Whatever the writer sent, the recorder tells whether the disc took it: a failed
+        // first write and a close of what holds nothing leave its sessions and tracks as
+        // they were, a reserved track or a format does not.
         const bool untouched =
-            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && !closedAny_ &&
-                              status == statusBefore_);
-        return BP_DiscEndFromDiscInfo(static_cast<uint8_t>(status), stop_, untouched);
+            h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && headBefore_ &&
+                              SameSessionsAndTracks(*head, *headBefore_));
+        return BP_DiscEndFromDiscInfo((*head)[2], stop_, untouched);
     }
 
     // A drive's buffer must not run dry once a session's stream has begun, and a CD-Text
@@ -397,11 +414,11 @@ class WriteThread {
                 return SessionEnd::kSkipClose;
             }
             const uint16_t p = Profile();
-            // The code does not stop the track: a disc left unformatted fails the writes.
-            if (p == mp::kDvdMinusRwOverwrite && !pack_.bCloseDisc)
+            // The code does not stop the track: a disc left unformatted fails the writes. An
+            // overwritable disc has no track to reserve, nor to close, whatever the settings.
+            if (p == mp::kDvdMinusRwOverwrite)
                 quickFormatDVDMinusRW(dev_, false, track.length);
-            if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR ||
-                 (p == mp::kDvdMinusRwOverwrite && pack_.bCloseDisc)) &&
+            if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR) &&
                 !Reserve(RoundUp(track.length, 16))) {
                 NoteStop(session, index, false);
                 return SessionEnd::kClose;
@@ -440,9 +457,7 @@ class WriteThread {
 
     // A session behind data already on an overwritable disc.
     bool AppendsTo(const myTrack& track) const {
-        const uint16_t p = Profile();
-        return (p == mp::kDvdMinusRwOverwrite || p == mp::kDvdPlusRw || p == mp::kDvdRam) &&
-               track.startLBA != 0;
+        return mp::IsOverwritable(Profile()) && track.startLBA != 0;
     }
 
     // Only once the new data are written and synchronised: until then the old start of the
@@ -462,7 +477,6 @@ class WriteThread {
     void CloseSession() {
         w_.phase.store(kPhaseClosingSession);
         w_.driveCacheUsage.store(0);
-        closedAny_ = true;
         const int16_t rc = CDWriterEx_CloseSession(h_);
         if (rc != 0 && error_ == 0)
             Fail(rc, "CDWriterEx_WriteCD()");
@@ -530,8 +544,7 @@ class WriteThread {
     bool whole_ = false;          // every session of the plan written and closed
     bool leadInWritten_ = false;  // of the session under way
     bool leadInEver_ = false;
-    bool closedAny_ = false;  // a session was closed
-    int statusBefore_ = -1;   // the disc's status byte as the writer found it
+    std::optional<DiscInfoHead> headBefore_;  // the disc as the writer found it
     BP_WriterStop stop_;
     int32_t trackStart_ = INT32_MAX;  // where the track under way began on the disc
     int32_t error_ = 0;

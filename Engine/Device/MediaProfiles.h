@@ -22,6 +22,13 @@ constexpr bool IsDvdProfile(uint16_t profile) {
            profile == kDvdPlusR || profile == kDvdPlusRDl;
 }
 
+// DVD+RW, DVD-RAM and a DVD-RW formatted for restricted overwrite: written in place anywhere,
+// with no sessions or tracks a drive reserves or closes. A new session goes behind the blocks
+// the disc's file system uses, and the disc's start is rewritten to reach it.
+constexpr bool IsOverwritable(uint16_t profile) {
+    return profile == kDvdPlusRw || profile == kDvdRam || profile == kDvdMinusRwOverwrite;
+}
+
 // 0 is no profile (no medium, an image file).
 constexpr bool IsCdProfile(uint16_t profile) {
     return profile != 0 && profile <= kCdLast;

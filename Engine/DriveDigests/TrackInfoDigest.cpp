@@ -26,12 +26,6 @@ bool ReadTrackInformation(deviceRef ref, uint8_t track, uint8_t (&answer)[kComma
     return MMC_GetTrackInfo(ref, track, answer, kCommandBytes, nullptr) == 0;
 }
 
-bool IsOverwritableDvd(uint16_t profile) {
-    using namespace media_profile;
-    return profile == kDvdMinusRwOverwrite || profile == kDvdMinusRwSequential ||
-           profile == kDvdPlusRw || profile == kDvdRam;
-}
-
 bool IsWriteOnceDvd(uint16_t profile) {
     using namespace media_profile;
     return profile == kDvdMinusR || profile == kDvdMinusRDl || profile == kDvdPlusR ||
@@ -46,7 +40,8 @@ struct Question {
 };
 
 Question QuestionFor(deviceRef ref, uint16_t profile) {
-    if (IsOverwritableDvd(profile))
+    // A sequential DVD-RW is written at once: its first track is the one it takes.
+    if (media_profile::IsOverwritable(profile) || profile == media_profile::kDvdMinusRwSequential)
         return {1, true};
     if (IsWriteOnceDvd(profile)) {
         uint16_t recorded = 1;

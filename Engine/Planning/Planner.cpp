@@ -59,11 +59,6 @@ DiscFacts ReadDisc(const myBP_Pack& pack) {
     return facts;
 }
 
-bool IsRewritableInPlace(uint16_t profile) {
-    using namespace media_profile;
-    return profile == kDvdMinusRwOverwrite || profile == kDvdPlusRw || profile == kDvdRam;
-}
-
 const char* MediumName(uint16_t profile) {
     if (media_profile::IsDvdProfile(profile))
         return "DVD";
@@ -74,7 +69,7 @@ const char* MediumName(uint16_t profile) {
 // a writable address that will never come. A sequential DVD-RW is written at once, which only a
 // blank disc allows (and which closes it).
 int16_t CheckDiscTakesSession(const DiscFacts& disc, uint16_t medium) {
-    if (!disc.known || IsRewritableInPlace(medium))
+    if (!disc.known || media_profile::IsOverwritable(medium))
         return kNone;
     if (disc.closed) {
         engine::DiagLine("planning: the %s in the recorder is closed and takes no more sessions",
@@ -99,13 +94,14 @@ int16_t SessionStart(const myBP_Pack& pack, const DiscFacts& disc, uint16_t prof
         return kNone;
     if (int16_t rc = CheckDiscTakesSession(disc, pack.shared.writers[0].mediaProfile))
         return rc;
-    if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam) {
+    // The recorder's track on an overwritable disc spans what was formatted, not what is used.
+    if (media_profile::IsOverwritable(profile)) {
         *start = pack.dvdPlusRWUsedBlocks;
         return kNone;
     }
-    uint32_t address = 0, size = 0;
-    if (getNWA(first, &address, &size, kNextWritableWaitSeconds, profile) == 0) {
-        *start = profile == media_profile::kDvdMinusRwOverwrite ? size : address;
+    uint32_t address = 0;
+    if (getNWA(first, &address, nullptr, kNextWritableWaitSeconds, profile) == 0) {
+        *start = address;
         return kNone;
     }
     if (disc.known && disc.blank)

@@ -38,8 +38,7 @@ void AdjustForDestination(myBP_Pack& pack) {
         pack.bCloseDisc = true;
     if (toImage)
         pack.bSAO = true;  // an image is planned at once
-    if (layout == kLayoutQuickErase && (writer.mediaProfile == media_profile::kDvdPlusRw ||
-                                        writer.mediaProfile == media_profile::kDvdRam)) {
+    if (layout == kLayoutQuickErase && media_profile::IsOverwritable(writer.mediaProfile)) {
         pack.bSAO = false;
         pack.bCloseDisc = false;
         pack.shared.cacheSizeKB = kQuickEraseCacheKB;
@@ -64,9 +63,7 @@ void ReportSize(const myBP_Pack& pack, uint32_t* blocks, uint32_t* bytes) {
 // Free blocks of the disc in `drive` a burn adds to; false when the disc cannot be described
 // or is one the burn overwrites or erases first (the windows' size pass judges those).
 bool FreeBlocksToAppendTo(deviceRef drive, uint32_t* free) {
-    const uint16_t profile = getCurrentProfile(drive);
-    if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam ||
-        profile == media_profile::kDvdMinusRwOverwrite)
+    if (media_profile::IsOverwritable(getCurrentProfile(drive)))
         return false;
     GDT_DiscInfo* info = nullptr;
     if (GDT_GetDiscInfo(drive, &info, nullptr) != kNone || info == nullptr)

@@ -33,6 +33,7 @@ struct GDT_DiscInfo {
     uint8_t reserved;    // 1 in a record made from a cue sheet
     uint8_t discStatus;  // 0 blank, 1 complete, 2 appendable
     uint8_t bRewritable;
+    uint8_t bOverwritable;  // written in place, without sessions (see GDT_OverwritesInPlace)
     uint8_t mediaType;
     uint8_t dvdSpec;
     uint32_t dvdUsedSpaceFlags;  // 100h Apple/HFS/HFS+, 10h UDF, 1 ISO 9660 alone
@@ -50,6 +51,10 @@ inline constexpr int kGdtImageData = 2;
 inline constexpr int kGdtImageCue = 5;
 
 int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense);
+// Whether the disc described is a DVD+RW, a DVD-RAM or a DVD-RW formatted for restricted
+// overwrite: a burn writes it in place, behind the blocks its file system uses (which it
+// reports as used), and it never counts as closed. Every window asks this, never the kind.
+bool GDT_OverwritesInPlace(const GDT_DiscInfo* info);
 int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType);
 // Whether an image file can be a copy's source, judged when it is chosen: its reader
 // describes a track with blocks (a plain image: a whole, non-zero number of 2048-byte

@@ -122,8 +122,7 @@ uint32_t FreeBlocks(deviceRef ref, const uint8_t* discInfo, bool blank, uint16_t
     }
     if (blank)
         return FreeBlocksOfTrack(ref, 1);
-    if (profile == kDvdPlusRw || profile == kDvdMinusRwOverwrite ||
-        profile == kDvdMinusRwSequential)
+    if (IsOverwritable(profile) || profile == kDvdMinusRwSequential)
         return FreeBlocksOfTrack(ref, 1);
     if (profile == kDvdMinusR)
         return FreeBlocksOfTrack(ref, static_cast<uint8_t>(lastTrack + 1));
@@ -173,6 +172,7 @@ void SetStatusFields(const uint8_t* discInfo, uint8_t status, uint16_t profile,
     info->discType = discInfo[8];
     info->discStatus = blank ? 0 : ((status & 3) == 1 ? 2 : 1);
     info->bRewritable = (status >> 4) & 1;
+    info->bOverwritable = media_profile::IsOverwritable(profile) ? 1 : 0;
     const int sessions = discInfo[4] - ((status & 0x0F) == 1 ? 1 : 0);
     info->sessionCount = blank ? 0 : static_cast<uint16_t>(std::max(sessions, 0));
 }
@@ -198,9 +198,9 @@ int16_t DescribeDrive(deviceRef ref, GDT_DiscInfo** out, MMC_SenseData* sense) {
         return rc;
     }
     info->freeBlocks = FreeBlocks(ref, discInfo, blank, profile, static_cast<uint8_t>(last));
-    if (!blank && (profile == kDvdPlusRw || profile == kDvdRam))
+    if (!blank && IsOverwritable(profile))
         DescribeOverwritable(ref, profile, &status, info);
-    else if (!blank && (profile == kDvdMinusRwOverwrite || profile == kDvdMinusRwSequential))
+    else if (!blank && profile == kDvdMinusRwSequential)
         DescribeMinusRw(ref, &status, info);
     SetStatusFields(discInfo, status, profile, info);
     *out = info;
@@ -214,6 +214,10 @@ int16_t GDT_GetMMCDiscInfo(deviceRef ref, uint8_t* buffer, uint16_t size, MMC_Se
         return engine_error::kNone;
     return InterfaceFirst(DC_MacX_ReadDiscInfo(ref, buffer, size, sense),
                           [&] { return MMC_GetDiscInfo(ref, buffer, size, sense); });
+}
+
+bool GDT_OverwritesInPlace(const GDT_DiscInfo* info) {
+    return info != nullptr && info->mediaType == kGdtMediaDvd && info->bOverwritable != 0;
 }
 
 int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense) {

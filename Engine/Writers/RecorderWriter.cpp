@@ -236,14 +236,10 @@ int16_t SendChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint1
     return MMC_WriteSectors(h.deviceRef, lba, bytes, blockSize, blocks, sense);
 }
 
-bool IsRandomAccess(uint16_t p) {
-    return p == kDvdMinusRwOverwrite || p == kDvdPlusRw || p == kDvdRam;
-}
-
 // A failed WRITE may have left some of its blocks recorded when no sense came back, or when
 // the sense names a block past its first; a disc written at random takes them again.
 bool MayHaveRecorded(const myBurnEng_Pack& h, const MMC_SenseData& sense, uint16_t blocks) {
-    if (IsRandomAccess(h.dvdProfile))
+    if (IsOverwritable(h.dvdProfile))
         return false;
     if (sense == MMC_SenseData{})
         return true;
@@ -333,14 +329,10 @@ bool IsPacketWrittenDvd(uint16_t p) {
            p == kDvdMinusRDl;
 }
 
-bool IsOverwritable(uint16_t p) {
-    return p == kDvdMinusRwOverwrite || p == kDvdMinusRwSequential || p == kDvdPlusRw ||
-           p == kDvdRam;
-}
-
-// DVD+RW and DVD-RAM have no tracks to close.
-bool HasTracksToClose(uint16_t p) {
-    return p != kDvdPlusRw && p != kDvdRam;
+// Where the session put the writer: an overwritable disc has no next writable address, and a
+// sequential DVD-RW is written at once from the start of its blank.
+bool SessionGaveAddress(uint16_t p) {
+    return IsOverwritable(p) || p == kDvdMinusRwSequential;
 }
 
 int16_t SendCueSheet(myBurnEng_Pack& h, const void* cueSheet, uint32_t bytes) {
@@ -458,7 +450,7 @@ int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preG
         SetDvdPackets(page, h.dvdProfile);
     if (int16_t rc = page.Select(h.deviceRef, nullptr))
         return rc;
-    if (!IsOverwritable(h.dvdProfile))
+    if (!SessionGaveAddress(h.dvdProfile))
         h.nextWriteAddr = getNextWriteAddr(h.deviceRef, h.dvdProfile);
     h.trackNumber = number;
     return engine_error::kNone;
@@ -470,7 +462,7 @@ int16_t CloseTrack(myBurnEng_Pack& h) {
     MMC_SenseData sense;
     if (MMC_SynchronizeCache(h.deviceRef, &sense) != 0)
         return Failed(h, sense, "SYNCHRONIZE CACHE");
-    if (!HasTracksToClose(h.dvdProfile))
+    if (IsOverwritable(h.dvdProfile))  // no tracks to close
         return engine_error::kNone;
     if (MMC_CloseSessionTrack(h.deviceRef, kCloseTrack, h.trackNumber, 0, &sense) != 0)
         return Failed(h, sense, "CLOSE TRACK");

@@ -23,8 +23,6 @@ namespace gui {
 namespace {
 
 constexpr uint32_t kDvdCacheFactor = 8;
-constexpr uint8_t kSpecDvdPlusRw = 5;
-constexpr uint8_t kSpecDvdRam = 7;
 
 }  // namespace
 
@@ -132,7 +130,7 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     if (recorder)
         BP_SetOverburnBlocks(BPRef, AgreedOverburnBlocks());
     BaseLayoutWinCtlr::BSstartDiscBurn(sender);
-    if (dvd && (discInfo->dvdSpec == kSpecDvdPlusRw || discInfo->dvdSpec == kSpecDvdRam))
+    if (recorder && GDT_OverwritesInPlace(discInfo.get()))
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
     startEngineBurn(*this);
 }

@@ -64,6 +64,7 @@ DataBurnFacts DataWinCtlr::BurnFacts() {
     if (discInfo != nullptr) {
         facts.mediaType = discInfo->mediaType;
         facts.dvdSpec = discInfo->dvdSpec;
+        facts.overwritable = GDT_OverwritesInPlace(discInfo.get());
         facts.discStatus = discInfo->discStatus;
     }
     auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));

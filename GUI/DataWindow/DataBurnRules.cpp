@@ -3,8 +3,6 @@
 namespace gui {
 namespace {
 
-constexpr uint8_t kDvdPlusRW = 5;
-constexpr uint8_t kDvdRam = 7;
 constexpr uint8_t kDiscClosed = 1;
 constexpr uint8_t kDiscAppendable = 2;
 
@@ -17,10 +15,6 @@ bool UdfFormat(uint32_t formatType) {
 }
 
 }  // namespace
-
-bool overwritesInPlace(uint8_t dvdSpec) {
-    return dvdSpec == kDvdPlusRW || dvdSpec == kDvdRam;
-}
 
 bool verdictAsksImportedData(const DataBurnFacts& facts) {
     return UdfFormat(facts.formatType) && !facts.imageDestination && facts.hasDisc &&
@@ -50,7 +44,7 @@ DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
         return DataBurnVerdict::Start;
     if (!facts.hasDisc)
         return DataBurnVerdict::StopSilently;
-    if (!overwritesInPlace(facts.dvdSpec)) {
+    if (!facts.overwritable) {
         if (facts.discStatus == kDiscClosed)
             return DataBurnVerdict::MediaClosed;
         if (facts.discStatus == kDiscAppendable && (dvdVideo || facts.spanning))

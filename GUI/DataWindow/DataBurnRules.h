@@ -21,6 +21,7 @@ struct DataBurnFacts {
     bool hasDisc = false;
     uint8_t mediaType = 0;  // 0 CD, 1 DVD
     uint8_t dvdSpec = 0;
+    bool overwritable = false;  // written in place (GDT_OverwritesInPlace)
     uint8_t discStatus = 0;  // 0 blank, 1 closed, 2 appendable
     bool spanning = false;
     bool importedData = false;
@@ -42,8 +43,6 @@ enum class DataBurnVerdict {
     AskMultisessionUdf,       // "Multisession UDF Not Supported": continue or cancel
 };
 
-// Rewritable DVDs that are overwritten in place: they never count as closed or appendable.
-bool overwritesInPlace(uint8_t dvdSpec);
 // The rules in the window's order. The caller adds a missing "AUDIO_TS" before the disc rules
 // (after VideoTSNotFound was ruled out) and sets the speed before asking either question.
 DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts);

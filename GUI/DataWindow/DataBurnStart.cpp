@@ -26,8 +26,7 @@ bool DataWinCtlr::DiscIsDvd() const {
 }
 
 bool DataWinCtlr::DiscOverwritesInPlace() const {
-    return isRecorderDestination(dstDriveRef) && DiscIsDvd() &&
-           overwritesInPlace(discInfo->dvdSpec);
+    return isRecorderDestination(dstDriveRef) && GDT_OverwritesInPlace(discInfo.get());
 }
 
 void DataWinCtlr::BSstartDiscBurn(QObject* sender) {

@@ -124,7 +124,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // Which start button Return presses: Burn Session here (Ctrl+D is Burn Disc).
     virtual bool returnBurnsDisc() const { return false; }
     bool DiscIsDvd() const;
-    // A DVD+RW or DVD-RAM: its used blocks go to the engine.
+    // A disc written in place: its used blocks go to the engine.
     bool DiscOverwritesInPlace() const;
     void DeleteKeptHandle();
 

@@ -129,7 +129,8 @@ SharedDiscInfo readDiscInDrive(uint32_t ref) {
 bool sameDiscInfo(const GDT_DiscInfo& a, const GDT_DiscInfo& b) {
     if (a.freeBlocks != b.freeBlocks || a.usedBlocks != b.usedBlocks || a.discType != b.discType ||
         a.reserved != b.reserved || a.discStatus != b.discStatus ||
-        a.bRewritable != b.bRewritable || a.mediaType != b.mediaType || a.dvdSpec != b.dvdSpec ||
+        a.bRewritable != b.bRewritable || a.bOverwritable != b.bOverwritable ||
+        a.mediaType != b.mediaType || a.dvdSpec != b.dvdSpec ||
         a.dvdUsedSpaceFlags != b.dvdUsedSpaceFlags || a.audioTrackCount != b.audioTrackCount ||
         a.maxSessionBlocks != b.maxSessionBlocks || a.maxTrackBlocks != b.maxTrackBlocks ||
         a.sessionCount != b.sessionCount || a.trackCount != b.trackCount)

@@ -365,8 +365,7 @@ void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
         useSAO = true;
         ApplyBurnDiscDefault();
     }
-    const uint8_t spec = discInfo != nullptr ? discInfo->dvdSpec : 0;
-    if (formatType == kDvdVideoFormat && spec != kSpecDvdPlusRw && spec != kSpecDvdRam)
+    if (formatType == kDvdVideoFormat && !GDT_OverwritesInPlace(discInfo.get()))
         ApplyBurnDiscDefault();
 }
 
@@ -386,31 +385,35 @@ void BaseLayoutWinCtlr::FitSheetToDisc() {
     useSAO = false;
     const uint8_t spec = discInfo->dvdSpec;
     const bool blank = discInfo->discStatus == 0;
+    // A disc written in place has no test write: the drive would write it.
+    const bool inPlace = GDT_OverwritesInPlace(discInfo.get());
     switch (spec) {
         case kSpecDvdPlusRw:
         case kSpecDvdRam:
         case kSpecDvdPlusR:
         case kSpecDvdPlusRDl:
-            simulate->hide();
-            simulate->setEnabled(false);
-            simulate->setChecked(false);
-            simulateWrite = false;
-            break;
         case kSpecDvdMinusR:
         case kSpecDvdMinusRDl:
         case kSpecDvdMinusRw:
-            simulate->show();
-            simulate->setEnabled(true);
             break;
         default:
             return;
+    }
+    if (!inPlace &&
+        (spec == kSpecDvdMinusR || spec == kSpecDvdMinusRDl || spec == kSpecDvdMinusRw)) {
+        simulate->show();
+        simulate->setEnabled(true);
+    } else {
+        simulate->hide();
+        simulate->setEnabled(false);
+        simulate->setChecked(false);
+        simulateWrite = false;
     }
     if (spec == kSpecDvdPlusRDl || spec == kSpecDvdMinusRDl) {
         sao->setChecked(true);
         useSAO = true;
     }
-    const bool rewritableInPlace = spec == kSpecDvdPlusRw || spec == kSpecDvdRam;
-    if (spec == kSpecDvdMinusRw || (blank && !rewritableInPlace)) {
+    if (!inPlace && (spec == kSpecDvdMinusRw || blank)) {
         ApplyBurnDiscDefault();
         return;
     }
@@ -444,7 +447,8 @@ void BaseLayoutWinCtlr::BStoggleUseSAO(QObject* /*sender*/) {
     auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"));
     if (sao == nullptr)
         return;
-    const bool dvdRw = discInfo != nullptr && discInfo->dvdSpec == kSpecDvdMinusRw;
+    const bool dvdRw = discInfo != nullptr && discInfo->dvdSpec == kSpecDvdMinusRw &&
+                       !GDT_OverwritesInPlace(discInfo.get());
     useSAO = sao->isChecked();
     if (useSAO) {
         if (dvdRw && discInfo->discStatus == 0)

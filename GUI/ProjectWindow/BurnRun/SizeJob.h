@@ -31,7 +31,7 @@ struct BaseLayoutWinCtlr::SizeJob {
     uint32_t cacheKB = 0;
     SpaceFigures figures;  // the disc and the overburn settings
     bool keepHandle = false;
-    bool setsUsedBlocks = false;  // a DVD+RW or DVD-RAM that is overwritten in place
+    bool setsUsedBlocks = false;  // a disc overwritten in place
     uint32_t usedBlocks = 0;
 
     bool imageDestination() const {

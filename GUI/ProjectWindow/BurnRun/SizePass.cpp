@@ -150,9 +150,9 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
         figures.discIsDvd = discInfo->mediaType == 1;
     }
     job.keepHandle = keepsSizedHandle;
-    job.setsUsedBlocks = keepsSizedHandle && !job.imageDestination() && discInfo != nullptr &&
-                         discInfo->mediaType == 1 &&
-                         (discInfo->dvdSpec == 5 || discInfo->dvdSpec == 7);
+    // Every handle made from the job, the size pass's and the base start's, writes such a
+    // disc behind what it holds.
+    job.setsUsedBlocks = !job.imageDestination() && GDT_OverwritesInPlace(discInfo.get());
     job.usedBlocks = job.setsUsedBlocks ? discInfo->usedBlocks : 0;
     figures.overburnSwitch = defaults.boolForKey(PYQOverburnKey);
     if (DeviceListManager* list = updatedDeviceList(); list != nullptr && !job.imageDestination())

@@ -99,6 +99,48 @@ TEST_F(DiscInfoTest, RewritableDvdIsDescribedByItsFileSystems) {
     EXPECT_EQ(withHfs->tracks[0].length, 2000u);
 }
 
+// The three overwritable kinds alike: used is what their file systems cover, free the rest of
+// what is formatted, and a disc without a file system is blank. A freshly formatted DVD-RW's
+// one track spans the whole disc; it is not what the disc uses.
+TEST_F(DiscInfoTest, EveryOverwritableDvdIsDescribedByItsFileSystems) {
+    const std::string hfs = HfsPlusHead(1000, 4096);
+    const struct {
+        const char* what;
+        BlankKind kind;
+        uint8_t dvdSpec;
+    } kinds[] = {
+        {"DVD+RW", BlankKind::DvdPlusRw, 5},
+        {"DVD-RAM", BlankKind::DvdRam, 7},
+        {"DVD-RW in restricted overwrite", BlankKind::DvdMinusRw, 3},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const auto emptyMedium = RewritableDvd("", k.kind);
+        const uint32_t capacity = emptyMedium->capacity;
+        const DiscInfoPtr empty = Describe(DvdDrive(emptyMedium));
+        const DiscInfoPtr withHfs = Describe(DvdDrive(RewritableDvd(hfs, k.kind)));
+        ASSERT_TRUE(empty && withHfs);
+        Check(*empty, {capacity, 0, 0, 0, 0, kGdtMediaDvd, k.dvdSpec, 0}, "no file system");
+        Check(*withHfs,
+              {capacity - 2000, 2000, 2, withHfs->sessionCount, 1, kGdtMediaDvd, k.dvdSpec, 0x100},
+              "HFS+");
+        EXPECT_EQ(withHfs->tracks[0].length, 2000u);
+        EXPECT_TRUE(GDT_OverwritesInPlace(empty.get()));
+        EXPECT_TRUE(GDT_OverwritesInPlace(withHfs.get()));
+    }
+    // Sequential and write-once discs take sessions; a CD-RW is erased, not overwritten.
+    for (const BlankKind kind :
+         {BlankKind::DvdMinusRw, BlankKind::DvdMinusR, BlankKind::DvdPlusR}) {
+        const DiscInfoPtr info = Describe(DvdDrive(MakeBlankMedium(kind)));
+        ASSERT_TRUE(info);
+        EXPECT_FALSE(GDT_OverwritesInPlace(info.get())) << int(kind);
+    }
+    const DiscInfoPtr cdRw = Describe(CdDrive(MakeBlankMedium(BlankKind::CdRw)));
+    ASSERT_TRUE(cdRw);
+    EXPECT_FALSE(GDT_OverwritesInPlace(cdRw.get()));
+    EXPECT_FALSE(GDT_OverwritesInPlace(nullptr));
+}
+
 TEST_F(DiscInfoTest, UsedSpaceIsRoundedUpToSixteenBlocks) {
     const deviceRef ref = DvdDrive(RewritableDvd(HfsPlusHead(1001, 4096)));
     uint32_t flags = 0;

@@ -41,10 +41,13 @@ class QueriesFixture : public testsupport::RecorderFixture {
         EXPECT_TRUE(m) << error;
         return m;
     }
-    // A formatted DVD+RW whose first blocks hold `bytes`.
-    std::shared_ptr<platform::emulator::Medium> RewritableDvd(const std::string& bytes) {
+    // A formatted DVD+RW, or another overwritable `kind` (a DVD-RW formatted for restricted
+    // overwrite), whose first blocks hold `bytes`.
+    std::shared_ptr<platform::emulator::Medium> RewritableDvd(
+        const std::string& bytes,
+        platform::emulator::BlankKind kind = platform::emulator::BlankKind::DvdPlusRw) {
         using namespace platform::emulator;
-        auto m = MakeBlankMedium(BlankKind::DvdPlusRw, true);
+        auto m = MakeBlankMedium(kind, true);
         if (!bytes.empty())
             m->extents = Pressed(bytes, true)->extents;
         return m;

@@ -81,6 +81,9 @@ class AppendTest : public plantest::BurnRunFixture {
             ModelDrive(std::move(model), MakeBlankMedium(BlankKind::DvdPlusRw, true));
         return {ref, id};
     }
+    Drive DvdRam() { return {DvdDrive(MakeBlankMedium(BlankKind::DvdRam)), id}; }
+    // A DVD-RW formatted whole for restricted overwrite: its one track spans the disc.
+    Drive FormattedDvdRw() { return {DvdDrive(MakeBlankMedium(BlankKind::DvdMinusRw, true)), id}; }
     // A DVD-RW just quick-formatted for restricted overwrite: its one track still empty.
     Drive QuickFormattedDvdRw() {
         auto medium = MakeBlankMedium(BlankKind::DvdMinusRw);

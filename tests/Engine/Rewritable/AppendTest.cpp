@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Engine/Burn/DiscEndState.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "tests/Engine/Rewritable/AppendFixture.h"
@@ -99,6 +101,17 @@ TEST_F(AppendTest, FailedRewriteIsTheDestinationsWriteError) {
     }
 }
 
+// The used blocks of the disc in `ref`, as the windows and the test driver hand them to a burn.
+uint32_t UsedBlocks(deviceRef ref) {
+    GDT_DiscInfo* info = nullptr;
+    EXPECT_EQ(GDT_GetDiscInfo(ref, &info, nullptr), kNone);
+    EXPECT_TRUE(GDT_OverwritesInPlace(info));
+    const uint32_t used = info != nullptr ? info->usedBlocks : 0;
+    std::free(info);
+    DC_LockDevice(ref, 0);
+    return used;
+}
+
 TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
     const Drive d = QuickFormattedDvdRw();
     TreePtr first = MakeTree("First", "old.txt");
@@ -115,15 +128,100 @@ TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
     EXPECT_LT(format - log.begin(), firstWrite - log.begin());
 
     TreePtr second = ImportedWith(d, "new.txt");
+    const uint32_t used = UsedBlocks(d.ref);
     ClearLog(d);
-    BurnWell({d}, second.get(), 512, 0);
+    BurnWell({d}, second.get(), 512, used);
     const auto writes = Writes(LogOf(d));
     ASSERT_FALSE(writes.empty());
     EXPECT_GT(writes.front().first, 0u) << "behind the first session";
+    EXPECT_EQ(writes.front().first, used);
     EXPECT_EQ(writes.back(), std::make_pair(0u, 32u));
     const std::string listing = Listing({"isoinfo", "-l", "-J", "-i", Disc(d, "rw").string()});
     EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find("new.txt"), std::string::npos) << listing;
+}
+
+bool Sent(const std::vector<LoggedCommand>& log, uint8_t opcode) {
+    return std::any_of(log.begin(), log.end(),
+                       [&](const LoggedCommand& c) { return c.Opcode() == opcode; });
+}
+
+// A DVD-RW formatted whole for restricted overwrite is written as a DVD+RW is, whether or not
+// the burn would close the disc: from its start while it holds no file system (its one track
+// spans the disc), then behind the blocks its file system uses; no track is reserved or closed.
+TEST_F(AppendTest, WholeFormattedDvdRwIsWrittenInPlaceWhetherOrNotTheBurnCloses) {
+    constexpr uint8_t kReserveTrack = 0x53;
+    constexpr uint8_t kCloseTrackSession = 0x5B;
+    for (const bool closeDisc : {false, true}) {
+        SCOPED_TRACE(closeDisc ? "closing" : "not closing");
+        const Drive d = FormattedDvdRw();
+        TreePtr first = MakeTree("First", "old.txt");
+        {
+            Burn burn(kRouteToRecorders, kLayoutData);
+            BP_SetCloseDisc(burn.ref, closeDisc);
+            BurnTo({d}, first.get(), 512, UsedBlocks(d.ref), &burn);
+            EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+            EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
+        }
+        const auto log = LogOf(d);
+        EXPECT_FALSE(Sent(log, kReserveTrack));
+        const auto writes = Writes(log);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.front().first, 0u);
+
+        TreePtr second = ImportedWith(d, "new.txt");
+        const uint32_t used = UsedBlocks(d.ref);
+        EXPECT_GT(used, 0u);
+        EXPECT_EQ(used % 16, 0u) << "restricted overwrite takes whole ECC blocks";
+        ClearLog(d);
+        {
+            Burn burn(kRouteToRecorders, kLayoutData);
+            BP_SetCloseDisc(burn.ref, closeDisc);
+            BurnTo({d}, second.get(), 512, used, &burn);
+            EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+        }
+        const auto appended = LogOf(d);
+        EXPECT_FALSE(Sent(appended, kReserveTrack));
+        EXPECT_FALSE(std::any_of(appended.begin(), appended.end(), [](const LoggedCommand& c) {
+            return c.Opcode() == kCloseTrackSession && (c.cdb[2] & 0x07) == 1;
+        })) << "no track to close";
+        const auto second_writes = Writes(appended);
+        ASSERT_FALSE(second_writes.empty());
+        EXPECT_EQ(second_writes.front().first, used);
+        EXPECT_EQ(second_writes.back(), std::make_pair(0u, 32u)) << "the disc's start rewritten";
+        const std::string listing = Listing(
+            {"isoinfo", "-l", "-J", "-i", Disc(d, closeDisc ? "closing" : "open").string()});
+        EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("new.txt"), std::string::npos) << listing;
+    }
+}
+
+// A session whose first write fails leaves an overwritable disc as it was: the result says
+// nothing was written, on each kind.
+TEST_F(AppendTest, AnAppendThatWritesNothingSaysSo) {
+    for (const char* what : {"DVD+RW", "DVD-RAM", "DVD-RW in restricted overwrite"}) {
+        SCOPED_TRACE(what);
+        const std::string kind = what;
+        const Drive d = kind == "DVD+RW"    ? DvdPlusRw()
+                        : kind == "DVD-RAM" ? DvdRam()
+                                            : FormattedDvdRw();
+        TreePtr first = MakeTree("First", "old.txt");
+        BurnWell({d}, first.get(), 512, 0);
+        const uint32_t used = UsedBlocks(d.ref);
+        const std::vector<char> before = Sectors(d, 0, used);
+        Recorder()->InjectWriteError(used, sense::kWriteError);
+        TreePtr second = ImportedWith(d, "new.txt");
+        Burn burn(kRouteToRecorders, kLayoutData);
+        BurnTo({d}, second.get(), 512, used, &burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEndedWithError);
+        EXPECT_EQ(w.sectorsWritten, 0u);
+        EXPECT_EQ(w.discEnd.kind, DiscEnd::kUntouched);
+        EXPECT_EQ(BP_DiscEndSentence(w.discEnd),
+                  "Nothing was written: the disc is as it was before the burn.");
+        EXPECT_EQ(Sectors(d, 0, used), before);
+        EXPECT_EQ(UsedBlocks(d.ref), used);
+    }
 }
 
 // A first session that claims less than it holds: a UDF bridge whose one partition, by its
@@ -151,15 +249,6 @@ void WriteShortUdfBridge(deviceRef ref) {
     byteorder::StoreLE32(anchor.data() + 20, 24);
     ASSERT_EQ(MMC_WriteSectors(ref, 0, start.data(), kSectorBytes, 32, nullptr), kNone);
     ASSERT_EQ(MMC_WriteSectors(ref, 256, anchor.data(), kSectorBytes, 1, nullptr), kNone);
-}
-
-uint32_t UsedBlocks(deviceRef ref) {
-    GDT_DiscInfo* info = nullptr;
-    EXPECT_EQ(GDT_GetDiscInfo(ref, &info, nullptr), kNone);
-    const uint32_t used = info != nullptr ? info->usedBlocks : 0;
-    std::free(info);
-    DC_LockDevice(ref, 0);
-    return used;
 }
 
 // Sector 256 then holds the new session's own data: the disc's anchor is not written over it.
@@ -191,8 +280,9 @@ TEST_F(AppendTest, UdfAnchorOnRestrictedOverwriteIsWrittenWithItsPacket) {
     BurnWell({d}, first.get(), 16, 0);
     const std::vector<char> before = Sectors(d, 256, 16);
     TreePtr second = MakeTree("Second", "new.bin");
+    const uint32_t used = UsedBlocks(d.ref);
     ClearLog(d);
-    BurnWell({d}, second.get(), 16, 0);
+    BurnWell({d}, second.get(), 16, used);
     const auto writes = Writes(LogOf(d));
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), std::make_pair(256u, 16u));

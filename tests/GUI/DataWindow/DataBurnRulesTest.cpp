@@ -40,6 +40,11 @@ TEST(DataBurnRules, EachLayoutAndDiscGetsItsVerdict) {
     auto dvd = [](uint8_t spec, uint8_t status) {
         return With(Blank(1, spec), [status](auto& f) { f.discStatus = status; });
     };
+    // A DVD+RW, a DVD-RAM or a DVD-RW formatted for restricted overwrite.
+    auto inPlace = [](DataBurnFacts f) {
+        f.overwritable = true;
+        return f;
+    };
     auto video = [](DataBurnFacts f) {
         f.formatType = 64;
         return f;
@@ -103,10 +108,15 @@ TEST(DataBurnRules, EachLayoutAndDiscGetsItsVerdict) {
          DataBurnVerdict::Start},
         {"UDF with imports on a blank CD", udf(cdR), DataBurnVerdict::Start},
         {"UDF with imports on an appendable DVD-RW", udf(dvd(3, 2)), DataBurnVerdict::Start},
-        {"DVD+RW holding data, DVD-Video", video(dvd(5, 2)), DataBurnVerdict::Start},
-        {"DVD+RW holding data, closed", dvd(5, 1), DataBurnVerdict::Start},
-        {"DVD-RAM holding data, spanning", With(dvd(7, 2), [](auto& f) { f.spanning = true; }),
+        {"DVD+RW holding data, DVD-Video", video(inPlace(dvd(5, 2))), DataBurnVerdict::Start},
+        {"DVD+RW holding data, closed", inPlace(dvd(5, 1)), DataBurnVerdict::Start},
+        {"DVD-RAM holding data, spanning",
+         With(inPlace(dvd(7, 2)), [](auto& f) { f.spanning = true; }), DataBurnVerdict::Start},
+        {"restricted-overwrite DVD-RW holding data, DVD-Video", video(inPlace(dvd(3, 2))),
          DataBurnVerdict::Start},
+        {"restricted-overwrite DVD-RW holding data, closed", inPlace(dvd(3, 1)),
+         DataBurnVerdict::Start},
+        {"sequential DVD-RW, closed", dvd(3, 1), DataBurnVerdict::MediaClosed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gui::dataBurnVerdict(c.facts), c.verdict) << c.what;

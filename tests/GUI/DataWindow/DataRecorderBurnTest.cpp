@@ -1,6 +1,7 @@
 // Layouts burnt from the data disc window to emulated recorders, the written disc exported as
 // an image and read back by independent readers: a CD-R in ISO 9660 + Joliet, a DVD+RW in
-// Joliet + HFS+, and a DVD-Video project on a DVD-R.
+// Joliet + HFS+, a DVD-RW formatted for restricted overwrite in ISO 9660 + Joliet, and a
+// DVD-Video project on a DVD-R.
 
 #include <gtest/gtest.h>
 
@@ -70,18 +71,22 @@ class DataRecorderBurnTest : public DataWindowFixture {
         for (const fs::path& file : expected)
             EXPECT_TRUE(ReadFile(out / file) == ReadFile(folder / file)) << file;
     }
+
+    // The fixture in ISO 9660 + Joliet burnt to `medium` and read back.
+    void ExpectIsoAndJolietReadBack(RecorderModel model, const std::shared_ptr<Medium>& medium) {
+        const uint32_t recorder = PlugAndLaunch(std::move(model), medium);
+        WriteFixtureTree();
+        NewWindow();
+        LoadFolder("fixture");
+        ChooseFormat(512);
+        const fs::path iso = BurnDisc(recorder, medium);
+        ASSERT_TRUE(fs::exists(iso));
+        ExpectXorrisoGivesBack(iso, dir.Path() / "fixture");
+    }
 };
 
 TEST_F(DataRecorderBurnTest, AnIsoAndJolietLayoutOnACdRExportsAsTheFixture) {
-    auto medium = MakeBlankMedium(BlankKind::CdR);
-    const uint32_t recorder = PlugAndLaunch(CdRecorderModel(), medium);
-    WriteFixtureTree();
-    NewWindow();
-    LoadFolder("fixture");
-    ChooseFormat(512);
-    const fs::path iso = BurnDisc(recorder, medium);
-    ASSERT_TRUE(fs::exists(iso));
-    ExpectXorrisoGivesBack(iso, dir.Path() / "fixture");
+    ExpectIsoAndJolietReadBack(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
 }
 
 TEST_F(DataRecorderBurnTest, AJolietAndHfsPlusLayoutOnADvdPlusRwReadsOnBothSides) {
@@ -114,6 +119,13 @@ TEST_F(DataRecorderBurnTest, AJolietAndHfsPlusLayoutOnADvdPlusRwReadsOnBothSides
     EXPECT_EQ(RunTool({"hpcopy", "-r", "gross.bin", copied.string()}, env).exitCode, 0);
     RunTool({"hpumount"}, env);
     EXPECT_TRUE(ReadFile(copied) == ReadFile(dir.Path() / "fixture/Daten/gross.bin"));
+}
+
+// Formatted for restricted overwrite, its one track spanning the disc: written in place from
+// its start as a DVD+RW is, with Burn Session alone offered, not a track reserved at its end.
+TEST_F(DataRecorderBurnTest, AnIsoAndJolietLayoutOnARestrictedOverwriteDvdRwReadsBack) {
+    ExpectIsoAndJolietReadBack(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdMinusRw, true));
+    EXPECT_FALSE(Button("BSburnDiscButton")->isEnabled()) << "the disc is never closed";
 }
 
 TEST_F(DataRecorderBurnTest, ADvdVideoProjectOnADvdRPlaysAsATitle) {

@@ -537,6 +537,7 @@ TEST(SameDiscInfo, EveryFieldAndListedTrackCounts) {
         [](GDT_DiscInfo& r) { r.discType = 0x20; },
         [](GDT_DiscInfo& r) { r.discStatus = 2; },
         [](GDT_DiscInfo& r) { r.bRewritable = 1; },
+        [](GDT_DiscInfo& r) { r.bOverwritable = 1; },
         [](GDT_DiscInfo& r) { r.mediaType = 1; },
         [](GDT_DiscInfo& r) { r.dvdSpec = 5; },
         [](GDT_DiscInfo& r) { r.dvdUsedSpaceFlags = 16; },

@@ -4,5 +4,6 @@
 #include "Engine/Burn/BurnTypes.h"
 #include "Engine/Device/DeviceTypes.h"
 
-// A DVD+RW or DVD-RAM in the first recorder takes the new session behind its used blocks.
+// A disc written in place (DVD+RW, DVD-RAM, restricted-overwrite DVD-RW) in the first recorder
+// takes the new session behind its used blocks.
 void AppendBehindUsedBlocks(BPRef burn, deviceRef first);

@@ -76,12 +76,14 @@ class BurnOptionsSheetTest : public ProjectWindowFixture {
         return Get<QPushButton>(w, outlet);
     }
     // A disc record with only the fields the sheet reads.
-    static gui::SharedDiscInfo Disc(uint8_t mediaType, uint8_t dvdSpec, uint8_t discStatus) {
+    static gui::SharedDiscInfo Disc(uint8_t mediaType, uint8_t dvdSpec, uint8_t discStatus,
+                                    bool overwritable = false) {
         auto* raw =
             static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
         raw->mediaType = mediaType;
         raw->dvdSpec = dvdSpec;
         raw->discStatus = discStatus;
+        raw->bOverwritable = overwritable ? 1 : 0;
         return gui::SharedDiscInfo(
             raw, [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
     }
@@ -126,15 +128,17 @@ TEST_F(BurnOptionsSheetTest, EachKindOfDvdGetsItsSwitchesAndDefaultButton) {
         bool saoOn;
         bool burnDiscDefault;  // else Burn Session answers Return
         bool burnDiscEnabled;
+        bool inPlace = false;  // DVD+RW, DVD-RAM, DVD-RW in restricted overwrite
     };
     const Row rows[] = {
-        {5, true, false, false, false, false}, {5, false, false, false, false, false},
-        {7, true, false, false, false, false}, {7, false, false, false, false, false},
-        {4, true, false, false, true, true},   {4, false, false, false, false, false},
-        {6, true, false, true, true, true},    {6, false, false, true, false, false},
-        {2, true, true, false, true, true},    {2, false, true, false, false, true},
-        {8, true, true, true, true, true},     {8, false, true, true, false, true},
-        {3, true, true, false, true, true},    {3, false, true, false, true, true},
+        {5, true, false, false, false, false, true}, {5, false, false, false, false, false, true},
+        {7, true, false, false, false, false, true}, {7, false, false, false, false, false, true},
+        {3, true, false, false, false, false, true}, {3, false, false, false, false, false, true},
+        {4, true, false, false, true, true},         {4, false, false, false, false, false},
+        {6, true, false, true, true, true},          {6, false, false, true, false, false},
+        {2, true, true, false, true, true},          {2, false, true, false, false, true},
+        {8, true, true, true, true, true},           {8, false, true, true, false, true},
+        {3, true, true, false, true, true},          {3, false, true, false, true, true},
     };
     QCheckBox* simulate = Get(*window, "BSsimulateSwitch");
     QCheckBox* sao = Get(*window, "BSsaoSwitch");
@@ -143,9 +147,10 @@ TEST_F(BurnOptionsSheetTest, EachKindOfDvdGetsItsSwitchesAndDefaultButton) {
     const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
     const QKeySequence ctrlD(Qt::CTRL | Qt::Key_D);
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message()
-                     << "dvdSpec " << int{row.spec} << (row.blank ? " blank" : " written"));
-        window->discInfo = Disc(1, row.spec, row.blank ? 0 : 2);
+        SCOPED_TRACE(testing::Message() << "dvdSpec " << int{row.spec}
+                                        << (row.inPlace ? " in place" : "")
+                                        << (row.blank ? " blank" : " written"));
+        window->discInfo = Disc(1, row.spec, row.blank ? 0 : 2, row.inPlace);
         window->simulateWrite = true;
         window->useSAO = !row.saoOn;
         simulate->show();

@@ -66,6 +66,48 @@ TEST_F(BurnRunTest, ADataDiscBurnsToAnEmulatedDvdPlusRw) {
     BurnAndReadBack(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusRw, true));
 }
 
+// Formatted for restricted overwrite, its one track spanning the disc: burnt as a DVD+RW is.
+TEST_F(BurnRunTest, ADataDiscBurnsToAnEmulatedRestrictedOverwriteDvdRw) {
+    BurnAndReadBack(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdMinusRw, true));
+}
+
+// A session appended to an overwritable disc whose first write fails leaves the disc as it
+// was, and the result says so.
+TEST_F(BurnRunTest, AnAppendThatWritesNothingSaysSo) {
+    const fs::path iso = dir.Path() / "first.iso";
+    RunTool(QStringLiteral("genisoimage"),
+            {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-o"),
+             QString::fromStdString(iso.string()), QString::fromStdString(source.string())});
+    std::string error;
+    const auto first = MakePressedMedium(iso.string(), PressedKind::DvdRom, &error);
+    ASSERT_NE(first, nullptr) << error;
+    auto disc = MakeBlankMedium(BlankKind::DvdMinusRw, true);
+    disc->extents = first->extents;
+    const uint32_t recorder = Plug(DvdRecorderModel(), disc);
+    Launch();
+    WaitForDiscs();
+    OpenDataWindow();
+    const gui::SharedDiscInfo before = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+    ASSERT_NE(before, nullptr);
+    ASSERT_GT(before->usedBlocks, 0u);
+    EmulatedRecorder& drive = *registry->Recorder(IdOf(recorder));
+    drive.InjectWriteError(before->usedBlocks,
+                           Sense{0x03, 0x0C, 0x00, std::nullopt, std::nullopt});
+    BurnTo(recorder);
+    WaitForResult();
+    EXPECT_EQ(window->runTimeSharedData->writers[0].sectorsWritten.load(), 0u);
+    EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Error")))
+        << Text("ASMsgField").toStdString();
+    const QString text = Text("ASErrorMsgField");
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("Nothing was written: the disc is as it was before the burn.")))
+        << text.toStdString();
+    EXPECT_EQ(drive.CurrentMedium()->writtenEnd, 0u) << "no block written";
+    Press("ASOkButton");
+    const QString log = BurnLog();
+    EXPECT_TRUE(log.mid(log.lastIndexOf(QStringLiteral("Burn Result: "))).contains(text));
+}
+
 TEST_F(BurnRunTest, AWriteErrorEndsWithItsTitleSenseAndLog) {
     const uint32_t recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();

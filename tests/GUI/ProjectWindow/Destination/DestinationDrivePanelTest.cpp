@@ -171,6 +171,9 @@ TEST_F(DestinationDrivePanelTest, ChoosingAnExistingFileAsTheImageLeavesItWhole)
 TEST_F(DestinationDrivePanelTest, TheDiscLineTellsTheKindAndSpaceOfTheDisc) {
     const uint32_t blankCd = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const uint32_t blankDvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
+    // Formatted for restricted overwrite: its one track spans the disc, none of it used.
+    const uint32_t formattedRw =
+        Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdMinusRw, true));
     const uint32_t audio = Plug(CdRecorderModel(), AudioCd(2));
     RecorderModel dualLayerRecorder = DvdRecorderModel();
     dualLayerRecorder.profiles.insert(dualLayerRecorder.profiles.begin(), profile::kDvdMinusRDl);
@@ -185,6 +188,8 @@ TEST_F(DestinationDrivePanelTest, TheDiscLineTellsTheKindAndSpaceOfTheDisc) {
     const Case cases[] = {
         {blankCd, "Blank Disc, " + Size(drives.DDI_getFreeSpace(blankCd)) + " Free"},
         {blankDvd, "Blank Disc DVD+R Disc, " + Size(drives.DDI_getFreeSpace(blankDvd)) + " Free"},
+        {formattedRw,
+         "Blank Disc DVD-RW Disc, " + Size(drives.DDI_getFreeSpace(formattedRw)) + " Free"},
         {audio, "Audio Disc, " + Size(drives.DDI_getUsedSpace(audio)) + " Used - Closed Disc"},
         {dl, "DVD-R DL Disc, " + Size(drives.DDI_getUsedSpace(dl)) + " Used"},
         {empty, "No Disc"},
@@ -202,6 +207,8 @@ TEST_F(DestinationDrivePanelTest, TheDiscLineTellsTheKindAndSpaceOfTheDisc) {
     }
     EXPECT_GT(drives.DDI_getFreeSpace(blankCd), 0u);
     EXPECT_GT(drives.DDI_getUsedSpace(dl), 0u);
+    EXPECT_EQ(drives.DDI_getUsedSpace(formattedRw), 0u);
+    EXPECT_GT(drives.DDI_getFreeSpace(formattedRw), 4'000'000'000u);
     // The blank DVD's record is the window's disc information.
     Choose(*window, drives.getIndexOfWriterByRef(blankDvd));
     ASSERT_NE(window->discInfo, nullptr);
