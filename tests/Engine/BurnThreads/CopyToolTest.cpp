@@ -180,11 +180,9 @@ TEST_F(CopyToolTest, CopiesKeepTheSourcesTracksModesStartsAndData) {
             for (size_t i = 0; i + 1 < copy.size(); ++i) {
                 EXPECT_EQ(copy[i].number, source[i].number) << what;
                 EXPECT_EQ(copy[i].type, source[i].type) << what;
-                // These sources' tracks hold data up to the next pre-gap, and every block is
-                // copied: track at once, the recorder's own two run-out blocks after each
-                // track move the later ones on.
-                EXPECT_EQ(copy[i].start, source[i].start + (sao ? 0 : 2 * i))
-                    << what << " track " << i + 1;
+                // In either mode every track starts on its source's block: track at once the
+                // recorder's own run-out takes the place of the source's.
+                EXPECT_EQ(copy[i].start, source[i].start) << what << " track " << i + 1;
             }
             ExpectEqualData(Out(s.reference), out / "d1", source, copy, PlannedLengths(r.output),
                             what);

@@ -136,13 +136,13 @@ std::vector<Case> Cases() {
          {kNone, "", ok, ""},
          {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin},
          "mcn 0123456789012 isrc 2 DEABC2600002 isrc 3 DEABC2600003"},
-        // A first PREGAP longer than the disc's two seconds: at once every track lies a second
-        // later; track at once a recorder cannot place it.
+        // A first PREGAP longer than the disc's two seconds: every track lies a second later;
+        // track at once a recorder cannot place it, so the copy is written at once.
         {{"first_pre_gap_beyond_two_seconds",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 00:03:00\nINDEX 01 00:00:00\n"
           "TRACK 02 AUDIO\nINDEX 01 00:08:00\nTRACK 03 AUDIO\nINDEX 01 00:16:00\n",
           kThreeTracksBin},
-         {kCopyNeedsSessionAtOnce, "", "line 3: \"PREGAP 00:03:00\"", ""},
+         {kNone, "", ok, ""},
          {kNone, "1.0@0 1.1@225 2.1@825 3.1@1425 170.1@1875", ok, kThreeTracksBin}},
     };
 }
