@@ -50,6 +50,7 @@ FormatPtr OpenRestricted(const std::string& absolute, SoundFileView& view, Input
         return nullptr;
     raw->pb = view.io();
     raw->interrupt_callback = {&InputBound::Interrupt, bound};
+    view.setInterrupt(raw->interrupt_callback);
     bound->Watch(raw);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);

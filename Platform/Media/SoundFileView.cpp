@@ -122,6 +122,8 @@ SoundFileView::~SoundFileView() {
 
 int SoundFileView::Read(void* self, uint8_t* buffer, int size) {
     auto* view = static_cast<SoundFileView*>(self);
+    if (view->interrupt_.callback != nullptr && view->interrupt_.callback(view->interrupt_.opaque))
+        return AVERROR_EXIT;
     const int64_t wanted = std::min<int64_t>(size, view->end_ - view->position_);
     if (wanted <= 0)
         return AVERROR_EOF;

@@ -34,6 +34,8 @@ class SoundFileView {
 
     // The context to hand to the format before it opens; it stays this view's.
     AVIOContext* io() const { return io_; }
+    // Asked before every read, as the library asks its own protocols: a read it stops fails.
+    void setInterrupt(AVIOInterruptCB interrupt) { interrupt_ = interrupt; }
     int64_t end() const { return end_; }
 
   private:
@@ -45,6 +47,7 @@ class SoundFileView {
     int64_t end_;
     int64_t position_ = 0;
     AVIOContext* io_ = nullptr;
+    AVIOInterruptCB interrupt_{};
 };
 
 }  // namespace platform::media
