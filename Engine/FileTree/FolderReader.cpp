@@ -294,6 +294,7 @@ class Walk {
         FS_Node* node = initNodeByFSRef(&ref, title.c_str(), nullptr, &info);
         if (IsValid(node) == 0) {
             termNode(node);
+            room_->Give(1);
             LeaveOut(path, "its facts could not be read", kLeftOut);
             return;
         }
@@ -347,6 +348,8 @@ class Walk {
         const bool merge = !sameReading && IsFolderNode(node) != 0 && twin != nullptr &&
                            IsFolderNode(twin) != 0;
         termNode(node);
+        // Its place was taken as it was read; a merged folder's content takes its own.
+        room_->Give(1);
         if (merge) {
             ReadFolder(path, twin, IdOf(info));
             return;

@@ -39,6 +39,9 @@ class ItemRoom {
     };
     // Takes the place of one item.
     Place Take();
+    // Gives back the places of `count` items that took one and then did not stay in the layout
+    // (refused by it, or dropped as holding nothing): the cap counts what the layout holds.
+    void Give(uint64_t count) { left_.fetch_add(count); }
     uint64_t left() const { return left_.load(); }
 
   private:

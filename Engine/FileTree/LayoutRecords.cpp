@@ -128,6 +128,18 @@ void CountPastLimit(const uint8_t* cursor, const uint8_t* end, NoNodeRecord noNo
     }
 }
 
+// A file whose source was not there to be read as the record was: the layout holds it at
+// 0 bytes, which the window tells as the project opens.
+void NoteSourceGone(FS_Node& node, TNC_ReadReport& report) {
+    if (node.IsFolder() || node.IsValid())
+        return;
+    const std::string path = node.GetFullPathName();
+    if (!IsSourcePath(path))
+        return;
+    if (report.sourcesGone++ < TNC_ReadReport::kNamed)
+        report.sourcesGoneNamed.push_back(path);
+}
+
 // Every record from the start of the block up to the first that cannot be read, at most
 // `maxRecords`; the rest are counted into `limit.report` when there is one.
 std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode,
@@ -147,6 +159,8 @@ std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRe
         uint32_t parentIndex = 0;
         FS_Node* node = recToNode(&cursor, end, &parentIndex, folder, limit.readSources);
         if (node != nullptr) {
+            if (limit.readSources && report != nullptr)
+                NoteSourceGone(*node, *report);
             records.push_back({node, parentIndex});
             continue;
         }

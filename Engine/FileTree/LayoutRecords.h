@@ -37,6 +37,8 @@ struct TNC_ReadReport {
     std::vector<std::string> clashingNamed;  // the first kNamed of them, by path or title
     uint32_t renamed = 0;                    // tree items titled "." or "..", given "_" or "__"
     std::vector<std::string> renamedNamed;   // the first kNamed of them, by path or old title
+    uint32_t sourcesGone = 0;                // files whose source could not be read as they were
+    std::vector<std::string> sourcesGoneNamed;  // the first kNamed of them, by path
     // The block is damaged: a record could not be read (nor anything after it), or named a
     // parent it cannot have, or a tree's first record is no folder.
     bool damaged = false;

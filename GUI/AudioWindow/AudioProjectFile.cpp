@@ -6,6 +6,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
@@ -24,6 +25,7 @@ unsigned AudioWinCtlr::projectKeys() const {
 void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);
+    TellUnusableProjectItems(unusableTracks(ALgetAudioListRef()));
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         noteUnreadProjectEntries(setCdText(*cdText));
     if (auto* filter = outlet<PopUpButton>(QStringLiteral("audioFilterButton"));

@@ -87,12 +87,18 @@ bool DropFileless(FS_Node* folder, const PathTest& namedBelow,
         if (!namedBelow(path))
             name(path);
         RemoveChildNode(folder, child, true);
+        giveBackPlaces(1);
         removed = true;
     }
     return !holdsFile;
 }
 
 }  // namespace
+
+void giveBackPlaces(uint64_t count) {
+    if (const auto room = layoutfill::PrereadOffer::Room())
+        room->Give(count);
+}
 
 bool DropFilelessFolders(FS_Node* folder, const PathTest& namedBelow,
                          const std::function<void(const std::string& path)>& name,
@@ -103,6 +109,9 @@ bool DropFilelessFolders(FS_Node* folder, const PathTest& namedBelow,
     // The read counted them in the folder's totals.
     if (removed)
         CountFolderTotals(folder);
+    // The caller lets it go.
+    if (fileless)
+        giveBackPlaces(1);
     return fileless;
 }
 

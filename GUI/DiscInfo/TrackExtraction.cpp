@@ -46,10 +46,19 @@ int FailureCause() {
 }
 
 // An audio track is saved as AIFF (big-endian samples) under a name ending in ".aif" or
-// ".aiff", as WAV under any other.
-bool NamesAiff(const QByteArray& path) {
-    const QByteArray lower = path.toLower();
-    return lower.endsWith(".aif") || lower.endsWith(".aiff");
+// ".aiff", as WAV under one ending in ".wav" or without an extension. A name asking for any
+// other kind (".flac", ".mp3") is not written: WAV data under it would pass for what it is not.
+enum class AudioFileKind { kWav, kAiff, kOther };
+
+AudioFileKind AudioKindOfName(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    if (extension == QLatin1String("aif") || extension == QLatin1String("aiff"))
+        return AudioFileKind::kAiff;
+    if (extension.isEmpty() || extension == QLatin1String("wav"))
+        return AudioFileKind::kWav;
+    return AudioFileKind::kOther;
 }
 
 // CD-DA samples are little-endian; AIFF's are big-endian.
@@ -217,6 +226,10 @@ void DiscInfoController::savePanelDidEnd(int returnCode, const QString& path) {
         setupDiscInfoFields();
         return;
     }
+    if (entry->mode == kAudioTrackMode && AudioKindOfName(path) == AudioFileKind::kOther) {
+        ShowSheetAlert(GuiKey("Audio Track Name Title"), GuiKey("Audio Track Saved As"));
+        return;
+    }
     const uint64_t needed = uint64_t{entry->length} * kCdBlockBytes;
     if (VYRUtils::freeBytesAtPath(path) < needed) {
         ShowSheetAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
@@ -234,7 +247,7 @@ void DiscInfoController::StartExtraction(const GDT_OneTrack& entry) {
     job->track = static_cast<uint16_t>(selectedTrack_);
     job->audio = entry.mode == kAudioTrackMode;
     job->path = platform::kit::nativePath(fileNamePath_);
-    job->aiff = job->audio && NamesAiff(job->path);
+    job->aiff = job->audio && AudioKindOfName(fileNamePath_) == AudioFileKind::kAiff;
     job->cancel = cancelExtract_;
     job->window = self_;
     detachThread([job] { job->Run(); });

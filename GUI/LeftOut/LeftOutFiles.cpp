@@ -171,6 +171,10 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out Not JPEG"));
         case LeftOutReason::kNotMpeg:
             return GuiString(GuiKey("Left Out Not MPEG"));
+        case LeftOutReason::kNotMpeg1:
+            return GuiString(GuiKey("Left Out Not MPEG-1"));
+        case LeftOutReason::kNotMpeg2:
+            return GuiString(GuiKey("Left Out Not MPEG-2"));
         case LeftOutReason::kEmptyFolder:
             return GuiString(GuiKey("Left Out Empty Folder"));
         case LeftOutReason::kNothingOfKind:

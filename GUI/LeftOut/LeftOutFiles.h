@@ -33,6 +33,8 @@ enum class LeftOutReason {
     kNotMp3,        // named as an MP3 file, but no MP3 stream
     kNotJpeg,       // named as a picture, but no JPEG picture
     kNotMpeg,       // no MPEG stream of the kind the disc takes
+    kNotMpeg1,      // no MPEG-1 program stream, which a Video CD takes
+    kNotMpeg2,      // no MPEG-2 program stream, which a Super Video CD takes
     kEmptyFolder,   // a folder holding nothing at all
     kNothingOfKind, // a folder holding nothing of the window's kind
     kKindNotTaken,  // a sound file of a kind the window takes under no filter

@@ -11,6 +11,7 @@
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
@@ -50,6 +51,7 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     loadISO9660Names(*this, layoutFile);
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);
+    TellUnusableProjectItems(unusableTracks(ALgetAudioListRef()));
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         noteUnreadProjectEntries(setCdText(*cdText));
     SelectFilterIndex("audioFilterButton", layoutFile.dataFilterIndex());

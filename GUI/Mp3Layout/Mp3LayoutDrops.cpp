@@ -564,8 +564,9 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
     };
     rules.fileAdded = [this](FS_Node* node) {
         if (IsShortcutNode(node) != 0) {
-            // An alias stands for a file elsewhere; it is not taken.
+            // An alias stands for a file elsewhere; it is not taken, nor its place.
             RemoveChildNode(GetParentNode(node), node, true);
+            datalayout::giveBackPlaces(1);
             return true;
         }
         return TakeReadFile(node);
@@ -627,6 +628,8 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
         rules.fileAdded = [&, this](FS_Node* node) {
             if (IsShortcutNode(node) != 0) {
                 RemoveChildNode(GetParentNode(node), node, true);
+                if (into.room() != nullptr)
+                    into.room()->Give(1);
                 return true;
             }
             into.NoteMade(node);

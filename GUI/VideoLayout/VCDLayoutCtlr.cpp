@@ -207,11 +207,7 @@ bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
 // ---- one file ----
 
 std::optional<LeftOutReason> VCDLayoutCtlr::FileProblem(const QString& path) const {
-    return addedFileProblem(path, [this](const QString& file) -> std::optional<LeftOutReason> {
-        if (passesVersionTest(file))
-            return std::nullopt;
-        return LeftOutReason::kNotMpeg;
-    });
+    return movieProblem(path, currentLayoutType_);
 }
 
 bool VCDLayoutCtlr::takesChosenFile(const QString& path) {

@@ -41,9 +41,9 @@ int mpegVersionOfFile(const QString& path) {
     if (scan == nullptr)
         return -1;
     MU_MPEG_Info info{};
-    MU_QuickParse(scan, &info);
+    const int usable = MU_QuickParse(scan, &info);
     MU_Term(scan);
-    return info.mpegVersion;
+    return usable == 1 ? info.mpegVersion : 0;
 }
 
 int mpegVersionForLayout(int layoutType) {
@@ -52,6 +52,51 @@ int mpegVersionForLayout(int layoutType) {
     if (layoutType == kLayoutSVCD)
         return 2;
     return 0;
+}
+
+namespace {
+
+// What a disc of `layoutType` says of a stream of `version` (0: none).
+std::optional<LeftOutReason> VersionProblem(int version, int layoutType) {
+    const int wanted = mpegVersionForLayout(layoutType);
+    if (wanted != 0 && version == wanted)
+        return std::nullopt;
+    switch (wanted) {
+        case 1:
+            return LeftOutReason::kNotMpeg1;
+        case 2:
+            return LeftOutReason::kNotMpeg2;
+        default:
+            return LeftOutReason::kNotMpeg;
+    }
+}
+
+}  // namespace
+
+std::optional<LeftOutReason> movieProblem(const QString& path, int layoutType) {
+    return addedFileProblem(path, [layoutType](const QString& file) {
+        return VersionProblem(mpegVersionOfFile(file), layoutType);
+    });
+}
+
+LeftOutFiles unusableMovies(FS_List* list, int layoutType) {
+    LeftOutFiles unusable;
+    const uint32_t count = list != nullptr ? SizeOfList(list) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        FS_Node* node = NodeAtIndex(list, i);
+        const char* path = GetFullPathNameNode(node);
+        if (path == nullptr)
+            continue;
+        const QString file = platform::kit::pathText(path);
+        const VideoTrackInfo* record = videoTrackRecord(node);
+        std::optional<LeftOutReason> problem = fileKindProblem(file);
+        if (!problem)
+            problem = VersionProblem(record != nullptr ? record->mpegInfo.mpegVersion : 0,
+                                     layoutType);
+        if (problem)
+            unusable.push_back({file, *problem});
+    }
+    return unusable;
 }
 
 QString videoTimeString(double seconds) {

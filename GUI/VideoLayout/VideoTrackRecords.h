@@ -5,10 +5,12 @@
 #include <QIcon>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 
 namespace gui {
 
@@ -25,6 +27,13 @@ void releaseVideoTrackRecord(void* record);
 int mpegVersionOfFile(const QString& path);
 // The version a disc kind takes: 1 for a Video CD, 2 for a Super Video CD, 0 for no kind.
 int mpegVersionForLayout(int layoutType);
+
+// Why a movie of a disc of `layoutType` cannot be burnt as it stands: what the file system
+// says of its path, else no stream of the disc's version in it. None for a movie it takes.
+std::optional<LeftOutReason> movieProblem(const QString& path, int layoutType);
+// The movies of `list` that cannot be burnt, each with why; their records, scanned as they were
+// made, tell the version: no file is opened.
+LeftOutFiles unusableMovies(FS_List* list, int layoutType);
 
 // "m:ss" of whole seconds: 0:09, 1:00, 61:01. Anything below 0 or not a number counts as 0.
 QString videoTimeString(double seconds);

@@ -5,6 +5,7 @@
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
+#include "GUI/VideoLayout/VideoTrackRecords.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 
 namespace gui {
@@ -22,6 +23,7 @@ void MovieDiscWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     // Null for a missing, empty or unreadable map: the window keeps its empty list.
     if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kVideo))
         VLloadNewVideoList(list);
+    TellUnusableProjectItems(unusableMovies(VLgetVideoListRef(), kind_.layoutType));
     selectStoredDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
     LayoutUpdateDrive(nullptr);
     VLupdateVideoTrackInfo(platform::kit::Notification{});

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string_view>
 
@@ -45,11 +44,13 @@ constexpr const char* kProbeBytes = "5000000";
 constexpr const char* kProbeMicroseconds = "5000000";
 constexpr const char* kFormatProbeBytes = "1048576";
 
-FormatPtr OpenRestricted(const std::string& absolute, InputBound* bound) {
+FormatPtr OpenRestricted(const std::string& absolute, SoundFileView& view, InputBound* bound) {
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr)
         return nullptr;
+    raw->pb = view.io();
     raw->interrupt_callback = {&InputBound::Interrupt, bound};
+    view.setInterrupt(raw->interrupt_callback);
     bound->Watch(raw);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -96,36 +97,6 @@ int AudioInput::ReadPacket(AVPacket* packet) {
     return result;
 }
 
-namespace {
-
-// A RIFF sound file names its chunks in letters: one whose chunks before the format are not
-// so named is damaged, and the library would read it eight bytes a step to its bound.
-bool RiffChunksNamed(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char head[12] = {};
-    if (!file.read(head, sizeof head))
-        return true;
-    const std::string_view riff(head, 4);
-    if ((riff != "RIFF" && riff != "RF64" && riff != "BW64") ||
-        std::string_view(head + 8, 4) != "WAVE")
-        return true;  // not a RIFF sound file: the library's probe decides
-    constexpr int kChunksBeforeFormat = 256;
-    for (int i = 0; i < kChunksBeforeFormat; ++i) {
-        unsigned char chunk[8] = {};
-        if (!file.read(reinterpret_cast<char*>(chunk), sizeof chunk))
-            return true;  // the library tells what ends early
-        if (!std::all_of(chunk, chunk + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; }))
-            return false;
-        if (std::string_view(reinterpret_cast<const char*>(chunk), 4) == "fmt ")
-            return true;
-        const uint32_t size = byteorder::LoadLE<uint32_t>(chunk + 4);
-        file.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
-    }
-    return true;
-}
-
-}  // namespace
-
 AudioInput OpenAudioInput(const std::string& path) {
     QuietLibraryLog();
     const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
@@ -133,12 +104,19 @@ AudioInput OpenAudioInput(const std::string& path) {
         engine::DiagLine("audio: %s is not a local regular file", path.c_str());
         return {};
     }
-    if (!RiffChunksNamed(absolute)) {
+    bool damaged = false;
+    const std::optional<int64_t> soundEnd = SoundEndByHeader(absolute, &damaged);
+    if (damaged) {
         engine::DiagLine("audio: %s: a RIFF file of unnamed chunks", path.c_str());
         return {};
     }
+    auto view = SoundFileView::Open(absolute, soundEnd);
+    if (view == nullptr) {
+        engine::DiagLine("audio: %s cannot be opened", path.c_str());
+        return {};
+    }
     auto bound = std::make_unique<InputBound>(kProbeInputBound);
-    FormatPtr format = OpenRestricted(absolute, bound.get());
+    FormatPtr format = OpenRestricted(absolute, *view, bound.get());
     if (format == nullptr) {
         engine::DiagLine("audio: %s is not an audio file we read", path.c_str());
         return {};
@@ -160,7 +138,7 @@ AudioInput OpenAudioInput(const std::string& path) {
         return {};
     }
     bound->Restart(kInputWithoutPacketBound);
-    return {std::move(bound), std::move(format), stream};
+    return {std::move(bound), std::move(view), std::move(format), stream};
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/SoundFileView.h"
 
 namespace platform::media {
 
@@ -41,8 +42,9 @@ class InputBound {
 };
 
 struct AudioInput {
-    // Declared before the format: the library may ask it until the format is closed.
+    // Declared before the format: the library may ask them until the format is closed.
     std::unique_ptr<InputBound> bound;
+    std::unique_ptr<SoundFileView> view;
     FormatPtr format;
     int stream = -1;  // the first audio stream
 

@@ -50,17 +50,18 @@ namespace {
 // Above this many files (plus tracks) the check and the size pass show the process sheet.
 constexpr uint32_t kQuietCheckFiles = 3000;
 
-bool ExistsFollowingLinks(const char* path) {
+bool RegularFollowingLinks(const char* path) {
     struct stat info {};
-    return path != nullptr && ::stat(path, &info) == 0;
+    return path != nullptr && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// A track is a file: a link whose target is gone is as missing as the file, and a file the
-// user may not read would reach the disc as silence or not at all.
+// A track is a file: a link whose target is gone is as missing as the file, a pipe or a device
+// (or a link to one) holds no track, and a file the user may not read would reach the disc as
+// silence or not at all.
 bool TrackCannotBeRead(FS_Node* node) {
     const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
     return node != nullptr &&
-           (!ExistsFollowingLinks(path) || engine::filetree::MayNotRead(path));
+           (!RegularFollowingLinks(path) || engine::filetree::MayNotRead(path));
 }
 
 bool IsLink(const char* path) {

@@ -34,6 +34,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Files/NativePaths.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -554,13 +555,19 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
                 BeginProcessSheet(GuiKey("Verifying Video Files"), ClampToInt(unparsed), true);
             },
             true);
-    bool invalid = false;
+    // The movies no disc can take as they stand, named in the refusal.
+    LeftOutFiles invalid;
+    const QString tooLong = GuiString(GuiKey("Movie Pack Too Long"));
+    const auto noteInvalid = [&invalid, &tooLong](const std::string& path) {
+        invalid.push_back({platform::kit::pathText(path.c_str()), LeftOutReason::kOther, tooLong});
+    };
     ParseContext context{this, show, 0};
     for (VideoTrack& track : tracks) {
         if (cancelConvert.load())
             break;
         if (track.parsed || track.bad) {
-            invalid = invalid || track.bad;
+            if (track.bad)
+                noteInvalid(track.path);
             continue;
         }
         if (show)
@@ -586,7 +593,8 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
                 break;
             continue;
         }
-        invalid = invalid || parsed.badPacks != 0;
+        if (parsed.badPacks != 0)
+            noteInvalid(track.path);
         // The record is the table's too: it takes the result on the main thread.
         performOnMainThread(
             [node = track.node, parsed]() mutable {
@@ -612,9 +620,14 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
         RefuseBurn(nullptr, nullptr);
         return;
     }
-    if (invalid) {
-        RefuseBurn(GuiKey("Invalid Video Track(s)"),
-                   GuiKey("Please Remove Invalid Video Track(s)"));
+    if (!invalid.empty()) {
+        performOnMainThread(
+            [this, message = withLeftOutLines(
+                       GuiString(GuiKey("Please Remove Invalid Video Track(s)")), invalid)] {
+                abandonBurn();
+                ShowAlert(GuiString(GuiKey("Invalid Video Track(s)")), message);
+            },
+            false);
         return;
     }
     SpaceFigures& figures = job.figures;

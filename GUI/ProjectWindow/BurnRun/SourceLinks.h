@@ -55,8 +55,9 @@ void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
                        const std::atomic<bool>& cancel, const LinkCheckProgress* progress,
                        uint32_t examined = 0, bool sizesPlanned = true);
 
-// Appends the list's tracks with no file at their path (a dangling link counts as missing)
-// or whose file the user may not read.
+// Appends the list's tracks with no regular file at their path (a dangling link counts as
+// missing, a pipe or a device, or a link to one, as none a disc can take) or whose file the
+// user may not read.
 void findMissingInList(FS_List* list, std::vector<FS_Node*>& missing);
 
 }  // namespace gui

@@ -139,6 +139,11 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void NoteProjectOpenedShort(const char* damagedKey);
     // The same with a message of its own under `titleKey`.
     void NoteProjectOpenedShort(const char* titleKey, const QString& message);
+    // Tells, as the project opens, the items it names that cannot be burnt as they stand (a
+    // file gone, a pipe, a device, no sound or movie of the disc's kind in it): the project
+    // itself is whole, so a save may write over it.
+    // `total` counts them when more than `files` names.
+    void TellUnusableProjectItems(const LeftOutFiles& files, size_t total = 0);
 
     // Observer of PYQ_LayoutChangedNotification: marks the window and its document edited
     // when the object is one of this window's layout views.

@@ -27,9 +27,10 @@ QString Named(const std::string& name) {
     return platform::kit::pathText(name.c_str());
 }
 
-void Warn(platform::kit::Window* window, const char* titleKey, const QString& message) {
+void Warn(platform::kit::Window* window, const char* titleKey, const QString& message,
+          const QString& details = {}) {
     if (!platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                          GuiString(titleKey), message, {}, [](int) {}))
+                                          GuiString(titleKey), message, {}, [](int) {}, details))
         platform::kit::beep();
 }
 
@@ -77,6 +78,17 @@ bool ListDamaged(const LayoutFileIO& file, const TNC_ReadReport& report) {
     return report.damaged || file.FSListMapOfOtherKind();
 }
 
+// The files whose source was not there as the block was read, each named for what stands at
+// its path now (the first few only: a project of a million files may have lost them all).
+LeftOutFiles GoneSources(const TNC_ReadReport& report) {
+    LeftOutFiles files;
+    for (const std::string& path : report.sourcesGoneNamed) {
+        const QString file = Named(path);
+        files.push_back({file, fileKindProblem(file).value_or(LeftOutReason::kMissing)});
+    }
+    return files;
+}
+
 // A file read short, damaged (`damagedKey` says how) or past what the window keeps.
 void NoteRead(BaseLayoutWinCtlr& window, const char* damagedKey, bool leftOut) {
     if (damagedKey != nullptr || leftOut)
@@ -96,6 +108,14 @@ void BaseLayoutWinCtlr::NoteProjectOpenedShort(const char* damagedKey) {
 void BaseLayoutWinCtlr::NoteProjectOpenedShort(const char* titleKey, const QString& message) {
     Warn(window(), titleKey, message);
     NoteProjectOpenedShort(nullptr);
+}
+
+void BaseLayoutWinCtlr::TellUnusableProjectItems(const LeftOutFiles& files, size_t total) {
+    if (files.empty())
+        return;
+    Warn(window(), GuiKey("Project Items Unusable Title"),
+         withLeftOutLines(GuiString(GuiKey("Project Items Unusable")), files, total),
+         allLeftOutLines(files));
 }
 
 unsigned BaseLayoutWinCtlr::projectKeys() const {
@@ -136,6 +156,7 @@ FS_Tree* BaseLayoutWinCtlr::treeOfProject(const LayoutFileIO& file, uint32_t max
     FS_Tree* tree = treeOfMap(file.FSTreeMap(), {}, {maxItems, &report});
     TellLeftOut(window(), {report});
     TellRenamed(window(), report);
+    TellUnusableProjectItems(GoneSources(report), report.sourcesGone);
     NoteRead(*this, TreeDamaged(file, report) ? GuiKey("Project Tree Damaged") : nullptr,
              report.leftOut());
     return tree;
@@ -149,6 +170,7 @@ std::pair<FS_Tree*, FS_List*> BaseLayoutWinCtlr::treeAndListOfProject(const Layo
     FS_List* list = listOfMap(file.FSListMap(), {}, {items.list, &listReport, items.listSources});
     TellLeftOut(window(), {treeReport, listReport});
     TellRenamed(window(), treeReport);
+    TellUnusableProjectItems(GoneSources(treeReport), treeReport.sourcesGone);
     NoteRead(*this,
              TreeDamaged(file, treeReport)   ? GuiKey("Project Tree Damaged")
              : ListDamaged(file, listReport) ? GuiKey("Project List Damaged")

@@ -239,6 +239,25 @@ std::optional<LeftOutReason> trackFileProblem(const QString& path) {
     return measuredProblem(offered != nullptr ? *offered : MeasureWithDecoder(path));
 }
 
+LeftOutFiles unusableTracks(FS_List* list) {
+    LeftOutFiles unusable;
+    for (uint32_t i = 0; i < TrackCount(list); ++i) {
+        FS_Node* node = NodeAtIndex(list, i);
+        const AudioTrackInfo* record = TrackRecord(node);
+        const char* path = GetFullPathNameNode(node);
+        if (path == nullptr || (record != nullptr && record->bCopyPending != 0))
+            continue;
+        const QString file = platform::kit::pathText(path);
+        std::optional<LeftOutReason> problem = fileKindProblem(file);
+        // Without its module no file decodes: that is told for itself, not as the files' fault.
+        if (!problem && record != nullptr && record->timeScale == 0 && !audioDecodingFoundMissing())
+            problem = LeftOutReason::kNotSound;
+        if (problem)
+            unusable.push_back({file, *problem});
+    }
+    return unusable;
+}
+
 std::optional<LeftOutReason> measuredProblem(const AudioMeasure& measure) {
     if (measure.timeScale == 0)
         return LeftOutReason::kNotSound;

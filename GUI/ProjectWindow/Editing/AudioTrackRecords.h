@@ -63,6 +63,12 @@ bool hasAudioStream(const QString& path);
 // file that does.
 std::optional<LeftOutReason> trackFileProblem(const QString& path);
 
+// The tracks of `list` that cannot be burnt as they stand, each with why: what the file system
+// says of its path (nothing there, a pipe, a device, a file the user may not read), else a
+// record whose measure found no sound. Tracks still being copied from a CD are not judged.
+// Opens no file: the records were measured as they were made.
+LeftOutFiles unusableTracks(FS_List* list);
+
 // Whether this install decodes audio at all; without its audio module no file opens, which
 // says nothing of the file. The first question loads the module: asked on workers only.
 // Tests stand in for a missing module with setAudioDecodingProbe, which answers the probe it

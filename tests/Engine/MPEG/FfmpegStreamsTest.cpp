@@ -9,6 +9,7 @@
 #include "Engine/MPEG/IFrameIndex.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,31 @@ INSTANTIATE_TEST_SUITE_P(Targets, FfmpegStreams,
                                  c = c == '-' ? '_' : c;
                              return name;
                          });
+
+// The same pictures in another container, as ffmpeg writes them: ffprobe reads an MP4 or a
+// Matroska file there, not a program stream, and so does the quick check.
+TEST(FfmpegStreamsPal, TheSameMovieInAnotherContainerIsNoProgramStream) {
+    const fs::path source = mpegtest::FfmpegStream("pal-vcd", 1);
+    testsupport::TempDir dir;
+    for (const char* container : {"mp4", "matroska"}) {
+        SCOPED_TRACE(container);
+        const fs::path file = dir.Path() / (std::string(container) + ".mpg");
+        const auto made = isotest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i",
+                                            source.string(), "-map", "0", "-c", "copy", "-f",
+                                            container, file.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.errors;
+        const auto probed = isotest::RunTool({"ffprobe", "-v", "error", "-show_entries",
+                                              "format=format_name", "-of", "default=nw=1:nk=1",
+                                              file.string()});
+        EXPECT_EQ(probed.output.find("mpeg\n"), std::string::npos) << probed.output;
+        EXPECT_NE(probed.output.find(container == std::string("mp4") ? "mp4" : "matroska"),
+                  std::string::npos)
+            << probed.output;
+        mpegtest::OwnedInfo got;
+        EXPECT_EQ(mpegtest::QuickParseFile(file, got), 0);
+        EXPECT_EQ(got.info.mpegVersion, 0);
+    }
+}
 
 TEST(FfmpegStreamsPal, MpegOneAt25FramesGivesVersionOne) {
     mpegtest::OwnedInfo got;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/MPEG/Clocks.h"
+#include "Engine/MPEG/StartCodes.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/Engine/MPEG/SyntheticStream.h"
 #include "tests/support/TempDir.h"
@@ -35,7 +36,8 @@ TEST(QuickParse, RefusesWhatIsNoUsableProgramStream) {
         {"FF E0 then a program stream", "\xFF\xE0" + ValidStream(), 0},
         // A Layer III frame passes the first test and then finds no pack header.
         {"FF FB audio frame", "\xFF\xFB\x90\x64" + std::string(4000, '\x55'), 0},
-        {"FF FB then a program stream", "\xFF\xFB" + ValidStream(), 1},
+        // A stream begins with its pack header: whatever comes before it is another file.
+        {"FF FB then a program stream", "\xFF\xFB" + ValidStream(), 0},
         {"15 bytes", ValidStream().substr(0, 15), 0},
         {"no system header", noSystemHeader.Bytes(), 0},
         {"no sequence header", noSequenceHeader.Bytes(), 0},
@@ -49,6 +51,70 @@ TEST(QuickParse, RefusesWhatIsNoUsableProgramStream) {
         mpegtest::OwnedInfo got;
         EXPECT_EQ(mpegtest::QuickParseFile(dir.WriteFile("s.mpg", c.bytes), got), c.expected);
         EXPECT_EQ(got.info.magic, c.expected ? kMU_Magic : 0u);
+    }
+}
+
+// Four bytes that a container stores as a length, read as a start code.
+std::string Length(uint8_t code) {
+    return std::string("\0\0\1", 3) + static_cast<char>(code);
+}
+
+// An MP4 whose first box, or a length prefix of a picture in its data, reads as a start code,
+// with a whole program stream's bytes after it; a Matroska file holding the same.
+std::string Mp4(const std::string& ftypSize, const std::string& mdat) {
+    std::string ftyp = ftypSize + "ftypisom" + std::string("\0\0\2\0isomiso2avc1mp41", 20);
+    if (ftypSize != std::string("\0\0\0\x1C", 4))
+        ftyp.resize(static_cast<uint8_t>(ftypSize[3]) + 256, '\xAA');  // 435 to 443 bytes
+    const uint32_t boxSize = static_cast<uint32_t>(mdat.size() + 8);
+    std::string box = {static_cast<char>(boxSize >> 24), static_cast<char>(boxSize >> 16),
+                       static_cast<char>(boxSize >> 8), static_cast<char>(boxSize)};
+    return ftyp + box + "mdat" + mdat;
+}
+
+std::string Matroska(const std::string& body) {
+    return std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\xF7\x81\x01", 13) +
+           std::string("\x42\x82\x88matroska\x18\x53\x80\x67\x01\0\0\0\0\0\x10\0", 24) +
+           body;
+}
+
+TEST(QuickParse, RefusesFilesWhoseLengthsReadAsStartCodes) {
+    const std::string normalFtyp("\0\0\0\x1C", 4);
+    const std::string stream = ValidStream();
+    // The H.264 pictures' length prefixes of 442, 443 and 435 bytes.
+    std::string pictures;
+    for (uint8_t code : {mpeg::kPackHeader, mpeg::kSystemHeader, mpeg::kSequenceHeader})
+        pictures += Length(code) + std::string(0x100 + code, '\x55');
+    const Refusal cases[] = {
+        {"MP4, a pack header in the data", Mp4(normalFtyp, stream), 0},
+        {"MP4, every start code as a picture length", Mp4(normalFtyp, pictures + stream), 0},
+        {"MP4, its first box 442 bytes", Mp4(Length(mpeg::kPackHeader), stream), 0},
+        {"MP4, its first box 443 bytes", Mp4(Length(mpeg::kSystemHeader), stream), 0},
+        {"MP4, its first box 435 bytes", Mp4(Length(mpeg::kSequenceHeader), stream), 0},
+        {"Matroska, a pack header in a block", Matroska(stream), 0},
+        {"Matroska, every start code as a length", Matroska(pictures + stream), 0},
+        // A stream may be stuffed with zero bytes before its first pack.
+        {"zero bytes, then a program stream", std::string(600, '\0') + stream, 1},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mpegtest::OwnedInfo got;
+        EXPECT_EQ(mpegtest::QuickParseFile(dir.WriteFile("s.mpg", c.bytes), got), c.expected);
+        // A refused file leaves nothing in the record that could pass for a movie.
+        if (c.expected == 0)
+            EXPECT_EQ(got.info.mpegVersion, 0);
+    }
+}
+
+TEST(QuickParse, RefusesAPictureOfNoSize) {
+    testsupport::TempDir dir;
+    for (const auto& [width, height] : {std::pair{0, 1}, std::pair{352, 0}, std::pair{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        StreamBuilder s(1);
+        s.OpeningPack(0.5, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        mpegtest::OwnedInfo got;
+        EXPECT_EQ(mpegtest::QuickParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 0);
+        EXPECT_EQ(got.info.mpegVersion, 0);
     }
 }
 

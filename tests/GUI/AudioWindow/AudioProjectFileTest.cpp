@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QLabel>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
@@ -15,6 +21,7 @@
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/support/SoundBytes.h"
 
 namespace audiowindowtest {
 namespace audioprojectfile {
@@ -160,6 +167,51 @@ TEST_F(AudioProjectFileTest, TracksAreMeasuredWhileTheFileIsRead) {
     ASSERT_EQ(SizeOfList(tracks), 2u);
     EXPECT_EQ(gui::TrackRecord(NodeAtIndex(tracks, 0))->seconds, 1u);
     EXPECT_EQ(gui::TrackRecord(NodeAtIndex(tracks, 1))->seconds, 2u);
+}
+
+// A project naming files that cannot be burnt opens with each named, its reason beside it:
+// gone, a pipe, a link to a device, a file of no sound. A whole WAV followed by bytes of no
+// chunk is a track of its header's length, named nowhere.
+TEST_F(AudioProjectFileTest, FilesThatCannotBeBurntAreNamedAsTheProjectOpens) {
+    namespace fs = std::filesystem;
+    dir.WriteFile("trailing.wav",
+                  testsupport::WavBytes(2 * 44100) + std::string(size_t{1} << 20, '\x7F'));
+    dir.WriteFile("words.wav", "words, not sound");
+    Tone("gone.wav", 1.0);
+    ASSERT_EQ(::mkfifo(PathOf("pipe.wav").toUtf8().constData(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.Path() / "zero.wav");
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Audio CD"));
+    gui::AudioWinCtlr* w = WindowOfDocument(document);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::pair<const char*, const char*>> named = {
+        {"gone.wav", "Left Out Missing"},
+        {"pipe.wav", "Not A Regular File"},
+        {"zero.wav", "Not A Regular File"},
+        {"words.wav", "Left Out Not Sound"}};
+    for (const char* name : {"trailing.wav", "gone.wav", "pipe.wav", "zero.wav", "words.wav"}) {
+        FS_Node* node = initNode(PathOf(name).toUtf8().constData(), name, nullptr, false);
+        AppendItem(w->audioList()->listData(), node);
+        w->audioList()->setupNodeInfo(node);
+    }
+    const QString path = PathOf("odd.qmaudio");
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Audio CD")));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+    ASSERT_TRUE(QFile::remove(PathOf("gone.wav")));
+
+    const size_t before = alerts.shown().size();
+    gui::AudioWinCtlr* reopened = WindowOfDocument(OpenDocument(path));
+    ASSERT_NE(reopened, nullptr);
+    FS_List* tracks = reopened->ALgetAudioListRef();
+    ASSERT_EQ(SizeOfList(tracks), 5u);
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(tracks, 0))->seconds, 2u);
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(alerts.shown().back().title, "Project Items Unusable Title");
+    const QString message = alerts.shown().back().message;
+    for (const auto& [name, reason] : named)
+        EXPECT_EQ(message.count(PathOf(name) + ": " + reason), 1) << message.toStdString();
+    EXPECT_FALSE(message.contains("trailing")) << message.toStdString();
+    // The project itself is whole: a save may write over it.
+    EXPECT_FALSE(reopened->document()->openedShort());
 }
 
 TEST_F(AudioProjectFileTest, TheImageWriterReopensWithItsPathAndARecorderStoresNone) {

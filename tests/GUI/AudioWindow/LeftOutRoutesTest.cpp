@@ -9,18 +9,24 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
 #include "GUI/PlayListImport/PlayListImportAction.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/GrowingFile.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/PlayListExports.h"
+#include "tests/support/SoundBytes.h"
 
 namespace audiowindowtest {
 namespace leftoutroutes {
@@ -179,6 +185,55 @@ TEST_P(SoundOfOtherKindsRoutesTest, SoundTheDecoderReadsIsATrackAndNestedFolders
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SoundOfOtherKindsRoutesTest, ::testing::ValuesIn(kRoutes),
+                         RouteName);
+
+// Files that are not what their names say, on every way in: a whole WAV followed by bytes of
+// no chunk and one growing while it is read are tracks of the length their headers give; a pipe
+// and a link to a device are named without being opened, a name with nothing behind it as not
+// found. No track of 0:00 is made.
+class NotWhatTheySeemRoutesTest : public LeftOutRoutes {
+  protected:
+    void SetUp() override { NewWindow(); }
+};
+
+TEST_P(NotWhatTheySeemRoutesTest, EachIsDecidedByWhatItHoldsAndNamedAtAdd) {
+    const std::string wav = testsupport::WavBytes(2 * 44100);
+    dir.WriteFile("in/a-trailing.wav", wav + std::string(size_t{1} << 20, '\0') +
+                                            std::string(4096, '\x7F'));
+    dir.WriteFile("in/b-growing.wav", wav);
+    ASSERT_EQ(::mkfifo(PathOf("in/c-pipe.wav").toUtf8().constData(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.Path() / "in" / "d-zero.wav");
+    testsupport::GrowingFile growing(dir.Path() / "in" / "b-growing.wav",
+                                     std::string(size_t{1} << 16, '\0'));
+    QStringList names{"a-trailing.wav", "b-growing.wav", "c-pipe.wav", "d-zero.wav"};
+    std::vector<std::pair<const char*, const char*>> named{{"c-pipe.wav", "Not A Regular File"},
+                                                           {"d-zero.wav", "Not A Regular File"}};
+    // A folder holds only what is in it.
+    if (GetParam() != Route::kFolderDrop) {
+        names << "e-gone.wav";
+        named.push_back({"e-gone.wav", "Left Out Missing"});
+    }
+    const size_t before = alerts.shown().size();
+    AddByRoute(names);
+    const QString message = TheOneAlert(before);
+    for (const auto& [file, reason] : named)
+        EXPECT_EQ(message.count(PathOf(std::string("in/") + file) + ": " + reason), 1)
+            << file << "\n"
+            << message.toStdString();
+    EXPECT_FALSE(message.contains("a-trailing")) << message.toStdString();
+    EXPECT_FALSE(message.contains("b-growing")) << message.toStdString();
+    if (IntoTheWindowsList(GetParam())) {
+        ASSERT_EQ(SizeOfList(List().listData()), 2u) << Titles().join(u',').toStdString();
+        for (uint32_t i = 0; i < 2; ++i) {
+            const AudioTrackInfo* record = gui::TrackRecord(NodeAtIndex(List().listData(), i));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->seconds, 2u);
+            EXPECT_EQ(record->timeScale, 44100u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, NotWhatTheySeemRoutesTest, ::testing::ValuesIn(kRoutes),
                          RouteName);
 
 // A good WAV the user may not read is named as such on every way in, never as a file

@@ -293,6 +293,40 @@ TEST_F(DataProjectFileTest, AnImageFolderWithTooLittleRoomIsNamedWithItsFigures)
     EXPECT_FALSE(data->layoutsLockedForBurn());
 }
 
+// A project whose files went opens with them named as it opens, not as items of 0 bytes
+// found at the burn: the first ten by path, the rest counted. The project itself is whole.
+TEST_F(DataProjectFileTest, FilesGoneSinceTheSaveAreNamedAsTheProjectOpens) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    for (int i = 0; i < 12; ++i)
+        dir.WriteFile("tree/f" + std::to_string(10 + i) + ".txt", "words\n");
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Data CD"));
+    auto* data = dynamic_cast<gui::DataWinCtlr*>(document->projectWindow());
+    ASSERT_NE(data, nullptr);
+    data->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "tree", "TREE"));
+    const QString path = QString::fromStdString((dir.Path() / "gone.qmdata").string());
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
+    document->close();
+    for (int i = 0; i < 11; ++i)
+        std::filesystem::remove(dir.Path() / "tree" / ("f" + std::to_string(10 + i) + ".txt"));
+
+    const size_t before = alerts.shown().size();
+    gui::ProjectDocument* opened = OpenDocument(path);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(alerts.shown().back().title, "Project Items Unusable Title");
+    const QString message = alerts.shown().back().message;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(message.count(QString::fromStdString(
+                                    (dir.Path() / "tree" / ("f" + std::to_string(10 + i) + ".txt"))
+                                        .string()) +
+                                ": Left Out Missing"),
+                  1)
+            << message.toStdString();
+    EXPECT_TRUE(message.contains("More Files Left Out")) << message.toStdString();
+    EXPECT_FALSE(message.contains("f21.txt")) << message.toStdString();
+    EXPECT_FALSE(opened->openedShort());
+}
+
 // A hand-made project may name its files and its image relative to itself: they are found
 // beside the project file, not in the program's working folder.
 TEST_F(DataProjectFileTest, RelativePathsLieWithinTheProjectsFolder) {

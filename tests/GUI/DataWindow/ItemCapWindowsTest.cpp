@@ -210,5 +210,25 @@ TEST_F(Mp3ItemCapTest, AnMp3LayoutHoldsTheCapsItemsHoweverItIsFilled) {
     ExpectReadBackWhole(Model().treeData());
 }
 
+// Folders read and then dropped for holding no MP3 file give their places back: after a drop
+// and an Add of such folders, the layout still fills to the cap, the same items named past it.
+TEST_F(Mp3ItemCapTest, FoldersDroppedForHoldingNothingGiveTheirPlacesBack) {
+    for (int i = 0; i < 30; ++i)
+        dir.WriteFile("hollow/h" + std::to_string(i) + "/readme.txt", "words");
+    for (int i = 0; i < 12; ++i)
+        dir.WriteFile("hollow2/h" + std::to_string(i) + "/deeper/readme.txt", "words");
+    testsupport::NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    ASSERT_TRUE(DropFiles({"hollow"}));
+    Win().DLopenMp3PanelDidEnd({PathOf("hollow2")}, platform::kit::kOKButton);
+    ASSERT_TRUE(testsupport::WaitForLayoutFills());
+    EXPECT_EQ(CountsOf(Model().treeData()).items(), 0u);
+    ASSERT_TRUE(DropFiles({"one"}));
+    Win().DLopenMp3PanelDidEnd({PathOf("two"), PathOf("single.mp3")}, platform::kit::kOKButton);
+    ASSERT_TRUE(testsupport::WaitForLayoutFills());
+    ASSERT_TRUE(DropFiles({"late.mp3"}));
+    EXPECT_EQ(CountsOf(Model().treeData()).items(), kCap);
+    EXPECT_EQ(NamedPastCap(notes), (QStringList{PathOf("two/t13.mp3"), PathOf("late.mp3")}));
+}
+
 }  // namespace
 }  // namespace itemcaptest

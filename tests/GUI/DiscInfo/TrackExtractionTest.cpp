@@ -157,7 +157,23 @@ TEST_F(TrackExtractionTest, AnAudioTrackIsSavedInTheFormatItsNameAsksFor) {
         const bool aiff = std::string(name).find(".wav") == std::string::npos;
         EXPECT_EQ(isotest::RunTool({"soxi", "-t", out.string()}).output,
                   aiff ? "aiff\n" : "wav\n");
+        EXPECT_EQ(isotest::RunTool({"ffprobe", "-v", "error", "-show_entries", "format=format_name",
+                                    "-of", "default=nw=1:nk=1", out.string()})
+                      .output,
+                  aiff ? "aiff\n" : "wav\n");
         EXPECT_EQ(pcm(out), onDisc);
+    }
+    // A name asking for a kind the window does not write is refused before anything is: WAV
+    // data under it would pass for what it is not.
+    for (const char* name : {"Track01.flac", "Track01.mp3", "Track01.WAV.ogg"}) {
+        SCOPED_TRACE(name);
+        const auto out = dir.Path() / "saved" / name;
+        const size_t before = alerts.shown().size();
+        Extract(0, out);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "Audio Track Name Title");
+        EXPECT_EQ(updatedDeviceList()->statusOfDevice(ref), kDriveReady);
     }
 }
 

@@ -283,15 +283,23 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
         // Nothing decoded is left lying unused: a copy never read its blocks at all.
         if (!c.tree.isEmpty())
             EXPECT_EQ(gui::DecodedMaps::takeTree(*document.layoutFile()->FSTreeMap()), nullptr);
+        // The records name files that lie nowhere: an alert of its own tells that.
+        const auto told = [&] {
+            std::vector<std::decay_t<decltype(alerts.shown().front())>> others;
+            for (size_t i = alertsBefore; i < alerts.shown().size(); ++i)
+                if (alerts.shown()[i].title != "Project Items Unusable Title")
+                    others.push_back(alerts.shown()[i]);
+            return others;
+        };
         if (c.alertTitle.isEmpty()) {
-            EXPECT_EQ(alerts.shown().size(), alertsBefore);
+            EXPECT_TRUE(told().empty());
             continue;
         }
-        Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
-        EXPECT_EQ(alerts.shown().back().title, c.alertTitle);
+        Until([&] { return !told().empty(); }, "the alert");
+        EXPECT_EQ(told().back().title, c.alertTitle);
         for (const QString& name : c.alertNames)
-            EXPECT_TRUE(alerts.shown().back().message.contains(name))
-                << alerts.shown().back().message.toStdString();
+            EXPECT_TRUE(told().back().message.contains(name))
+                << told().back().message.toStdString();
     }
 }
 
@@ -855,7 +863,10 @@ void ExpectOpensWithoutAWord(const Alerts& alerts, const Kind& window, const QSt
     ASSERT_NE(document.projectWindow(), nullptr);
     document.projectWindow()->window();
     EXPECT_FALSE(document.openedShort());
-    EXPECT_EQ(alerts.shown().size(), alertsBefore);
+    // Its files may lie nowhere: that is told in an alert of its own, of the files, not the
+    // project.
+    for (size_t i = alertsBefore; i < alerts.shown().size(); ++i)
+        EXPECT_EQ(alerts.shown()[i].title, "Project Items Unusable Title");
     document.close();
 }
 

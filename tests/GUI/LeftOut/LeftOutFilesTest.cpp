@@ -152,6 +152,8 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kNotMp3, "Left Out Not MP3"},
         {LeftOutReason::kNotJpeg, "Left Out Not JPEG"},
         {LeftOutReason::kNotMpeg, "Left Out Not MPEG"},
+        {LeftOutReason::kNotMpeg1, "Left Out Not MPEG-1"},
+        {LeftOutReason::kNotMpeg2, "Left Out Not MPEG-2"},
         {LeftOutReason::kEmptyFolder, "Left Out Empty Folder"},
         {LeftOutReason::kNothingOfKind, "Left Out Nothing Of Kind"},
         {LeftOutReason::kKindNotTaken, "Left Out Kind Not Taken"},

@@ -312,7 +312,11 @@ class VideoCDWindow : public LeftOutWindow {
     std::vector<std::string> SourcePaths() override {
         return PathsOfList(window_->videoTable()->listData());
     }
-    LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
+    // Said with the version the disc takes.
+    LeftOutReason NotOfKind() const override {
+        return std::is_same_v<W, gui::SVCDWinCtlr> ? LeftOutReason::kNotMpeg2
+                                                   : LeftOutReason::kNotMpeg1;
+    }
     bool KeepsFolders() const override { return false; }
     bool TakesDropsOfOtherKinds() const override { return false; }
     fs::path GoodFile() const override {

@@ -7,6 +7,12 @@
 #include <QCheckBox>
 #include <QDialog>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
@@ -149,6 +155,63 @@ TEST_F(DataAudioWindowTest, ABothPartsProjectRoundTripsAndKeepsItsDestination) {
     EXPECT_EQ(reopened->ISO9660_publisherNameStr, "PUBLISHER");
     EXPECT_EQ(reopened->dstDriveRef, drive);
     EXPECT_EQ(reopened->cdImageWriterPath, QString());
+}
+
+// A project whose tracks name a pipe, a link to a device, a file gone and one of no sound, and
+// whose data lost a file, opens in both kinds with every one of them named, never silently as
+// tracks of 0:00 and a file of 0 bytes.
+TEST_F(DataAudioWindowTest, FilesThatCannotBeBurntAreNamedAsTheProjectOpens) {
+    namespace fs = std::filesystem;
+    dir.WriteFile("words.wav", "words, not sound");
+    dir.WriteFile("gone.wav", Wave(std::string(176400, '\0')));
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.Path() / "zero.wav");
+    const std::vector<std::pair<const char*, const char*>> named = {
+        {"gone.wav", "Left Out Missing"},
+        {"pipe.wav", "Not A Regular File"},
+        {"zero.wav", "Not A Regular File"},
+        {"words.wav", "Left Out Not Sound"},
+        {"data/readme.txt", "Left Out Missing"}};
+    for (const bool cdExtra : {false, true}) {
+        SCOPED_TRACE(cdExtra ? "CD Extra" : "mixed mode");
+        dir.WriteFile("data/readme.txt", "the data part\n");
+        dir.WriteFile("gone.wav", Wave(std::string(176400, '\0')));
+        gui::DataAudioWinCtlr& w = cdExtra
+                                       ? static_cast<gui::DataAudioWinCtlr&>(
+                                             NewWindow<gui::CDExtraWinCtlr>())
+                                       : NewWindow<gui::MixedModeWinCtlr>();
+        LoadData();
+        AddTracks(1);
+        for (const char* name : {"gone.wav", "pipe.wav", "zero.wav", "words.wav"}) {
+            const std::string path = (dir.Path() / name).string();
+            FS_Node* node = initNode(path.c_str(), name, nullptr, false);
+            w.audioList()->insertTrack(node, -1);
+            w.audioList()->setupNodeInfo(node);
+        }
+        const LayoutFileIO file = Saved(w);
+        fs::remove(dir.Path() / "gone.wav");
+        fs::remove(dir.Path() / "data" / "readme.txt");
+        const size_t before = alerts.shown().size();
+        std::unique_ptr<gui::DataAudioWinCtlr> reopened;
+        if (cdExtra)
+            reopened = Reopened<gui::CDExtraWinCtlr>(file);
+        else
+            reopened = Reopened<gui::MixedModeWinCtlr>(file);
+        EXPECT_EQ(SizeOfList(reopened->ALgetAudioListRef()), 5u);
+        QString messages;
+        for (size_t i = before; i < alerts.shown().size(); ++i) {
+            EXPECT_EQ(alerts.shown()[i].title, "Project Items Unusable Title");
+            messages += alerts.shown()[i].message + u'\n';
+        }
+        for (const auto& [name, reason] : named)
+            EXPECT_EQ(messages.count(QString::fromStdString((dir.Path() / name).string()) + ": " +
+                                     reason),
+                      1)
+                << messages.toStdString();
+        EXPECT_FALSE(messages.contains("track1")) << messages.toStdString();
+        reopened.reset();
+        window.reset();
+    }
 }
 
 TEST_F(DataAudioWindowTest, CDXAOnLoadingFollowsTheKindAndTheFormat) {

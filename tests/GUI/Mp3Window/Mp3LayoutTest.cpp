@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -28,8 +30,10 @@
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/GrowingFile.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/SoundBytes.h"
 
 namespace mp3windowtest {
 namespace mp3layouttest {
@@ -544,6 +548,44 @@ TEST_F(Mp3LayoutTest, RowsOneAndThreeDroppedAboveRowTwoGiveTheOrderOfTheTable) {
     EXPECT_EQ(Model().tableViewValidateDropProposedRowProposedDropOperation(
                   table, platform::kit::DraggingInfo(*files), 0, platform::kit::DropOperation::On),
               platform::kit::kDragOperationNone);
+}
+
+// Files that are not what their names say: a whole WAV followed by bytes of no chunk, and one
+// growing while it is read, are encoded from the sound their headers give; a pipe and a link
+// to a device are named at the drop, never opened. A project whose files went opens with them
+// named.
+TEST_F(Mp3LayoutTest, FilesThatAreNotWhatTheySeemAreNamedAtTheDropAndAtOpen) {
+    const std::string wav = testsupport::WavBytes(2 * 44100);
+    dir.WriteFile("in/trailing.wav", wav + std::string(size_t{1} << 20, '\x7F'));
+    dir.WriteFile("in/growing.wav", wav);
+    ASSERT_EQ(::mkfifo(PathOf("in/pipe.mp3").toUtf8().constData(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.Path() / "in" / "zero.wav");
+    NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    {
+        testsupport::GrowingFile growing(dir.Path() / "in" / "growing.wav",
+                                         std::string(size_t{1} << 16, '\0'));
+        ASSERT_TRUE(DropFiles({"in/trailing.wav", "in/growing.wav", "in/pipe.mp3", "in/zero.wav"}));
+    }
+    EXPECT_EQ(PlayList(), (QStringList{"trailing.mp3", "growing.mp3"}));
+    ASSERT_EQ(notes.received().size(), 1u);
+    using gui::LeftOutReason;
+    EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().front().userInfo),
+              (gui::LeftOutFiles{{PathOf("in/pipe.mp3"), LeftOutReason::kNotRegular},
+                                 {PathOf("in/zero.wav"), LeftOutReason::kNotRegular}}));
+
+    LayoutFileIO file;
+    window->saveLayout(file);
+    fs::remove(dir.Path() / "in" / "trailing.wav");
+    NewWindow();
+    const size_t before = alerts.shown().size();
+    window->loadLayout(file);
+    EXPECT_EQ(Titles(Root()), (QStringList{"growing.mp3", "trailing.mp3"}));
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(alerts.shown().back().title, "Project Items Unusable Title");
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/trailing.wav") +
+                                                       ": Left Out Missing"))
+        << alerts.shown().back().message.toStdString();
+    EXPECT_FALSE(alerts.shown().back().message.contains("growing"));
 }
 
 TEST_F(Mp3LayoutTest, AProjectSavedWhileSwappedKeepsTheSourcesAndReopensWithItsPlayList) {

@@ -219,7 +219,9 @@ TEST_F(VideoBurnChecksTest, AMovieWithAFaultyPackIsRefusedBeforeTheBurn) {
     Until([&] { return !alerts.shown().empty() &&
                        alerts.shown().back().title == "Invalid Video Track(s)"; },
           "the refusal");
-    EXPECT_EQ(alerts.shown().back().message, "Please Remove Invalid Video Track(s)");
+    // The movie is named, with why.
+    EXPECT_EQ(alerts.shown().back().message,
+              "Please Remove Invalid Video Track(s)\n\n" + broken + ": Movie Pack Too Long");
     ExpectIdle(refs["cd"]);
     platform::kit::Cell cell;
     Table().tableViewWillDisplayCellForTableColumnRow(View(), cell, QStringLiteral("Title"), 0);

@@ -5,8 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Engine/MPEG/VideoTrackInfo.h"
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/VideoLayout/VideoTrackRecords.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -74,6 +83,84 @@ TEST_F(VideoLayoutTest, EachKindTakesItsOwnMpegVersionOnly) {
     EXPECT_FALSE(Drop(Table(), *FilesDrag({mp3}), -1));
     EXPECT_TRUE(Titles().isEmpty());
     EXPECT_TRUE(PostedInOrder().isEmpty());
+}
+
+// Files that are not what their names say, each a .mpg: a movie's own stream inside an MP4
+// or a Matroska file, where a length field reads as its start codes, a pipe, a link to a
+// device, and a name with nothing behind it. Each window, by a drop and by its Add panel,
+// adds none of them and names each with its reason, saying what the disc takes; a project
+// naming them opens with them named.
+TEST_F(VideoLayoutTest, FilesThatAreNotWhatTheySeemAreNamedAtAddAndAtOpen) {
+    namespace fs = std::filesystem;
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    };
+    const auto be32 = [](size_t n) {
+        return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                           static_cast<char>(n >> 8), static_cast<char>(n)};
+    };
+    for (const bool superVideoCD : {false, true}) {
+        SCOPED_TRACE(superVideoCD ? "Super Video CD" : "Video CD");
+        const std::string stream = bytesOf(superVideoCD ? SuperVideoCDMovie() : VideoCDMovie());
+        const std::string ftyp = be32(28) + "ftypisom" + std::string("\0\0\2\0isomiso2avc1mp41", 20);
+        dir.WriteFile("odd/in-mp4.mpg", ftyp + be32(stream.size() + 8) + "mdat" + stream);
+        // The first box 442 bytes long: the file begins with a pack start code.
+        dir.WriteFile("odd/first-box.mpg", std::string("\0\0\1\xBA", 4) + "ftypisom" +
+                                               std::string(442 - 12, '\xAA') + stream);
+        dir.WriteFile("odd/in-matroska.mpg",
+                      std::string("\x1A\x45\xDF\xA3\x84\x42\x86\x81\x01", 9) + stream);
+        fs::remove(dir.Path() / "odd" / "pipe.mpg");
+        fs::remove(dir.Path() / "odd" / "zero.mpg");
+        ASSERT_EQ(::mkfifo((dir.Path() / "odd" / "pipe.mpg").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", dir.Path() / "odd" / "zero.mpg");
+        const QString notKind = superVideoCD ? "Left Out Not MPEG-2" : "Left Out Not MPEG-1";
+        const std::vector<std::pair<const char*, QString>> named = {
+            {"in-mp4.mpg", notKind},           {"first-box.mpg", notKind},
+            {"in-matroska.mpg", notKind},      {"pipe.mpg", "Not A Regular File"},
+            {"zero.mpg", "Not A Regular File"}, {"gone.mpg", "Left Out Missing"}};
+        QStringList paths;
+        for (const auto& [name, reason] : named)
+            paths << QString::fromStdString((dir.Path() / "odd" / name).string());
+        for (const bool panel : {false, true}) {
+            SCOPED_TRACE(panel ? "Add panel" : "drop");
+            NewWindow(superVideoCD);
+            const size_t before = alerts.shown().size();
+            if (panel)
+                window->openVideoPanelDidEndLayout(paths, platform::kit::kOKButton);
+            else
+                Drop(Table(), *FilesDrag(paths), -1);
+            EXPECT_TRUE(Titles().isEmpty()) << Titles().join(u',').toStdString();
+            ASSERT_EQ(alerts.shown().size(), before + 1);
+            const QString message = alerts.shown().back().message;
+            for (int i = 0; i < paths.size(); ++i)
+                EXPECT_EQ(message.count(paths[i] + ": " + named[static_cast<size_t>(i)].second), 1)
+                    << message.toStdString();
+            window.reset();
+        }
+        // Saved by an older program that took them, the project opens with each named.
+        NewWindow(superVideoCD);
+        for (const QString& path : paths) {
+            FS_Node* node = initNode(path.toUtf8().constData(), "movie", nullptr, false);
+            AppendItem(Table().listData(), node);
+            Table().setupNodeInfo(node);
+        }
+        LayoutFileIO file;
+        window->saveLayout(file);
+        window.reset();
+        const size_t before = alerts.shown().size();
+        NewWindow(superVideoCD);
+        window->loadLayout(file);
+        EXPECT_EQ(Titles().size(), paths.size());
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "Project Items Unusable Title");
+        const QString message = alerts.shown().back().message;
+        for (int i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(message.count(paths[i] + ": " + named[static_cast<size_t>(i)].second), 1)
+                << message.toStdString();
+        window.reset();
+    }
 }
 
 TEST_F(VideoLayoutTest, BeforeTheWindowSetsTheKindEveryFileIsRefused) {

@@ -18,6 +18,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/UniqueFd.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/GrowingFile.h"
 #include "tests/support/ProcessReads.h"
 #include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
@@ -387,3 +388,57 @@ TEST_F(Decoder, DamagedFilesOfGigabytesAreReadOnlyToABound) {
 }
 
 }  // namespace
+
+// A whole WAV or AIFF file ends where its header's sound chunk ends: bytes after it (zeros,
+// another file, what a writer appends while it is read) are never read, so the file is
+// measured and decoded as the sound it holds, without a scan of what follows.
+TEST_F(Decoder, ASoundFileEndsWhereItsHeaderSays) {
+    const std::string wav = testsupport::WavBytes(2 * 44100);
+    const auto aiff = audiotest::Ffmpeg(
+        {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "2", "-c:a", "pcm_s16be"},
+        dir.Path() / "whole.aiff");
+    std::string aiffBytes;
+    {
+        std::ifstream in(aiff, std::ios::binary);
+        aiffBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* name;
+        std::string head;
+        uint64_t zerosAfter;  // a hole after the head
+        std::string junkAfter;
+        bool grows;
+    };
+    const std::vector<Case> cases = {
+        {"a WAV, then 100 MB of zeros", wav, uint64_t{100} << 20, "", false},
+        {"a WAV, then gigabytes of zeros", wav, testsupport::kDamagedSoundBytes, "", false},
+        {"a WAV, then bytes of no chunk", wav, 0, std::string(4096, '\x7F'), false},
+        {"a WAV, then another WAV", wav, 0, testsupport::WavBytes(44100), false},
+        {"a WAV growing while read", wav, 0, "", true},
+        {"an AIFF, then 100 MB of zeros", aiffBytes, uint64_t{100} << 20, "", false},
+        {"an AIFF growing while read", aiffBytes, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.Path() / "s.sound";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.head << c.junkAfter;
+        if (c.zerosAfter != 0)
+            std::filesystem::resize_file(path, c.head.size() + c.zerosAfter);
+        std::unique_ptr<testsupport::GrowingFile> growing;
+        if (c.grows)
+            growing = std::make_unique<testsupport::GrowingFile>(path, std::string(size_t{1} << 16, '\0'));
+        const uint64_t readBefore = testsupport::BytesReadSoFar();
+        Reader reader = Open(path);
+        EXPECT_EQ(GetMP3TrackRate(reader.get()), 44100u);
+        EXPECT_EQ(GetMP3FrameCount(reader.get()), 2u * 44100);
+        const Decoded got = DecodeAll(reader.get(), 1);
+        EXPECT_EQ(got.result, 0);
+        EXPECT_EQ(got.bytes.size(), size_t{2} * 44100 * 4);
+        EXPECT_EQ(isEndOfFile(reader.get()), 1);
+        reader.reset();
+        // The file's header and sound, twice or so: not what comes after.
+        EXPECT_LT(testsupport::BytesReadSoFar() - readBefore, uint64_t{4} << 20);
+        if (growing != nullptr)
+            EXPECT_GT(growing->appended(), 0u);
+    }
+}

@@ -2,6 +2,7 @@
 // table, and the link check's walks on a worker (also under ThreadSanitizer).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -238,13 +239,24 @@ TEST_F(SourceLinksTest, GoneFilesBrokenLinksAndChangedFilesAreFound) {
     unplanned.join();
     EXPECT_EQ(missing.size(), 4u);
 
-    // A track whose path is such a link is missing.
+    // A track whose path is such a link is missing; so is one that names a pipe or a link to
+    // a device, which holds no track; a file there is not.
     FS_List* list = initList();
-    FS_Node* track = initNode(dangling.c_str(), "link", nullptr, false);
-    AppendItem(list, track);
+    const auto pipe = dir.Path() / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = dir.Path() / "zero.wav";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const auto plain = dir.WriteFile("plain.wav", "bytes");
+    std::vector<FS_Node*> expectedTracks;
+    for (const std::filesystem::path& path : {dangling, pipe, zero, plain}) {
+        FS_Node* track = initNode(path.c_str(), "track", nullptr, false);
+        AppendItem(list, track);
+        if (path != plain)
+            expectedTracks.push_back(track);
+    }
     std::vector<FS_Node*> tracks;
     gui::findMissingInList(list, tracks);
-    EXPECT_EQ(tracks, std::vector<FS_Node*>{track});
+    EXPECT_EQ(tracks, expectedTracks);
     ClearList(list, true);
     termList(list);
 }
