@@ -239,6 +239,7 @@ struct Chosen {
     std::optional<LeftOutReason> refused{};
     bool readsAhead = false;
     std::shared_ptr<PrereadFolder> folder{};
+    bool replayed = false;
 };
 using Plan = std::vector<Chosen>;
 
@@ -327,11 +328,15 @@ LayoutFiller::Step PathsInTurns(std::shared_ptr<Plan> plan,
             } else {
                 if (adding->layoutTakes && !adding->layoutTakes())
                     return shown(StepEnd::kStop);
-                if (chosen.folder != nullptr) {
+                if (chosen.folder != nullptr && !chosen.replayed) {
                     while (!chosen.folder->Replay(kReplayBatch)) {
                         if (turnOver())
                             return shown(StepEnd::kAgain);
                     }
+                    // The replay's end ends the turn: a Cancel heard during it keeps the
+                    // folder out.
+                    chosen.replayed = true;
+                    return shown(StepEnd::kAgain);
                 }
                 ++*next;
                 if (HasPlace(*adding, *room, chosen.folder.get(), chosen.path)) {
