@@ -112,6 +112,17 @@ gui::ProjectDocument::WindowFactory Factory() {
 class ProjectFileCapTest : public desktoptest::DocumentsFixture {
     testsupport::ScopedAudioBackend sound_{
         std::make_shared<testsupport::ScriptedAudioBackend>(std::vector<testsupport::ScriptedDevice>{})};
+
+  protected:
+    // The alerts shown since `from`, less the one that names items lying nowhere: these
+    // records name files that do not exist, and an alert of its own tells that.
+    std::vector<platform::kit::ShownAlert> ToldSince(size_t from) const {
+        std::vector<platform::kit::ShownAlert> others;
+        for (size_t i = from; i < alerts.shown().size(); ++i)
+            if (alerts.shown()[i].title != "Project Items Unusable Title")
+                others.push_back(alerts.shown()[i]);
+        return others;
+    }
 };
 
 TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
@@ -283,14 +294,7 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
         // Nothing decoded is left lying unused: a copy never read its blocks at all.
         if (!c.tree.isEmpty())
             EXPECT_EQ(gui::DecodedMaps::takeTree(*document.layoutFile()->FSTreeMap()), nullptr);
-        // The records name files that lie nowhere: an alert of its own tells that.
-        const auto told = [&] {
-            std::vector<std::decay_t<decltype(alerts.shown().front())>> others;
-            for (size_t i = alertsBefore; i < alerts.shown().size(); ++i)
-                if (alerts.shown()[i].title != "Project Items Unusable Title")
-                    others.push_back(alerts.shown()[i]);
-            return others;
-        };
+        const auto told = [&] { return ToldSince(alertsBefore); };
         if (c.alertTitle.isEmpty()) {
             EXPECT_TRUE(told().empty());
             continue;
@@ -358,10 +362,10 @@ TEST_F(ProjectFileCapTest, AListReadShortIsToldOnceWithoutBlamingTheCdTextOfItsL
         document.makeWindowControllers();
         ASSERT_NE(document.projectWindow(), nullptr);
         document.projectWindow()->window();
-        Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
+        Until([&] { return !ToldSince(alertsBefore).empty(); }, "the alert");
         testsupport::pumpUntil([] { return false; }, 50);
-        ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
-        const platform::kit::ShownAlert& told = alerts.shown().back();
+        ASSERT_EQ(ToldSince(alertsBefore).size(), 1u);
+        const platform::kit::ShownAlert told = ToldSince(alertsBefore).back();
         EXPECT_EQ(told.title, c.title);
         EXPECT_TRUE(told.message.contains(c.says)) << told.message.toStdString();
         EXPECT_FALSE(told.message.contains(c.saysNot)) << told.message.toStdString();
