@@ -1,6 +1,7 @@
 #pragma once
 // Reads that start failing part-way, as on a failing disk: a seccomp filter in a child
-// process makes every read() of one descriptor, or every folder listing, fail with EIO.
+// process makes every read() or pread() of one descriptor, or every folder listing, fail
+// with EIO.
 
 #include <filesystem>
 #include <functional>
@@ -10,7 +11,7 @@ namespace testsupport {
 // The descriptor this process holds open on `file`; -1 when none.
 int DescriptorOf(const std::filesystem::path& file);
 
-// From now on every read() of `fd` in this process fails with EIO. False when the filter
+// From now on every read() and pread() of `fd` in this process fails with EIO. False when the filter
 // cannot be installed.
 bool FailReadsOf(int fd);
 
