@@ -40,9 +40,9 @@ def record(title, path, folder, parent, expanded=False):
 
 
 def tree_records(source, folders):
-    """The tree block: the disc, its folders (made in `source`, as a person's folders are
-    there) and their files, each after its parent; the folders closed, as a person leaves so
-    large a layout."""
+    """The tree block: the disc, its folders and their files (made in `source`, as a person's
+    files are there), each after its parent; the folders closed, as a person leaves so large a
+    layout."""
     records = [record("Large Project", "-", True, 0, expanded=True)]
     for folder in range(folders):
         name = "Artist With A Longer Name %03d" % folder
@@ -52,7 +52,9 @@ def tree_records(source, folders):
         records.append(record(name, folder_path, True, 0))
         for number in range(FILES_PER_FOLDER):
             title = "%04d A Track Title Of A Usual Length.flac" % number
-            records.append(record(title, "%s/%s" % (folder_path, title), False, parent))
+            file_path = "%s/%s" % (folder_path, title)
+            open(file_path, "wb").close()
+            records.append(record(title, file_path, False, parent))
     return b"".join(records)
 
 

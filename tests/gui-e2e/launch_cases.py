@@ -226,9 +226,14 @@ def damaged_map(options):
     folder = tempfile.mkdtemp(prefix="quillmar-damaged-map-")
     damaged = bytearray(record("x", "/nowhere/x", False, 0))
     damaged[6:8] = b"\xff\xff"  # a record length past the block's end
+    # The two items read before the damage name files that are there: only the damage is told.
+    kept = []
+    for title in ("kept one", "kept two"):
+        kept.append(os.path.join(folder, title))
+        open(kept[-1], "wb").close()
     block = b"".join([record("Disc", "-", True, 0, expanded=True),
-                      record("kept one", "/nowhere/kept one", False, 0),
-                      record("kept two", "/nowhere/kept two", False, 0), bytes(damaged),
+                      record("kept one", kept[0], False, 0),
+                      record("kept two", kept[1], False, 0), bytes(damaged),
                       record("lost", "/nowhere/lost", False, 0)])
     path = os.path.join(folder, "Damaged Map.qmdata")
     with open(path, "wb") as out:
