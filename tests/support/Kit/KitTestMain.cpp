@@ -17,13 +17,14 @@
 // Work a worker hands to the main thread travels through Qt's event queue, whose lock
 // ThreadSanitizer cannot see (Qt is not built with it): the hand-off's closure then looks
 // unsynchronised. Those reports alone are set aside, in every program with this main(); the
-// stall probe's pings travel the same way. Qt's own pooled threads (painting, file dialogs)
-// copy and free their data in Qt, whose locks are just as unseen: what Qt does through the
-// sanitizer's interceptors is not checked.
+// stall probe's pings and the engine's posts to its main loop travel the same way. Qt's own
+// pooled threads (painting, file dialogs) copy and free their data in Qt, whose locks are
+// just as unseen: what Qt does through the sanitizer's interceptors is not checked.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:platform::kit::RunHandOff\n"
            "race:platform::kit::performOnMainThread\n"
            "race:platform::kit::StallProbe::watch\n"
+           "race:platform::kit::QtMainLoop::Post\n"
            "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n";
 }
