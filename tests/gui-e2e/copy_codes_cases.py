@@ -538,6 +538,78 @@ def copy_own_image_document(options):
                      read_toc(options, folder, "direct", direct))
 
 
+# A bin/cue pair: the catalogue number, an ISRC on every track and a first PREGAP of three
+# seconds, one more than a disc's own two.
+CUE_FIRST_PRE_GAP = "00:03:00"
+
+
+def coded_sheet(folder):
+    """The coded bin/cue pair of the TRACKS' tones; the sheet's path and the tracks' samples."""
+    pcms = []
+    for number, (blocks, tone, _) in enumerate(TRACKS, 1):
+        with open(tone_wav(folder, "cue%d.wav" % number, blocks, tone), "rb") as sound:
+            pcms.append(sound.read()[44:])
+    with open(os.path.join(folder, "coded.bin"), "wb") as data:
+        data.write(b"".join(pcms))
+    sheet = 'CATALOG %s\nFILE "coded.bin" BINARY\n' % CATALOGUE
+    start = 0
+    for number, (blocks, _, isrc) in enumerate(TRACKS, 1):
+        sheet += "  TRACK %02d AUDIO\n    ISRC %s\n" % (number, isrc)
+        if number == 1:
+            sheet += "    PREGAP %s\n" % CUE_FIRST_PRE_GAP
+        sheet += "    INDEX 01 %02d:%02d:%02d\n" % (start // 4500, start // 75 % 60, start % 75)
+        start += blocks
+    cue = os.path.join(folder, "coded.cue")
+    with open(cue, "w", encoding="ascii") as written:
+        written.write(sheet)
+    return cue, pcms
+
+
+def copy_cue_codes(options):
+    """The coded bin/cue pair opened by File > Open and copied on the copy window's defaults,
+    then with session at once switched off: cdrdao finds the catalogue number, every ISRC and
+    the first track's longer pre-gap on both copies, whose sound blocks are the sheet's."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
+    folder = fresh_folder(options, "copy-cue-codes")
+    cue, pcms = coded_sheet(folder)
+    targets = [blank_state(options, folder, "copy%d" % n) for n in (1, 2)]
+    drives = "".join("drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (n, state)
+                     for n, state in enumerate(targets, 1))
+    with DescribedDrivesSession(options, "copy-cue-codes", drives) as run:
+        open_copy_project(run, cue)
+        window = copy_window(run)
+        for recorder, session_at_once in ((1, None), (2, False)):
+            choose(run, destination_pop_up(run, window),
+                   lambda name, r=recorder: "BLANK RECORDER %d" % r in name.upper())
+            burn = run.wait_for_control("push button", run.text("Burn"), window)
+            run.wait_for(lambda: sensitive(burn), "Burn enabled")
+            run.press(burn)
+            if session_at_once is not None:
+                choose_writing(run, session_at_once)
+            take_underrun_protection(run)
+            done = burn_disc(run, watch_writing=False)
+            if not done.startswith(run.text("Burn Complete")):
+                raise StepFailed("the copy to BLANK RECORDER %d did not complete: %r"
+                                 % (recorder, done))
+        print("screenshot: %s" % run.screenshot("copy-cue-codes"))
+        run.end_by_quit()
+    pcm = b"".join(pcms)
+    wanted = [pcm[at:at + BLOCK] for at in range(0, len(pcm), BLOCK)]
+    for recorder, state in enumerate(targets, 1):
+        name = "copy %d" % recorder
+        toc = read_toc(options, folder, name, state)
+        for line in ['CATALOG "%s"' % CATALOGUE] + ['ISRC "%s"' % isrc for _, _, isrc in TRACKS]:
+            if line not in toc:
+                raise StepFailed("cdrdao finds no %s on the %s:\n%s" % (line, name, toc))
+        # cdrdao reads the disc's own two seconds as the lead-in's; the third is track 1's.
+        if "START 00:01:00" not in toc.split("TRACK AUDIO")[1]:
+            raise StepFailed("the %s lost the first track's pre-gap:\n%s" % (name, toc))
+        # (cd-paranoia reads a first pre-gap past two seconds as a hidden track of its own.)
+        if sound_blocks(options, folder, name, state) != wanted:
+            raise StepFailed("the %s's sound blocks are not the sheet's" % name)
+        print("%s: the sheet's codes, first pre-gap and sound" % name)
+
+
 def multiple_copy(run, through_hard_disk, recorders=3):
     """The multiple copy window from the chooser, the source chosen, the switch set and the
     `recorders` blank recorders ticked; Burn pressed until the copies start."""
@@ -751,6 +823,7 @@ if __name__ == "__main__":
                    "copy-mixed-mode": copy_mixed_mode,
                    "copy-pre-gaps-and-cd-extra": copy_pre_gaps_and_cd_extra,
                    "copy-own-image-document": copy_own_image_document,
+                   "copy-cue-codes": copy_cue_codes,
                    "copy-unreadable": copy_unreadable,
                    "copy-unreadable-index": copy_unreadable_index,
                    "multiple-copy-unreadable": multiple_copy_unreadable}))
