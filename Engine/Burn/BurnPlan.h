@@ -83,6 +83,10 @@ struct mySession {
     // A copy source's session shows it was written at once: its audio tracks end in sound,
     // never in run-out.
     bool sourceAtOnce = false;
+    // A copy source drive's table of contents puts the lead-out right behind the blocks of the
+    // session's last track: no run-out lies between (a session written track at once leaves
+    // its two before the lead-out), so that track ends in sound.
+    bool lastTrackReachesLeadOut = false;
 };
 
 using SessionList = std::vector<mySession>;

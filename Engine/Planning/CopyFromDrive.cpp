@@ -104,6 +104,7 @@ class DrivePlanner {
         if (int16_t rc = FinishSessions())
             return rc;
         if (!dvd_) {
+            NoteLastTracksReachingLeadOuts();
             ReadCodes();
             ReadPreGaps();
             ReadIndexes();
@@ -174,6 +175,17 @@ class DrivePlanner {
                 session.endLBA = last.startLBA + last.length + kRunOutBlocks;
         }
         return kNone;
+    }
+
+    // A session written track at once leaves its last track's run-out before the lead-out; a
+    // last track whose blocks, as the drive tells them, run up to the lead-out ends in sound.
+    void NoteLastTracksReachingLeadOuts() {
+        for (mySession& session : pack_.sessions) {
+            const myTrack& last = session.tracks.back();
+            session.lastTrackReachesLeadOut =
+                session.endLBA != kSessionEndUnknown &&
+                uint64_t{last.startLBA} + last.length + kRunOutBlocks > session.endLBA;
+        }
     }
 
     // The catalogue number and the audio tracks' ISRCs go onto the copy as they are. A drive

@@ -78,7 +78,8 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe);
 
 // Whether track `i` of a source can end in run-out: a data track (two seconds of pre-gap follow
-// it), the last track of its session, or one followed by an INDEX 00 pre-gap, in a session not
+// it), the last track of its session where the lead-out leaves room for a run-out
+// (`lastTrackReachesLeadOut` unset), or one followed by an INDEX 00 pre-gap, in a session not
 // known to be written at once (`sourceAtOnce`). Elsewhere the source's tracks run on without a
 // gap, and blocks that do not read are the track's own.
 bool CopyRunOutCanFollow(const mySession& session, size_t i);

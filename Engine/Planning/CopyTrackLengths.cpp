@@ -46,8 +46,9 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
 // The run-out a track written at once ends in: blocks the source leaves out before what
 // follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or two that
 // hold nothing before a data track's two seconds of gap or, audio, before a pre-gap of silence
-// (a recorder's pause), one of which may not read. Unread blocks elsewhere, and one beside
-// sound, are the track's own, copied and counted as any other.
+// (a recorder's pause), one of which may not read. A data track's run-out is taken as soon as
+// one of its blocks does not read. Unread blocks elsewhere, and one beside sound, are the
+// track's own, copied and counted as any other.
 void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
@@ -57,24 +58,20 @@ void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     const bool next = i + 1 < session.tracks.size();
     const bool pause = next && session.tracks[i + 1].preGap != 0;
     const auto first = static_cast<uint32_t>(end - kRunOutBlocks);
-    if (track.isData) {
-        const SourceBlocks blocks = probe(session, i, first, kRunOutBlocks);
-        if (blocks == SourceBlocks::Unreadable || (next && blocks == SourceBlocks::Silent)) {
-            track.runOut = kRunOutBlocks;
-            track.runOutUnread = blocks == SourceBlocks::Unreadable ? kRunOutBlocks : 0;
-        }
-        return;
-    }
-    // Each block alone: one failed read must not condemn the block beside it.
+    // Each block alone: one failed read must not condemn the block beside it, nor count it.
     const SourceBlocks blocks[kRunOutBlocks] = {probe(session, i, first, 1),
                                                 probe(session, i, first + 1, 1)};
     const auto unread = static_cast<uint8_t>(
         std::count(std::begin(blocks), std::end(blocks), SourceBlocks::Unreadable));
     const bool noSound =
         std::find(std::begin(blocks), std::end(blocks), SourceBlocks::Sound) == std::end(blocks);
-    const bool taken = unread == kRunOutBlocks
-                           ? CopyRunOutCanFollow(session, i)
-                           : pause && noSound && (unread == 0 || CopyRunOutCanFollow(session, i));
+    bool taken = false;
+    if (track.isData)
+        taken = unread != 0 || (next && noSound);
+    else if (unread == kRunOutBlocks)
+        taken = CopyRunOutCanFollow(session, i);
+    else
+        taken = pause && noSound && (unread == 0 || CopyRunOutCanFollow(session, i));
     if (!taken)
         return;
     track.runOut = kRunOutBlocks;
@@ -149,8 +146,10 @@ bool CopyRunOutCanFollow(const mySession& session, size_t i) {
     const myTrack& track = session.tracks[i];
     if (track.isData)
         return true;
-    return !session.sourceAtOnce &&
-           (i + 1 == session.tracks.size() || session.tracks[i + 1].preGap != 0);
+    if (session.sourceAtOnce)
+        return false;
+    return i + 1 == session.tracks.size() ? !session.lastTrackReachesLeadOut
+                                          : session.tracks[i + 1].preGap != 0;
 }
 
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {

@@ -154,6 +154,9 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     bool SelectSourceBeforeCopy();
     // After OK of a shrunk window with the switch on: the user may keep the temporary image.
     void OfferToKeepTemporaryImage();
+    // The source drive given back after a run: its disc is read again, and the source side
+    // shows it once read.
+    void RereadSourceDisc();
     void SetDriveStatus(deviceRef ref, uint16_t status);
     // The file a job from the image source reads: an accepted disk image's plain disk. Empty
     // when that disk is gone: the image's own file is never read in its place.

@@ -459,10 +459,20 @@ void CDCopyWinCtlr::ASalertOk(QObject* sender) {
     BaseLayoutWinCtlr::ASalertOk(sender);
     if (!wasSmall)
         return;
+    RereadSourceDisc();
     OfferToKeepTemporaryImage();
     if (srcDriveRef == kImageFileDeviceRef && fileImageType == kSourceCheckedDiskImage &&
         dmgFileHandler != nullptr)
         dmgFileHandler->unmountDMG();
+}
+
+// What the drive list last read of the source may have been read while the run held the
+// drive, which then told no disc.
+void CDCopyWinCtlr::RereadSourceDisc() {
+    if (srcDriveRef == 0 || srcDriveRef == kImageFileDeviceRef)
+        return;
+    if (DeviceListManager* drives = updatedDeviceList())
+        drives->checkDiskStatusProgressRefresh(srcDriveRef, true);
 }
 
 void CDCopyWinCtlr::OfferToKeepTemporaryImage() {

@@ -432,8 +432,10 @@ void MultipleCDCopyWinCtlr::ASalertOk(QObject* /*sender*/) {
                  GuiString(GuiKey("No Errors")));
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")), QString());
     }
-    if (wasSmall)
+    if (wasSmall) {
+        RereadSourceDisc();
         OfferToKeepTemporaryImage();
+    }
     if (fileImageType == kSourceCheckedDiskImage && dmgFileHandler != nullptr)
         dmgFileHandler->unmountDMG();
     setWorking(Work::Burn, false);

@@ -205,10 +205,10 @@ TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
 }
 
 // A track's last two blocks that do not read are its run-out only where a track written track
-// at once has one: before its next track's pre-gap or at its session's end, on a disc that
-// does not show it was written at once. There they are left out or read as zeros, and the
-// result says so; on a gapless disc (only written at once) they are the track's own, copied
-// as silence and counted, at the session's end too. Alike directly track at once, at once,
+// at once has one: before its next track's pre-gap, on a disc that does not show it was
+// written at once. There they are left out or read as zeros, and the result says so; on a
+// gapless disc (only written at once), and at a session's end whose lead-out follows the last
+// track's blocks, they are the track's own, copied as silence and counted. Alike directly track at once, at once,
 // and in a read pass to an image, whose write pass takes what it found.
 TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
     using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
@@ -222,7 +222,7 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
         std::vector<std::pair<uint16_t, uint32_t>> runOuts;
     } cases[] = {
         {"gapless, track 1's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 298, 2, {}},
-        {"the session's end", {{0, 452, true}, {452, 300, true}}, 752, 150, 750, 0, {{2, 2}}},
+        {"the session's end", {{0, 452, true}, {452, 300, true}}, 752, 150, 750, 2, {}},
         {"the end of a session written at once",
          {{0, 300, true}, {300, 300, true}},
          600,

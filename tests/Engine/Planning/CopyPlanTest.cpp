@@ -562,10 +562,11 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
 }
 
 // Only tracks written track at once end in run-out blocks, which no drive reads, and only
-// where a pre-gap of theirs or the session's end follows: there two blocks that do not read
-// come off the track, named for the result. Every other track keeps each of its blocks, its
-// unread last blocks included (they are counted when read): so does the last track of a
-// session that shows it was written at once (gapless audio tracks).
+// where a pre-gap of theirs or, the table of contents leaving them before the lead-out, the
+// session's end follows: there two blocks that do not read come off the track, named for the
+// result. Every other track keeps each of its blocks, its unread last blocks included (they
+// are counted when read): so does the last track of a session that shows it was written at
+// once (gapless audio tracks), and one whose blocks run up to the lead-out.
 TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
     using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
     using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;  // first block, count
@@ -585,13 +586,21 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          {10848, 5000},  // the blank blocks before the gap make room for the run-out
          {0, 150}},
         {"data then audio, track at once",
-         {{0, 11000, false}, {11000, 5000, true}},
+         {{0, 11000, false}, {11000, 4998, true}},
          16000,
          {{10848, 2}, {15998, 2}},
          {10848, 4998},
          {0, 150},
          {},
          {1, 2}},
+        {"data then audio, the last track up to the lead-out",
+         {{0, 11000, false}, {11000, 5000, true}},
+         16000,
+         {{10848, 2}, {15998, 2}},
+         {10848, 5000},
+         {0, 150},
+         {},
+         {1}},
         {"two audio tracks, pressed",
          {{0, 20150, true}, {20150, 3000, true}},
          23150,
@@ -599,7 +608,7 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          {20150, 3000},
          {0, 0}},
         {"two audio tracks, track at once behind a pause",
-         {{0, 20150, true}, {20150, 3000, true}},
+         {{0, 20150, true}, {20150, 2998, true}},
          23150,
          {{19998, 2}, {23148, 2}},
          {19998, 2998},

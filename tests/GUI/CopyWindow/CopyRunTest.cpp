@@ -123,6 +123,12 @@ TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
     EXPECT_TRUE(panels.shown().empty());
     EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
     EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    // The source drive given back, its panel shows the disc's sessions and tracks again.
+    WaitForDiscs();
+    EXPECT_EQ(Text("srcDiscTypeField"), "Drive Status: Drive Ready");
+    EXPECT_EQ(Text("sessionTrackField"), "Session/Track Format");
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 1);
     ExpectIsoCopied(target, iso, "copied");
 }
 

@@ -4,9 +4,10 @@
 // on the routes of both copy windows. Each copy holds every code, every block the drive read
 // and every index point where the source has it, or its result names each index point it
 // could not keep; it names the blocks copied as silence by their first block and its track.
-// The last two blocks of a disc written track at once are its run-out, and named as such. A
-// disc written track at once is also copied track at once by the single copy window: a run-out
-// block alone that does not read moves nothing and is named, as is the disc's last block.
+// Both run-out blocks of a track written track at once are named as its run-out; the last two
+// blocks of such a disc, whose lead-out follows them, are sound. A disc written track at once
+// is also copied track at once by the single copy window: a run-out block alone that does not
+// read moves nothing and is named, as is the disc's last block.
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ struct Row {
     bool runOut = false;      // the unread blocks are taken as a run-out, on every route
     // One run-out block: named as such where the copy itself reads the source track at once.
     bool runOutAlone = false;
-    // Copied at once only: the emulated recorder ends a last track written track at once
-    // without run-out, so a copy track at once would end two blocks early there.
+    // Copied at once only: track at once the recorder's run-out after the last track's sound
+    // would move the lead-out.
     bool atOnceOnly = false;
 };
 
@@ -70,7 +71,7 @@ const Row kRows[] = {
     {"the block before track 2's INDEX 03", 824, 1, false, "unsure index 3 of track 2"},
     {"inside track 4's pre-gap", 1310, 1, false, ""},
     {"the last two of a disc written at once", -2, 2, false, ""},
-    {"the last two of a disc written track at once", -2, 2, true, "", false, true, false, true},
+    {"the last two of a disc written track at once", -2, 2, true, "", false, false, false, true},
     {"track 1's first run-out block", 0, 1, true, "", true, false, true},
     {"track 1's second run-out block", 1, 1, true, "", true, false, true},
     {"both of track 1's run-out blocks", 0, 2, true, "", true, true},

@@ -295,15 +295,24 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
 }
 
 // ---- source blocks that do not read ----
-// A gapless disc written at once whose drive cannot read a track's last two blocks, copied on
-// every route: before the next track they are the track's own, copied as silence and counted;
-// at the session's end they are taken as its run-out. Every run that reads the drive says so
-// (the read pass for the hard-disk route), and each copy keeps every block that reads.
+// A gapless disc written at once whose drive cannot read a track's last two blocks, and a CD
+// Extra written track at once whose first session ends in two blocks of sound that do not
+// read, each copied on every route: they are the track's own, copied as silence and counted.
+// A mixed-mode CD written track at once one of whose data track's run-out blocks does not
+// read, copied track at once: the run-out is left out and counted as the one block it is.
+// Every run that reads the drive says so (the read pass for the hard-disk route), and each
+// copy keeps every block that reads.
 
 struct UnreadSource {
     const char* name;
     std::vector<uint32_t> blocks;
     const char* line;  // what a run that reads them prints
+    std::filesystem::path (*write)(const EmulatedDrives& drives) = Gapless;
+    // What no run that reads them may print (null: nothing checked).
+    const char* notLine = nullptr;
+    // Only the copy written track at once straight from the drive leaves the blocks out; every
+    // other route reads them as the track's own.
+    bool leftOutOnlyTrackAtOnce = false;
 };
 void PrintTo(const UnreadSource& s, std::ostream* os) {
     *os << s.name;
@@ -326,20 +335,30 @@ class UnreadCopyTable : public ::testing::TestWithParam<UnreadSource> {};
 TEST_P(UnreadCopyTable, EveryRouteNamesWhatItCouldNotRead) {
     EmulatedDrives drives;
     DescribeUnreadable(drives, {});
-    Gapless(drives);
+    GetParam().write(drives);
     if (::testing::Test::HasFatalFailure())
         return;
     const std::string sourceToc = CopyReadToc(drives, 0);
     const std::string kept = SoundOfTracks(drives.Export(0), GetParam().blocks);
     DescribeUnreadable(drives, GetParam().blocks);
+    const bool onlyTrackAtOnce = GetParam().leftOutOnlyTrackAtOnce;
+    const auto expectTold = [](const isotest::ToolResult& run) {
+        EXPECT_NE(run.output.find(GetParam().line), std::string::npos) << Output(run);
+        if (GetParam().notLine != nullptr)
+            EXPECT_EQ(run.output.find(GetParam().notLine), std::string::npos) << Output(run);
+    };
     const auto image = drives.Dir() / "source.qrz";
-    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
-                                  "--to", "image:" + image.string()});
-    ASSERT_EQ(read.exitCode, 0) << Output(read);
-    EXPECT_NE(read.output.find(GetParam().line), std::string::npos) << Output(read);
+    if (!onlyTrackAtOnce) {
+        const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
+                                      "emulated:0", "--to", "image:" + image.string()});
+        ASSERT_EQ(read.exitCode, 0) << Output(read);
+        expectTold(read);
+    }
     for (size_t r = 0; r < std::size(kRoutes); ++r) {
         const Route& route = kRoutes[r];
         const size_t to = r + 1;
+        if (onlyTrackAtOnce && (route.throughImage || route.sao))
+            continue;
         SCOPED_TRACE(RouteName(route));
         // Directly from the described drive: one made from the state file reads every block.
         const std::string from = route.throughImage ? "qrz:" + image.string() : "emulated:0";
@@ -351,7 +370,7 @@ TEST_P(UnreadCopyTable, EveryRouteNamesWhatItCouldNotRead) {
         const auto copy = drives.Run(burn);
         ASSERT_EQ(copy.exitCode, 0) << Output(copy);
         if (!route.throughImage)
-            EXPECT_NE(copy.output.find(GetParam().line), std::string::npos) << Output(copy);
+            expectTold(copy);
         if (route.sao)
             EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
         EXPECT_TRUE(SoundOfTracks(drives.Export(to)) == kept) << "sound blocks differ";
@@ -364,7 +383,22 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadSource{
             "gapless_track_end", {298, 299}, "unreadable audio blocks 2 first 298 track 1"},
         // Gapless tracks are written at once: the session ends in sound, not run-out.
-        UnreadSource{"session_end", {1123, 1124}, "unreadable audio blocks 2 first 1123 track 3"}),
+        UnreadSource{"session_end", {1123, 1124}, "unreadable audio blocks 2 first 1123 track 3"},
+        // The data track ends at 524, its run-out is 525-526; one of its blocks alone does not
+        // read: copied track at once, the run-out is left out and counted as one block.
+        UnreadSource{"one_run_out_block_of_a_data_track",
+                     {526},
+                     "unreadable run-out track 1 blocks 1\nunreadable run-out block 526 track 1",
+                     MixedModeTrackAtOnce,
+                     "blocks 2",
+                     true},
+        // Track 3 ends at 1428, right before the first session's lead-out: the table of
+        // contents leaves no run-out there, so the two blocks are sound, counted as such.
+        UnreadSource{"cd_extra_first_session_end",
+                     {1427, 1428},
+                     "unreadable audio blocks 2 first 1427 track 3",
+                     CdExtra,
+                     "unreadable run-out"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- index points beside source blocks that do not read ----
@@ -610,12 +644,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "unreadable audio blocks 2 first 1433 track 4",
                  true},
-        // Only a disc written track at once ends in run-out.
+        // The emulated recorder writing track at once puts the lead-out right behind the last
+        // track's blocks: the table of contents leaves no run-out there, so they are sound.
         IndexRow{"session_end_track_at_once",
                  TrackAtOnceSource,
                  {},
                  {},
-                 "unreadable run-out track 3 blocks 2",
+                 "unreadable audio blocks 2 first 1427 track 3",
                  true},
         // Track 1 of the track-at-once source ends at 299, its run-out is 300-301, track 2's
         // pre-gap 302-451; the disc ends at 1428. A run-out block alone that does not read
@@ -686,13 +721,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "unreadable run-out track 1 blocks 2",
                  false,
                  true},
-        // The first session's last two blocks of sound: taken as run-out track at once, the
-        // data session would begin two blocks early; the copy is written at once instead.
+        // The first session's last two blocks of sound, right before its lead-out: track at
+        // once the recorder's run-out after them would move the data session, so the copy is
+        // written at once, the blocks copied as silence and counted.
         IndexRow{"cd_extra_session_end_track_at_once",
                  CdExtraSource,
                  {1427, 1428},
                  {},
-                 "unreadable run-out track 3 blocks 2",
+                 "unreadable audio blocks 2 first 1427 track 3",
                  false,
                  true},
         // 40 blocks over track 1's end, its run-out and the start of track 2's pre-gap: track
