@@ -104,6 +104,7 @@ class DrivePlanner {
         if (int16_t rc = FinishSessions())
             return rc;
         if (!dvd_) {
+            ReadDataPreGaps();
             ReadCodes();
             ReadPreGaps();
             ReadIndexes();
@@ -174,6 +175,32 @@ class DrivePlanner {
                 session.endLBA = last.startLBA + last.length + kRunOutBlocks;
         }
         return kNone;
+    }
+
+    // A data track of a Video CD is followed by one of its own layout, 150 blocks of pre-gap
+    // (Form 2, with sub-header and EDC) before its start, which READ TRACK INFORMATION counts
+    // in neither track: the track before reads on through them, so a copy, or an image on
+    // the hard disk, holds them as the source does. Blocks that do not read are left out.
+    void ReadDataPreGaps() {
+        for (mySession& session : pack_.sessions) {
+            for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
+                myTrack& track = session.tracks[i];
+                const myTrack& next = session.tracks[i + 1];
+                const uint64_t end = uint64_t{track.startLBA} + track.length;
+                if (!track.isData || !CarriesPreGapOf(track, next) || next.startLBA <= end ||
+                    next.startLBA - end > kCopyDataGap)
+                    continue;
+                const auto gap = static_cast<uint32_t>(next.startLBA - end);
+                auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
+                if (!producer->ReadsBlocks(static_cast<uint32_t>(end), gap))
+                    continue;
+                track.length += gap;
+                session.blocks += gap;
+                producer->SetTotalBlocks(track.length);
+                PlanLog(pack_, "\r   Track %2d pre-gap : %d, read with track %d", next.number,
+                        static_cast<int>(gap), track.number);
+            }
+        }
     }
 
     // The catalogue number and the audio tracks' ISRCs go onto the copy as they are. A drive
