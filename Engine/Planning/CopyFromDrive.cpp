@@ -177,10 +177,10 @@ class DrivePlanner {
         return kNone;
     }
 
-    // A data track of a Video CD is followed by one of its own layout, 150 blocks of pre-gap
-    // (Form 2, with sub-header and EDC) before its start, which READ TRACK INFORMATION counts
-    // in neither track: the track before reads on through them, so a copy, or an image on
-    // the hard disk, holds them as the source does. Blocks that do not read are left out.
+    // A data track followed by one of its own layout (a Video CD's movie track) leaves that
+    // track's pre-gap (Form 2 blocks with sub-header and EDC) in neither track READ TRACK
+    // INFORMATION tells: the track before reads on through it, so a copy, or an image on the
+    // hard disk, holds it as the source does. Blocks that do not read are left out.
     void ReadDataPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
