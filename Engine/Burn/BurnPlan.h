@@ -61,6 +61,12 @@ struct myTrack {
     std::unique_ptr<DPM_Base> padding;
 };
 
+// Copies: the blocks of `before` may run on through the pre-gap of `track` after it, read from
+// the source as they are, when both are audio or both data of one block layout.
+inline bool CarriesPreGapOf(const myTrack& before, const myTrack& track) {
+    return before.isData == track.isData && (!track.isData || before.blockSize == track.blockSize);
+}
+
 // The write stream of a session-at-once session: gap producers (owned) between the tracks'
 // producers (owned by their tracks).
 struct SessionProducers {

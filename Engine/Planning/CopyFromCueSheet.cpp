@@ -73,12 +73,14 @@ uint64_t PreGapOffset(const BinQ_Session& sheet, const CueLayout& layout, size_t
            uint64_t{layout.places[k].filePreGap} * sheet.tracks[k - 1].blockSize;
 }
 
-// An audio track's pre-gap from the data file that follows audio with no silence between:
-// the track before runs on through it, and the pre-gap is written from the file's blocks.
+// A track's pre-gap from the data file that follows a track of its own mode with no silence
+// between (sound, or a Video CD's Form 2 blocks with their sub-headers): the track before runs
+// on through it, and the pre-gap is written from the file's blocks.
 bool PreGapInStream(const BinQ_Session& sheet, const CueLayout& layout, size_t k) {
     const CueTrackPlace& place = layout.places[k];
-    return sheet.tracks[k - 1].mode == 0 && sheet.tracks[k].mode == 0 && place.filePreGap != 0 &&
-           place.silentPreGap == 0 && layout.places[k - 1].postGap == 0;
+    const BinQ_Track& before = sheet.tracks[k - 1];
+    return before.mode == sheet.tracks[k].mode && before.blockSize == sheet.tracks[k].blockSize &&
+           place.filePreGap != 0 && place.silentPreGap == 0 && layout.places[k - 1].postGap == 0;
 }
 
 // A sheet whose tracks, pre-gaps and post-gaps pass the last address of a CD (the first track's

@@ -105,6 +105,7 @@ class DrivePlanner {
             return rc;
         if (!dvd_) {
             NoteLastTracksReachingLeadOuts();
+            ReadDataPreGaps();
             ReadCodes();
             ReadPreGaps();
             ReadIndexes();
@@ -185,6 +186,32 @@ class DrivePlanner {
             session.lastTrackReachesLeadOut =
                 session.endLBA != kSessionEndUnknown &&
                 uint64_t{last.startLBA} + last.length + kRunOutBlocks > session.endLBA;
+        }
+    }
+
+    // A data track followed by one of its own layout (a Video CD's movie track) leaves that
+    // track's pre-gap (Form 2 blocks with sub-header and EDC) in neither track READ TRACK
+    // INFORMATION tells: the track before reads on through it, so a copy, or an image on the
+    // hard disk, holds it as the source does. Blocks that do not read are left out.
+    void ReadDataPreGaps() {
+        for (mySession& session : pack_.sessions) {
+            for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
+                myTrack& track = session.tracks[i];
+                const myTrack& next = session.tracks[i + 1];
+                const uint64_t end = uint64_t{track.startLBA} + track.length;
+                if (!track.isData || !CarriesPreGapOf(track, next) || next.startLBA <= end ||
+                    next.startLBA - end > kCopyDataGap)
+                    continue;
+                const auto gap = static_cast<uint32_t>(next.startLBA - end);
+                auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
+                if (!producer->ReadsBlocks(static_cast<uint32_t>(end), gap))
+                    continue;
+                track.length += gap;
+                session.blocks += gap;
+                producer->SetTotalBlocks(track.length);
+                PlanLog(pack_, "\r   Track %2d pre-gap : %d, read with track %d", next.number,
+                        static_cast<int>(gap), track.number);
+            }
         }
     }
 

@@ -201,15 +201,18 @@ int16_t adjustToSAOCDCopy(myBP_Pack* pack) {
         for (size_t i = 0; i < session.tracks.size(); ++i) {
             myTrack& track = session.tracks[i];
             // A data track's blocks run on to the next start through that track's pre-gap,
-            // which the drive reads (or fails to read) as part of the data track.
+            // which the drive reads (or fails to read) as part of the data track. Read up to
+            // a data track of its own layout, they are that track's pre-gap as the source has it.
             const uint64_t end = CopySourceTrackEnd(session, i);
             if (track.isData && i + 1 < session.tracks.size() && end > track.startLBA) {
-                if (end < uint64_t{track.startLBA} + track.length) {
+                myTrack& next = session.tracks[i + 1];
+                const bool carried = CarriesPreGapOf(track, next) &&
+                                     uint64_t{track.startLBA} + track.length == next.startLBA;
+                if (!carried && end < uint64_t{track.startLBA} + track.length) {
                     track.length = static_cast<uint32_t>(end - track.startLBA);
                     if (track.producer)
                         track.producer->SetTotalBlocks(track.length);
                 }
-                myTrack& next = session.tracks[i + 1];
                 next.preGap = std::max<uint16_t>(next.preGap, kFirstAudioPreGap);
             }
             blocks += track.length;

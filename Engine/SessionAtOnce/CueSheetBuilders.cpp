@@ -205,10 +205,11 @@ uint32_t RunOutBefore(const myTrack& t, uint64_t indexOne, uint64_t p) {
     return static_cast<uint32_t>(room - std::min<uint64_t>(room, t.preGap));
 }
 
-// A copied audio track whose pre-gap the track before it holds (read from the source up to
-// this track's start): its index 0 lies inside those blocks.
+// A copied track whose pre-gap the track before it holds (read from the source up to this
+// track's start: sound, or a data track's blocks with their sub-headers and EDC): its index 0
+// lies inside those blocks.
 bool PreGapInStream(const myTrack& before, const myTrack& t, uint64_t indexOne, uint64_t p) {
-    return !t.isData && !before.isData && t.preGap != 0 && p == indexOne &&
+    return CarriesPreGapOf(before, t) && t.preGap != 0 && p == indexOne &&
            t.startLBA >= uint64_t{before.startLBA} + t.preGap + 1;
 }
 

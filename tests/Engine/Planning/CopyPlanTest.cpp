@@ -920,6 +920,48 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
     }
 }
 
+// A Video CD as vcdimager lays it out: the movie track's 150 blocks of pre-gap lie in
+// neither track the drive tells. Read with the data track before it, they reach the copy
+// written at once and the image on the hard disk as the source has them; blocks there that do
+// not read are left out, and the copy writes its own pre-gap.
+TEST_F(CopyPlanTest, ModeTwoTracksCarryTheNextOnesPreGap) {
+    const struct {
+        const char* name;
+        bool readable, sao;
+        uint32_t firstLength;
+    } cases[] = {
+        {"at once", true, true, 450},
+        {"to an image file", true, false, 450},
+        {"at once, the pre-gap unreadable", false, true, 300},
+    };
+    for (const auto& c : cases) {
+        auto medium = SourceCd({{0, 300, false}, {450, 373, false}}, 823);
+        for (auto& track : medium->tracks)
+            track.mode = SectorMode::Mode2;
+        const deviceRef source = CdDrive(medium);
+        if (!c.readable)
+            Recorder()->AddUnreadableBlocks(300, 150);
+        Burn burn(c.sao ? kRouteDriveToRecorders : kRouteDriveToImageFile, kLayoutDeviceCopy);
+        BP_SetSrcDevice(burn.ref, source);
+        if (c.sao) {
+            BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+            BP_SetSAO(burn.ref, true);
+        } else {
+            SetImage(burn);
+        }
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
+        EXPECT_EQ(burn.Track(0, 0).length, c.firstLength) << c.name;
+        EXPECT_EQ(burn.Track(0, 0).producer->TotalBlocks(), c.firstLength) << c.name;
+        EXPECT_EQ(burn.Track(0, 1).startLBA, 450u) << c.name;
+        if (!c.sao)
+            continue;
+        ASSERT_EQ(convertToSAO(&burn.Pack()), kNone) << c.name;
+        EXPECT_EQ(CuePositions(burn.Session()), "1.0@0 1.1@150 2.0@450 2.1@600 AA@973") << c.name;
+        // Read with track 1, or a blank in their place.
+        EXPECT_EQ(burn.Session().producers->inOrder.size(), c.readable ? 3u : 4u) << c.name;
+    }
+}
+
 TEST_F(CopyPlanTest, LeadOutReadAsBcdOnlyWhenJustAfterTheLastTrack) {
     // 74298 is 16:32:48 + 150 blocks: the bytes 10h 20h 30h, as BCD 46380.
     const deviceRef source = CdDrive(SourceCd({{0, 48000, false}}, 74298));

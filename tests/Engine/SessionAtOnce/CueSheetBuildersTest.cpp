@@ -241,6 +241,23 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
           {0x01, 0xAA, 1, 0x01, 1650}},
          {"150", "T1", "T2"},
          1650},
+        // The source's pre-gap blocks with their sub-headers, not blank ones in their place.
+        {"copied Video CD whose data track holds the AV track's pre-gap: index 0 inside it",
+         Builder::Copy,
+         false,
+         [] {
+             auto s = Session(1, 0x20, 0, {{true, 450, 0, 0, 2336}, {true, 373, 150, 450, 2336}});
+             s.endLBA = 823;
+             return s;
+         },
+         {{0x41, 0, 0, 0x24, 0},
+          {0x41, 1, 0, 0x20, 0},
+          {0x41, 1, 1, 0x20, 150},
+          {0x41, 2, 0, 0x20, 450},
+          {0x41, 2, 1, 0x20, 600},
+          {0x41, 0xAA, 1, 0x24, 973}},
+         {"150", "T1", "T2"},
+         973},
         {"copied Mode 1 track in a session the disc calls XA stays Mode 1",
          Builder::Copy,
          false,

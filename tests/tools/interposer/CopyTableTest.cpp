@@ -1,11 +1,12 @@
 // The copy table of imagetool burn --copy: a gapless audio CD, one whose tracks have INDEX 00
 // pre-gaps holding sound, one whose sound runs up to each pause, mixed-mode CDs written at once
-// by cdrdao and track at once by wodim, and a CD Extra written track at once by wodim, its ISO
-// made for the second session's start, each copied directly and through an image on the hard
-// disk, track at once and session at once. Every copy is the source again (cdrdao read-toc with
-// its START lines and lead-out, every exported block): what a recorder writing track at once
-// cannot keep where the source has it is written at once. The CD Extra's files are read by
-// xorriso.
+// by cdrdao and track at once by wodim, a CD Extra written track at once by wodim, its ISO
+// made for the second session's start, and Video CDs and Super Video CDs the program wrote
+// track at once and at once and vcdimager's Video CD written by cdrdao, each copied directly
+// and through an image on the hard disk, track at once and session at once. Every copy is the
+// source again (cdrdao read-toc with its START lines and lead-out, every exported block): what
+// a recorder writing track at once cannot keep where the source has it is written at once. The
+// CD Extra's files are read by xorriso, the Video CDs' tracks, entries and extents by vcd-info.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Errors/ErrorStrings.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
+#include "tests/tools/interposer/ProjectKinds.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace tooltest {
@@ -46,6 +49,9 @@ struct Source {
     int taoRefusal = 0;
     // What the exported description of the source and of each copy shows (null: nothing).
     const char* shows = nullptr;
+    // What an outside reader finds on an exported disc, the same on every copy (null: its
+    // audio tracks' sound, which must be there).
+    std::string (*readBack)(const std::filesystem::path& exported) = nullptr;
 };
 void PrintTo(const Source& s, std::ostream* os) {
     *os << s.name;
@@ -165,6 +171,60 @@ std::filesystem::path CdExtraXa(const EmulatedDrives& drives) {
     return CdExtraOf(drives, "-xa");
 }
 
+// ---- Video CDs ----
+// One movie of two seconds: track 1 the CD-XA data track, track 2 the movie in Form 2 blocks
+// 152 blocks after it.
+
+// A Video CD or Super Video CD as the program writes it, track at once or at once.
+template <bool kVideoCD, bool kAtOnce>
+std::filesystem::path ProgramVideoCd(const EmulatedDrives& drives) {
+    const std::string kind = kVideoCD ? "video_cd" : "super_video_cd";
+    for (const ProjectKind& project : AllProjects()) {
+        if (project.name != kind)
+            continue;
+        const auto run = BurnProject(drives, project.options(ProjectFiles{}), kAtOnce, "1700000000",
+                                     "emulated:0");
+        EXPECT_EQ(run.exitCode, 0) << Output(run);
+    }
+    return {};
+}
+
+// A Video CD as a person makes one: vcdimager's bin/cue, its track 2 pre-gap in the bin as
+// Form 2 blocks with their sub-headers and EDC. Its FLAGS DCP lines are left out: a copy's
+// tracks take the control its cue sheet or write parameters give, not the source's copy
+// permission.
+std::filesystem::path VcdimagerSheet(const std::filesystem::path& dir) {
+    const auto cue = dir / "vcd.cue";
+    const auto made = isotest::RunTool({"vcdimager", "-t", "vcd2", "-c", cue.string(), "-b",
+                                        (dir / "vcd.bin").string(),
+                                        mpegtest::FfmpegStream("pal-vcd", 2).string()});
+    EXPECT_EQ(made.exitCode, 0) << made.errors;
+    const std::string sheet = testsupport::ReadFile(cue);
+    EXPECT_NE(sheet.find("INDEX 00"), std::string::npos) << sheet;
+    std::ofstream(cue) << std::regex_replace(sheet, std::regex(" *FLAGS DCP\r?\n"), "");
+    return cue;
+}
+
+// vcdimager's disc written at once by cdrdao.
+std::filesystem::path VcdimagerVideoCd(const EmulatedDrives& drives) {
+    const auto run = drives.Run({"cdrdao", "write", "-n", "--driver", "generic-mmc:0x10",
+                                 "--device", kDrive, VcdimagerSheet(drives.Dir()).string()});
+    EXPECT_EQ(run.exitCode, 0) << Output(run);
+    return {};
+}
+
+// vcd-info's reading of the disc: its tracks, entry points and the files' extents.
+std::string VideoCdInfo(const std::filesystem::path& exported) {
+    const auto info =
+        isotest::RunTool({"vcd-info", "-B", "-c", (exported / "disc.cue").string(), "--show-tracks",
+                          "--show-entries-all", "--show-filesystem"});
+    EXPECT_EQ(info.exitCode, 0) << info.errors;
+    EXPECT_NE(info.output.find("AVSEQ01."), std::string::npos) << info.output;
+    // The lines naming the exported folder differ.
+    return std::regex_replace(info.output, std::regex("[^\n]*" + exported.string() + "[^\n]*\n"),
+                              "");
+}
+
 std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
     const auto toc = drives.Dir() / ("read" + std::to_string(drive) + ".toc");
     const auto run =
@@ -235,7 +295,9 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     const auto sourceBlocks = drives.Export(0);
     ASSERT_FALSE(sourceBlocks.empty());
     const std::string sourceSound = SoundOfTracks(sourceBlocks);
-    ASSERT_FALSE(sourceSound.empty());
+    const auto readBack = GetParam().readBack;
+    const std::string sourceRead = readBack != nullptr ? readBack(sourceBlocks) : "";
+    ASSERT_FALSE(readBack == nullptr ? sourceSound.empty() : sourceRead.empty());
     const std::string sourceStarts = GetParam().laterSession ? TrackStarts(drives, 0) : "";
     const auto expectShown = [](const std::filesystem::path& exported) {
         if (GetParam().shows == nullptr)
@@ -276,6 +338,8 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
         EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
         EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
         EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
+        if (readBack != nullptr)
+            EXPECT_EQ(readBack(copied), sourceRead);
         if (!iso.empty() && !GetParam().laterSession) {
             const std::string data = testsupport::ReadFile(iso);
             EXPECT_TRUE(testsupport::ReadFile(copied / "disc.iso").compare(0, data.size(), data) ==
@@ -787,16 +851,26 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, CopyTable,
-    ::testing::Values(Source{"gapless", Gapless, false},
-                      // Track at once its pre-gaps would go silent.
-                      Source{"pre_gaps_with_sound", SoundInPreGaps, false},
-                      Source{"sound_up_to_each_pause", SoundUpToEachPause, false},
-                      Source{"mixed_mode", MixedMode, false},
-                      Source{"mixed_mode_track_at_once", MixedModeTrackAtOnce, false},
-                      Source{"cd_extra_track_at_once", CdExtra, true},
-                      // Index points and an XA data session.
-                      Source{"index_points", IndexPoints, false, 0, "INDEX 00:02:10"},
-                      Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"}),
+    ::testing::Values(
+        Source{"gapless", Gapless, false},
+        // Track at once its pre-gaps would go silent.
+        Source{"pre_gaps_with_sound", SoundInPreGaps, false},
+        Source{"sound_up_to_each_pause", SoundUpToEachPause, false},
+        Source{"mixed_mode", MixedMode, false},
+        Source{"mixed_mode_track_at_once", MixedModeTrackAtOnce, false},
+        Source{"cd_extra_track_at_once", CdExtra, true},
+        // Index points and an XA data session.
+        Source{"index_points", IndexPoints, false, 0, "INDEX 00:02:10"},
+        Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"},
+        // A movie track 152 blocks after the data track, its pre-gap Form 2.
+        Source{"video_cd_track_at_once", ProgramVideoCd<true, false>, false, 0, nullptr,
+               VideoCdInfo},
+        Source{"video_cd_at_once", ProgramVideoCd<true, true>, false, 0, nullptr, VideoCdInfo},
+        Source{"super_video_cd_track_at_once", ProgramVideoCd<false, false>, false, 0, nullptr,
+               VideoCdInfo},
+        Source{"super_video_cd_at_once", ProgramVideoCd<false, true>, false, 0, nullptr,
+               VideoCdInfo},
+        Source{"vcdimager_video_cd", VcdimagerVideoCd, false, 0, nullptr, VideoCdInfo}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- cue sheets ----
@@ -816,6 +890,7 @@ struct CueSource {
     const char* refusal;  // what a refusal says
     const char* bin = "tones.bin";
     std::vector<std::string> tocHas = {};  // lines cdrdao reads back from every copy
+    bool sound = true;                     // its data file holds audio tracks only
 };
 void PrintTo(const CueSource& s, std::ostream* os) {
     *os << s.name;
@@ -895,7 +970,8 @@ TEST_P(CueSheetCopyTable, EveryRouteIsTheSheetOrRefusedBeforeWriting) {
     std::string sourceSound;
     const std::string data =
         refusedAlways ? "" : testsupport::ReadFile(drives.Dir() / GetParam().bin);
-    for (size_t at = 0; at + kAudioBlockBytes <= data.size(); at += kAudioBlockBytes)
+    for (size_t at = 0; GetParam().sound && at + kAudioBlockBytes <= data.size();
+         at += kAudioBlockBytes)
         if (data.find_first_not_of('\0', at) < at + kAudioBlockBytes)
             sourceSound.append(data, at, kAudioBlockBytes);
     const auto image = drives.Dir() / "sheet.qrz";
@@ -957,7 +1033,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "tones.bin",
                   {"CATALOG \"0123456789012\"", "ISRC \"DEABC2600001\"", "ISRC \"DEABC2600003\"",
-                   "SILENCE 00:01:00\nFILE \"data.bin\" 0 00:04:00\nSTART 00:01:00\n"}}),
+                   "SILENCE 00:01:00\nFILE \"data.bin\" 0 00:04:00\nSTART 00:01:00\n"}},
+        // Its movie track's pre-gap is written from the bin, sub-headers and EDC kept.
+        CueSource{"vcdimager_video_cd", VcdimagerSheet, {E, E, E, E}, "", "vcd.bin", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
