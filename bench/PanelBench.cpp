@@ -37,25 +37,16 @@
 #include "Platform/Kit/Widgets/Panels/FolderEntries.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
 #include "Platform/Kit/Widgets/Panels/PathFacts.h"
+#include "bench/RoundTimes.h"
 
 namespace {
 
 using namespace platform::kit;
+using bench::Median;
+using bench::Milliseconds;
 
 constexpr int kRounds = 5;
 constexpr auto kSlowCheck = std::chrono::milliseconds(150);
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Milliseconds(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 void PumpUntil(const std::function<bool()>& done) {
     while (!done())

@@ -110,16 +110,45 @@ class Walk {
         return stopped_;
     }
 
-    // False, the read ended, when the room is full; the first item refused in the whole adding
-    // is named.
+    // False when the room is full: the first item refused in the whole adding is named, and
+    // from then on the walk only counts what it meets (its alert tells how many were left out).
     bool TakePlace(const std::string& path) {
         const ItemRoom::Place place = room_->Take();
         if (place == ItemRoom::Place::kTaken)
             return true;
         if (place == ItemRoom::Place::kFirstPast)
             LeaveOut({path, kPastItemCap, "the rest of the folder is left out", false, true});
-        stopped_ = true;
+        counting_ = true;
         return false;
+    }
+
+  public:
+    // Counts in the room, as items left out, what lies below the folder at `path`: the files
+    // the filter takes and the folders, links not followed and nothing else asked of them.
+    void CountBelow(const std::string& path, size_t depth = 0) {
+        if (depth >= rules_.maxDepth)
+            return;
+        const Listing listing = ListFolder(path);
+        for (const Entry& entry : listing.entries) {
+            if (Stopped())
+                return;
+            CountEntry(path, entry, depth);
+        }
+    }
+
+  private:
+    void CountEntry(const std::string& folder, const Entry& entry, size_t depth) {
+        if (entry.error != 0)
+            return;
+        const bool folderItem = S_ISDIR(entry.st.stx_mode);
+        const bool file = S_ISREG(entry.st.stx_mode) || S_ISLNK(entry.st.stx_mode) ||
+                          rules_.specialFilesAsItems;
+        if (!folderItem && (!file || (rules_.passesFilter && !rules_.passesFilter(entry.name))))
+            return;
+        room_->Take();
+        if (folderItem)
+            CountBelow(folder.ends_with('/') ? folder + entry.name : folder + "/" + entry.name,
+                       depth + 1);
     }
 
     void Fail(int error) {
@@ -209,6 +238,10 @@ class Walk {
                    FS_Node* parent) {
         if (IsCompanion(listing, folder, entry.name))
             return;
+        if (counting_) {
+            CountEntry(folder, entry, onPath_.size());
+            return;
+        }
         const std::string path =
             folder.ends_with('/') ? folder + entry.name : folder + "/" + entry.name;
         if (path.size() >= PATH_MAX) {
@@ -265,8 +298,11 @@ class Walk {
                 return;
             }
         }
-        if (!TakePlace(path))
+        if (!TakePlace(path)) {
+            if (folderItem)
+                CountBelow(path, onPath_.size());
             return;
+        }
         if (!folderItem && listing.names.count("._" + entry.name) != 0) {
             if (auto facts = platform::files::ReadAppleDouble(path))
                 platform::files::TakeAppleDouble(*facts, info);
@@ -377,6 +413,7 @@ class Walk {
     const std::shared_ptr<ItemRoom> room_ =
         rules_.room != nullptr ? rules_.room : std::make_shared<ItemRoom>(addItemCap());
     bool stopped_ = false;
+    bool counting_ = false;  // past the cap: entries are only counted
 };
 
 }  // namespace
@@ -386,6 +423,10 @@ FolderReadResult ReadFolderInto(const std::string& path, FS_Tree* tree, FS_Node*
     if (path.empty() || parent == nullptr)
         return FolderReadResult{EINVAL, 0, false};
     return Walk(tree, rules).Run(path, parent);
+}
+
+void CountItemsBelow(const std::string& path, const FolderReadRules& rules) {
+    Walk(nullptr, rules).CountBelow(path);
 }
 
 std::vector<std::string> FilesInFolder(const std::string& path, FolderReadRules rules) {

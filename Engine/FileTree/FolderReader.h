@@ -68,7 +68,8 @@ struct FolderReadRules {
     size_t maxDepth = 1024;
     // The places the read may fill, shared with the rest of its adding: the node it reads into
     // has taken its own already when it is new. Null: a room of addItemCap() of its own. The
-    // first item refused is left out named, kPastItemCap its why, and the read ends there.
+    // first item refused is left out named, kPastItemCap its why, and the read only counts
+    // the rest in the room from there.
     std::shared_ptr<ItemRoom> room;
     // Decides each file entry that passed the filter before its node is made: the title the
     // node takes, or nothing to leave the entry out. Null: the entry's own name.
@@ -102,6 +103,10 @@ struct FolderReadResult {
 // folder totals follow; without, straight below `parent`.
 FolderReadResult ReadFolderInto(const std::string& path, FS_Tree* tree, FS_Node* parent,
                                 const FolderReadRules& rules);
+
+// Counts in `rules.room` (refused places: the room is full) the items below the folder at
+// `path` that a read would have met past the cap, for a folder that itself found no place.
+void CountItemsBelow(const std::string& path, const FolderReadRules& rules);
 
 // The paths of the files below the folder at `path`, as a track list takes a folder: in the
 // order read (name order, each folder where its name falls), links followed inside the

@@ -27,6 +27,7 @@ ItemRoom::Place ItemRoom::Take() {
         if (left_.compare_exchange_weak(left, left - 1))
             return Place::kTaken;
     }
+    past_.fetch_add(1);
     return refused_.exchange(true) ? Place::kPast : Place::kFirstPast;
 }
 

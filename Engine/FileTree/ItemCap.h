@@ -37,15 +37,18 @@ class ItemRoom {
         kFirstPast,  // none left, and no item was refused before: the one the adding names
         kPast,
     };
-    // Takes the place of one item.
+    // Takes the place of one item; one refused is counted.
     Place Take();
     // Gives back the places of `count` items that took one and then did not stay in the layout
     // (refused by it, or dropped as holding nothing): the cap counts what the layout holds.
     void Give(uint64_t count) { left_.fetch_add(count); }
     uint64_t left() const { return left_.load(); }
+    // How many items found no place: what the alert of the adding counts as left out.
+    uint64_t past() const { return past_.load(); }
 
   private:
     std::atomic<uint64_t> left_;
+    std::atomic<uint64_t> past_{0};
     std::atomic<bool> refused_{false};
 };
 

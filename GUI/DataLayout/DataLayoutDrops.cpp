@@ -42,7 +42,7 @@ std::string Native(const QString& path) {
 
 // The item of `path`, one an adding adds itself, left out at the item cap.
 engine::filetree::LeftOutItem PastCap(const QString& path) {
-    return {Native(path), engine::filetree::kPastItemCap, "left out"};
+    return {Native(path), engine::filetree::kPastItemCap, "left out", false, true};
 }
 
 QString ImportedTitle(const QString& volume, int counter) {
@@ -358,10 +358,15 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
     const bool clashesOnly = std::all_of(leftOut.begin(), leftOut.end(),
                                          [](const auto& item) { return item.caseTwin; });
     QStringList lines;
+    // The item past the cap says how many the adding left out there.
+    QString pastCap;
     for (const auto& item : leftOut) {
         QString line = platform::kit::pathDisplayText(platform::kit::pathText(item.path));
+        if (item.pastCap && pastCap.isEmpty())
+            pastCap = PastCapWhy();
         if (!clashesOnly && !item.why.empty())
-            line += QStringLiteral(": ") + QString::fromStdString(item.why);
+            line += QStringLiteral(": ") +
+                    (item.pastCap ? pastCap : QString::fromStdString(item.why));
         lines << line;
     }
     platform::kit::beep();

@@ -107,11 +107,24 @@ void OutlineLayoutCtlr<Model>::FillDrop(const QStringList& paths,
     QWidget* window = view_ != nullptr ? view_->window() : nullptr;
     // The window may take the layout for a burn's checks meanwhile: the drop ends there.
     adding.layoutTakes = [this] { return !layoutIsBusy_; };
-    adding.room = engine::filetree::roomLeftIn(treeData_);
+    adding.room = roomForAdding();
     if (!adding.pastCap)
         adding.pastCap = [this](const QString& path) { this->notePastCap(path); };
     dropFill_ = layoutfill::LayoutFiller::Add(paths, std::move(adding),
                                               layoutfill::FillSheet::of(window), {});
+}
+
+template <class Model>
+std::shared_ptr<engine::filetree::ItemRoom> OutlineLayoutCtlr<Model>::roomForAdding() {
+    auto room = engine::filetree::roomLeftIn(treeData_);
+    addingRoom_ = room;
+    return room;
+}
+
+template <class Model>
+QString OutlineLayoutCtlr<Model>::PastCapWhy() {
+    const auto room = std::exchange(addingRoom_, nullptr);
+    return pastCapText(room != nullptr ? room->past() : 1);
 }
 
 template <class Model>

@@ -38,6 +38,7 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     bool isSymLink(const QString& path) override;
     void setNewFilter(const QString& filter) override;
     void setLayoutIsBusy(bool busy) override { layoutIsBusy_ = busy; }
+    std::shared_ptr<engine::filetree::ItemRoom> roomForAdding() override;
 
     bool layoutIsBusy() const { return layoutIsBusy_; }
     // Whether `node` is one of `nodes` or lies below one; a null node counts as below.
@@ -97,6 +98,9 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     void FillDrop(const QStringList& paths, layoutfill::LayoutFiller::Adding adding);
     // Whether a fill of this outline's window runs; drops are refused meanwhile.
     bool isFilling() const;
+    // The words of the first item the last adding left out at the item cap: how many it left
+    // out there in all. Forgets that adding.
+    QString PastCapWhy();
 
     QPointer<platform::kit::OutlineView> view_;
     FS_Tree* treeData_ = nullptr;
@@ -105,6 +109,8 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     bool layoutIsBusy_ = false;
     // A running drop's fill; its steps use the model, so a model ends it before anything else.
     std::shared_ptr<layoutfill::LayoutFiller> dropFill_;
+    // The room of the last adding, which counts what it left out at the cap.
+    std::shared_ptr<const engine::filetree::ItemRoom> addingRoom_;
 };
 
 extern template class OutlineLayoutCtlr<DataTreeModel>;

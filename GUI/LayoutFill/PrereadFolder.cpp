@@ -58,6 +58,8 @@ void PrereadFolder::Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& i
     place_ = room_ != nullptr ? room_->Take() : engine::filetree::ItemRoom::Place::kTaken;
     if (place_ == engine::filetree::ItemRoom::Place::kTaken)
         error_ = reader_ ? reader_(*this) : EINVAL;
+    else
+        CountPast(stop);
     if (!counted_)
         items += GetNumberOfChildren(node_);
     // A stopped read is never taken.
@@ -65,6 +67,14 @@ void PrereadFolder::Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& i
         CountFolderTotals(node_);
     stop_ = nullptr;
     items_ = nullptr;
+}
+
+// A folder past the cap is not read; what it holds is counted as left out with it.
+void PrereadFolder::CountPast(const std::atomic<bool>& stop) {
+    engine::filetree::FolderReadRules rules;
+    rules.room = room_;
+    rules.stop = &stop;
+    engine::filetree::CountItemsBelow(path_, rules);
 }
 
 void PrereadFolder::Count(size_t entries) {

@@ -71,10 +71,13 @@ class PrereadFolder {
     int TakeInto(FS_Node* parent, std::vector<engine::filetree::LeftOutItem>* leftOut,
                  const std::function<void(const engine::filetree::LeftOutItem&)>& onLeftOut);
     bool taken() const { return node_ == nullptr; }
-    // Whether the folder's own node found its place in the room; when not, nothing was read.
+    // Whether the folder's own node found its place in the room; when not, nothing was read
+    // and what it holds was only counted in the room.
     engine::filetree::ItemRoom::Place place() const { return place_; }
 
   private:
+    void CountPast(const std::atomic<bool>& stop);
+
     struct Pending {
         Step step;
         size_t madeBefore;  // the nodes made when the step was recorded

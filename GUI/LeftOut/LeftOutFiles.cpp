@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/FileTree/ReadPermission.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -131,6 +132,15 @@ LeftOutReason folderLeftOutReason(const QString& path) {
     return std::filesystem::is_empty(platform::kit::nativePathString(path), error)
                ? LeftOutReason::kEmptyFolder
                : LeftOutReason::kNothingOfKind;
+}
+
+QString pastCapText(uint64_t count) {
+    const QString why = QString::fromLatin1(engine::filetree::kPastItemCap);
+    if (count <= 1)
+        return why;
+    return why + QStringLiteral(", ") +
+           platform::kit::format(GuiString(GuiKey("Past Item Cap Count")),
+                                 static_cast<size_t>(count));
 }
 
 QString leftOutReasonText(LeftOutReason reason) {

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +88,10 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
 // Why a chosen folder of which nothing entered, and nothing inside was named, is left out:
 // the user may not read it, it is empty, or it holds nothing of the window's kind.
 LeftOutReason folderLeftOutReason(const QString& path);
+
+// Why the first item an adding left out at the item cap stays out, with how many it left out
+// there in all (`count`, that one included).
+QString pastCapText(uint64_t count);
 
 // The words for `reason`.
 QString leftOutReasonText(LeftOutReason reason);

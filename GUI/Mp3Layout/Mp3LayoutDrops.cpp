@@ -381,6 +381,12 @@ bool Mp3LayoutCtlr::TakesFile(const QString& path, FS_Node* parent) {
 }
 
 void Mp3LayoutCtlr::reportLeftOut() {
+    const QString pastCap = PastCapWhy();
+    for (LeftOutFile& file : leftOut_) {
+        if (file.reason == LeftOutReason::kOther &&
+            file.why == QString::fromLatin1(engine::filetree::kPastItemCap))
+            file.why = pastCap;
+    }
     if (!leftOut_.empty())
         Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(leftOut_));
     leftOut_.clear();

@@ -29,21 +29,9 @@ void attachVideoTrackRecord(FS_Node* node, const QIcon& icon) {
     if (info == nullptr)
         return;
     info->icon = new QIcon(icon);
-    if (MURef scan = MU_Init(GetFullPathNameNode(node))) {
-        MU_QuickParse(scan, &info->mpegInfo);
-        MU_Term(scan);
-    }
+    if (const char* path = GetFullPathNameNode(node))
+        info->mpegInfo = offeredOrScannedVideo(platform::kit::pathText(path)).info;
     SetUserData(node, info, releaseVideoTrackRecord);
-}
-
-int mpegVersionOfFile(const QString& path) {
-    MURef scan = MU_Init(platform::kit::nativePath(path).constData());
-    if (scan == nullptr)
-        return -1;
-    MU_MPEG_Info info{};
-    const int usable = MU_QuickParse(scan, &info);
-    MU_Term(scan);
-    return usable == 1 ? info.mpegVersion : 0;
 }
 
 int mpegVersionForLayout(int layoutType) {

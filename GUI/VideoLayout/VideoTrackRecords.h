@@ -11,20 +11,18 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
+#include "GUI/ProjectWindow/Editing/VideoScans.h"
 
 namespace gui {
 
 // The record of a track node; null without one.
 VideoTrackInfo* videoTrackRecord(FS_Node* node);
 // Attaches a fresh record: `icon`, then the quick scan of the node's file (all zero when the
-// file cannot be opened). The node's former record goes.
+// file cannot be opened), the one offered when an adding's worker took it. The node's former record goes.
 void attachVideoTrackRecord(FS_Node* node, const QIcon& icon);
 // Frees the icon, the I-frame index and the record.
 void releaseVideoTrackRecord(void* record);
 
-// The MPEG version the quick scan finds in the file (0 for no stream), or -1 when it cannot
-// be opened.
-int mpegVersionOfFile(const QString& path);
 // The version a disc kind takes: 1 for a Video CD, 2 for a Super Video CD, 0 for no kind.
 int mpegVersionForLayout(int layoutType);
 

@@ -163,6 +163,11 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // The item at `path`, one the running adding adds itself, is the first the item cap
     // leaves out: named with the rest when the adding ends.
     virtual void notePastCap(const QString& /*path*/) {}
+    // The places an adding starting now has left under the item cap; the model keeps it to
+    // tell how many items the adding left out at the cap.
+    virtual std::shared_ptr<engine::filetree::ItemRoom> roomForAdding() {
+        return engine::filetree::roomLeftIn(treeData());
+    }
 };
 
 // The MP3 disc outline: a data outline with a play list and an encode queue.

@@ -35,7 +35,7 @@ void Warn(platform::kit::Window* window, const char* titleKey, const QString& me
 }
 
 // The add's own words, in one alert for the blocks of one file: each block's item at the cap
-// with its reason, then the clashing titles alone.
+// with its reason and how many the cap left out, then the clashing titles alone.
 void TellLeftOut(platform::kit::Window* window, std::initializer_list<TNC_ReadReport> reports) {
     QStringList lines;
     size_t total = 0;
@@ -43,9 +43,9 @@ void TellLeftOut(platform::kit::Window* window, std::initializer_list<TNC_ReadRe
     for (const TNC_ReadReport& report : reports) {
         if (report.pastLimit != 0)
             lines << Named(report.firstPastLimit) + QStringLiteral(": ") +
-                         QString::fromLatin1(engine::filetree::kPastItemCap);
+                         pastCapText(report.pastLimit);
         pastLimit = pastLimit || report.pastLimit != 0;
-        total += size_t{report.pastLimit} + report.clashing;
+        total += (report.pastLimit != 0 ? 1 : 0) + size_t{report.clashing};
     }
     if (total == 0)
         return;

@@ -137,27 +137,12 @@ CDPathQuery setCDPathQuery(CDPathQuery query) {
     return former;
 }
 
-namespace {
-
-std::shared_ptr<const AudioMeasureOffer::Measures>& OfferedMeasures() {
-    static std::shared_ptr<const AudioMeasureOffer::Measures> offered;
-    return offered;
-}
-
-AudioMeasureWatch& MeasureWatch() {
-    static AudioMeasureWatch watch;
-    return watch;
-}
-
-}  // namespace
-
 void setAudioMeasureWatch(AudioMeasureWatch watch) {
-    MeasureWatch() = std::move(watch);
+    AudioMeasureOffer::setWatch(std::move(watch));
 }
 
 AudioMeasure MeasureWithDecoder(const QString& path) {
-    if (MeasureWatch())
-        MeasureWatch()(path);
+    AudioMeasureOffer::noteRead(path);
     AudioMeasure measure;
     // Asked here, on the thread that measures, so that the module loads there.
     if (!audioDecodingInstalled())
@@ -173,21 +158,6 @@ AudioMeasure MeasureWithDecoder(const QString& path) {
     }
     termAudio(reader);
     return measure;
-}
-
-AudioMeasureOffer::AudioMeasureOffer(std::shared_ptr<const Measures> measures)
-    : previous_(std::exchange(OfferedMeasures(), std::move(measures))) {}
-
-AudioMeasureOffer::~AudioMeasureOffer() {
-    OfferedMeasures() = std::move(previous_);
-}
-
-const AudioMeasure* AudioMeasureOffer::Find(const QString& path) {
-    const auto& offered = OfferedMeasures();
-    if (offered == nullptr)
-        return nullptr;
-    const auto it = offered->find(path);
-    return it != offered->end() ? &it->second : nullptr;
 }
 
 namespace {

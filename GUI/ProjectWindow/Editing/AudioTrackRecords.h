@@ -18,6 +18,7 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/LayoutFill/OfferedReadings.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Editing/CDTextCut.h"
 
@@ -109,18 +110,10 @@ void setAudioMeasureWatch(AudioMeasureWatch watch);
 // Files measured ahead on a worker, offered to the step the main thread runs (a drop's fill):
 // hasAudioStream and the track records take a measure from here instead of opening the file
 // again. Main thread only.
-class AudioMeasureOffer {
+class AudioMeasureOffer : public layoutfill::OfferedReadings<AudioMeasure> {
   public:
-    using Measures = std::map<QString, AudioMeasure>;
-    explicit AudioMeasureOffer(std::shared_ptr<const Measures> measures);
-    ~AudioMeasureOffer();
-    AudioMeasureOffer(const AudioMeasureOffer&) = delete;
-    AudioMeasureOffer& operator=(const AudioMeasureOffer&) = delete;
-    // The offered measure of `path`; null when none.
-    static const AudioMeasure* Find(const QString& path);
-
-  private:
-    std::shared_ptr<const Measures> previous_;
+    using Measures = Readings;
+    using OfferedReadings::OfferedReadings;
 };
 
 // Every track's gain back to 1.0: what a burn with balancing off starts from.

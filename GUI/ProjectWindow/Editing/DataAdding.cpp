@@ -231,7 +231,7 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
                     Outline(*this) != nullptr;
          },
          std::move(also),
-         engine::filetree::roomLeftIn(DLgetDataTreeRef()),
+         dataModel()->roomForAdding(),
          [this](const QString& path) {
              if (DataTreeModel* model = dataModel())
                  model->notePastCap(path);

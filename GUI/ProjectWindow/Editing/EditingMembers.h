@@ -66,6 +66,7 @@
 
     // ==== Video layout editing ====
     void VLaddVideoTrack(QObject* sender);
+    // Adds the chosen movies, in order, through a fill whose worker scans them first.
     void openVideoPanelDidEndLayout(const QStringList& paths, int returnCode);
     void VLremoveVideoTrack(QObject* sender);
     void VLrefreshVideo();
@@ -213,6 +214,10 @@
     bool AddAudioPanelPath(AudioPanelAdding& adding, const QString& path);
     void StartAudioPanelJobs(AudioPanelAdding& adding);
     bool AddMp3Path(const QString& path);
+    // One chosen path of the video Add panel; false ends the adding there. `refused`: a file
+    // the window's own version check refused, told once when the adding ends.
+    bool AddVideoPanelPath(const QString& path, bool& refused);
+    void ReportVideoPanelLeftOut(bool& refused);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;
     // nothing while an alert of the layout is still waiting for its answer.

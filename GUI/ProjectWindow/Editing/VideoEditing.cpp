@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "Engine/MPEG/MU_MPEG.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
@@ -16,6 +18,7 @@
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/Editing/VideoScans.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
@@ -49,17 +52,6 @@ void PostVideo(BaseLayoutWinCtlr& window, const QString& name) {
 
 using dataoutline::SetEnabled;
 using dataoutline::SetField;
-
-// The scanner's version of the file: 1 or 2, 0 when it is no usable program stream.
-int MpegVersionOf(const QString& path) {
-    MURef scan = MU_Init(platform::kit::nativePath(path).constData());
-    if (scan == nullptr)
-        return -1;
-    MU_MPEG_Info info{};
-    const int usable = MU_QuickParse(scan, &info);
-    MU_Term(scan);
-    return usable == 1 ? info.mpegVersion : 0;
-}
 
 const MU_MPEG_Info* InfoOf(FS_Node* node) {
     const auto* record = static_cast<const VideoTrackInfo*>(UsrData(node));
@@ -124,42 +116,70 @@ void BaseLayoutWinCtlr::VLaddVideoTrack(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int returnCode) {
+    if (returnCode != platform::kit::kOKButton || videoModel() == nullptr ||
+        VLgetVideoListRef() == nullptr || layoutIsBusy() ||
+        layoutfill::LayoutFiller::isFilling(window()))
+        return;
+    cancelConvert = false;
+    // The movies are opened and scanned on the adding's worker; the main thread adds them in
+    // the order chosen with those scans.
+    auto refused = std::make_shared<bool>(false);
+    layoutfill::LayoutFiller::Adding adding;
+    adding.readsAhead = [](const QString&) { return false; };
+    adding.addPath = [this, refused](const QString& path) {
+        return AddVideoPanelPath(path, *refused);
+    };
+    adding.finish = [this, refused] {
+        ReportVideoPanelLeftOut(*refused);
+        VLrefreshVideo();
+    };
+    adding.layoutTakes = [this] {
+        return !layoutIsBusy() && videoModel() != nullptr && VLgetVideoListRef() != nullptr;
+    };
+    adding.also = videoScansOf(paths);
+    layoutFiller_ = layoutfill::LayoutFiller::Add(paths, std::move(adding),
+                                                  layoutfill::FillSheet::of(window()),
+                                                  [this] { return cancelConvert.load(); });
+}
+
+void BaseLayoutWinCtlr::ReportVideoPanelLeftOut(bool& refused) {
+    if (std::exchange(refused, false))
+        PostVideo(*this, PYQ_VCDInvalidVideoFileDroppedNotification);
+    if (VideoListModel* model = videoModel())
+        model->reportLeftOut();
+}
+
+bool BaseLayoutWinCtlr::AddVideoPanelPath(const QString& path, bool& refused) {
     VideoListModel* model = videoModel();
     FS_List* list = VLgetVideoListRef();
-    if (returnCode != platform::kit::kOKButton || model == nullptr || list == nullptr ||
-        layoutIsBusy())
-        return;
-    const int wanted = currentLayoutType == kLayoutSVCD ? 2 : 1;
-    for (const QString& path : paths) {
-        if (SizeOfList(list) >= kMostVideoTracks) {
-            model->reportLeftOut();
-            PostVideo(*this, PYQ_AudioTooManyTracksNotification);
-            return;
-        }
-        theFilePath = path;
-        if (model->isFolder(path)) {
-            model->recursiveAddNodeChildrenRow(path, 0);
-            continue;
-        }
-        // What the table leaves out is named once the adding ends.
-        if (!model->takesChosenFile(path))
-            continue;
-        // A table that takes every file leaves the scan to this check.
-        if (MpegVersionOf(path) != wanted) {
-            PostVideo(*this, PYQ_VCDInvalidVideoFileDroppedNotification);
-            continue;
-        }
-        FS_Node* node = initNode(platform::kit::nativePath(path).constData(),
-                                 platform::kit::nativePath(QFileInfo(path).fileName()).constData(),
-                                 nullptr, false);
-        AppendItem(list, node);
-        model->setupNodeInfo(node);
-        ++numTracks;
-        PostVideo(*this, PYQ_LayoutChangedNotification);
-        PostVideo(*this, PYQ_VCDMovieAddedNotification);
+    if (SizeOfList(list) >= kMostVideoTracks) {
+        ReportVideoPanelLeftOut(refused);
+        PostVideo(*this, PYQ_AudioTooManyTracksNotification);
+        VLrefreshVideo();
+        return false;
     }
-    model->reportLeftOut();
-    VLrefreshVideo();
+    theFilePath = path;
+    if (model->isFolder(path)) {
+        model->recursiveAddNodeChildrenRow(path, 0);
+        return true;
+    }
+    // What the table leaves out is named once the adding ends.
+    if (!model->takesChosenFile(path))
+        return true;
+    // A table that takes every file leaves the scan to this check.
+    if (mpegVersionOfFile(path) != (currentLayoutType == kLayoutSVCD ? 2 : 1)) {
+        refused = true;
+        return true;
+    }
+    FS_Node* node = initNode(platform::kit::nativePath(path).constData(),
+                             platform::kit::nativePath(QFileInfo(path).fileName()).constData(),
+                             nullptr, false);
+    AppendItem(list, node);
+    model->setupNodeInfo(node);
+    ++numTracks;
+    PostVideo(*this, PYQ_LayoutChangedNotification);
+    PostVideo(*this, PYQ_VCDMovieAddedNotification);
+    return true;
 }
 
 // ---- removing and counting ----

@@ -58,11 +58,13 @@ class ItemRoomTest : public ::testing::Test {
         const Place place = room->Take();
         if (place == Place::kFirstPast)
             named.push_back({path, engine::filetree::kPastItemCap, "left out", false, true});
-        if (place != Place::kTaken)
-            return;
-        FS_Node* node = initNode(nullptr, relative.c_str(), nullptr, false);
         FolderReadRules rules;
         rules.room = room;
+        if (place != Place::kTaken) {
+            engine::filetree::CountItemsBelow(path, rules);
+            return;
+        }
+        FS_Node* node = initNode(nullptr, relative.c_str(), nullptr, false);
         rules.onLeftOut = [&named](const LeftOutItem& item) { named.push_back(item); };
         engine::filetree::ReadFolderInto(path, nullptr, node, rules);
         CountFolderTotals(node);
@@ -97,28 +99,33 @@ TEST_F(ItemRoomTest, AddingsFillOneRoomAndTheLayoutReadsBackWholeAtTheCap) {
         std::vector<std::vector<std::string>> addings;  // the folders of each adding
         uint64_t held;
         std::vector<std::string> named;  // the first item past the cap of each adding
+        std::vector<uint64_t> past;      // the items each adding left out at the cap
     } cases[] = {
-        {"one folder over the cap", 4, {{"a"}}, 4, {"a/s"}},
-        {"the folder node counted: a folder that just fits", 7, {{"a"}}, 7, {}},
-        {"the folder node counted: one item short", 6, {{"a"}}, 6, {"a/s/t1"}},
-        {"two folders in one adding share the room", 9, {{"a", "b"}}, 9, {"b/g1"}},
-        {"only the first past is named in one adding", 4, {{"a", "b"}}, 4, {"a/s"}},
-        {"a second adding after a first", 9, {{"a"}, {"b"}}, 9, {"b/g1"}},
-        {"a second adding at the cap: room of 0", 7, {{"a"}, {"b"}}, 7, {"b"}},
-        {"under the cap nothing is left out", 20, {{"a"}, {"b"}}, 12, {}},
+        {"one folder over the cap", 4, {{"a"}}, 4, {"a/s"}, {3}},
+        {"the folder node counted: a folder that just fits", 7, {{"a"}}, 7, {}, {0}},
+        {"the folder node counted: one item short", 6, {{"a"}}, 6, {"a/s/t1"}, {1}},
+        {"two folders in one adding share the room", 9, {{"a", "b"}}, 9, {"b/g1"}, {3}},
+        {"only the first past is named in one adding, all are counted", 4, {{"a", "b"}}, 4,
+         {"a/s"}, {8}},
+        {"a second adding after a first", 9, {{"a"}, {"b"}}, 9, {"b/g1"}, {0, 3}},
+        {"a second adding at the cap: room of 0", 7, {{"a"}, {"b"}}, 7, {"b"}, {0, 5}},
+        {"under the cap nothing is left out", 20, {{"a"}, {"b"}}, 12, {}, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto tree = std::make_unique<FS_Tree>();
         std::vector<LeftOutItem> named;
+        std::vector<uint64_t> past;
         for (const auto& folders : c.addings) {
             const auto room = roomLeftIn(tree.get(), c.cap);
             EXPECT_EQ(room->left(), c.cap - ItemsHeld(tree.get()));
             for (const std::string& folder : folders)
                 AddFolder(tree.get(), room, folder, named);
+            past.push_back(room->past());
         }
         EXPECT_EQ(ItemsHeld(tree.get()), c.held);
         EXPECT_EQ(Relative(named), c.named);
+        EXPECT_EQ(past, c.past);
 
         TNC_ReadReport report;
         const auto read = ReadBack(tree.get(), c.cap, report);

@@ -1,8 +1,9 @@
 // The item cap the windows' adds meet, lowered for this whole program through the test variable
 // the program reads: a data, picture or MP3 layout filled by several adds (drops, the Add
 // panel, files one by one, after a project was opened) holds exactly the cap's items, the
-// root not counted; each adding names the first item it had no place for; and the layout's
-// saved tree block reads back whole at that cap.
+// root not counted; each adding names the first item it had no place for and how many items
+// it left out at the cap (a folder past it with all it holds); and the layout's saved tree
+// block reads back whole at that cap.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,19 @@ const bool g_capSet = [] {
 }();
 
 const QString kPastCap = QStringLiteral(": ") + QString::fromLatin1(engine::filetree::kPastItemCap);
+
+// The count's words, whichever resources the windows find.
+void SetCountWords(testsupport::ScopedStringTables& texts) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              R"("Past Item Cap Count" = "the first of %zu items left out for it";)");
+}
+
+// The line of the first item past the cap of an adding that left out `count` items there.
+QString PastCapLine(const QString& path, int count) {
+    return path + kPastCap +
+           (count > 1 ? QStringLiteral(", the first of %1 items left out for it").arg(count)
+                      : QString());
+}
 
 struct Counts {
     uint32_t folders = 0;
@@ -69,10 +83,14 @@ struct Step {
     How how;
     std::vector<std::string> paths;
 };
+struct Named {
+    std::string path;  // the first item past the cap of an adding that met it
+    int count;         // the items that adding left out at the cap
+};
 struct Case {
     const char* name;
     std::vector<Step> steps;
-    std::vector<std::string> named;  // the first item past the cap of each adding that met it
+    std::vector<Named> named;
 };
 
 std::vector<Case> Cases() {
@@ -83,12 +101,13 @@ std::vector<Case> Cases() {
     return {
         {"a drop, an Add of a folder and a file, a drop at the cap",
          {{How::kDrop, {"one"}}, {How::kAdd, {"two", "single.jpg"}}, {How::kDrop, {"late.jpg"}}},
-         {"two/t13.jpg", "late.jpg"}},
+         {{"two/t13.jpg", 8}, {"late.jpg", 1}}},
         {"several items in one drop", {{How::kDrop, {"one", "two", "single.jpg"}}},
-         {"two/t13.jpg"}},
+         {{"two/t13.jpg", 8}}},
+        // "two" found no place: it is counted with all it holds.
         {"an Add of two folders after a drop", {{How::kDrop, {"extra"}}, {How::kAdd, {"one", "two"}}},
-         {"one/sub/g2.jpg"}},
-        {"a project opened, then files added one by one", oneByOne, {"extra/e14.jpg"}},
+         {{"one/sub/g2.jpg", 23}}},
+        {"a project opened, then files added one by one", oneByOne, {{"extra/e14.jpg", 1}}},
     };
 }
 
@@ -97,6 +116,7 @@ class ItemCapWindowsTest : public picturewindowtest::PictureWindowFixture {
     void SetUp() override {
         ASSERT_TRUE(g_capSet);
         ASSERT_EQ(engine::filetree::addItemCap(), kCap);
+        SetCountWords(texts);
         for (int i = 0; i < 20; ++i) {
             const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
             Picture("one/f" + number + ".jpg");
@@ -110,6 +130,7 @@ class ItemCapWindowsTest : public picturewindowtest::PictureWindowFixture {
         Picture("late.jpg");
     }
     void Picture(const std::string& relative) { dir.WriteFile(relative, testsupport::JpegBytes()); }
+    testsupport::ScopedStringTables texts;
 
     QStringList Paths(const std::vector<std::string>& relative) const {
         QStringList paths;
@@ -146,13 +167,14 @@ class ItemCapWindowsTest : public picturewindowtest::PictureWindowFixture {
             Until([&] {
                 told.clear();
                 for (size_t i = alertsBefore; i < alerts.shown().size(); ++i)
-                    told += alerts.shown()[i].message + alerts.shown()[i].details;
+                    told += alerts.shown()[i].message + u'\n' + alerts.shown()[i].details + u'\n';
                 return told.count(kPastCap) >= static_cast<qsizetype>(c.named.size());
             }, "the items past the cap named");
             EXPECT_EQ(told.count(kPastCap), static_cast<qsizetype>(c.named.size()))
                 << told.toStdString();
-            for (const std::string& named : c.named)
-                EXPECT_TRUE(told.contains(PathOf(named) + kPastCap)) << named;
+            for (const Named& named : c.named)
+                EXPECT_TRUE(told.contains(PastCapLine(PathOf(named.path), named.count) + u'\n'))
+                    << named.path << " in " << told.toStdString();
             ExpectReadBackWhole(window->DLgetDataTreeRef());
         }
     }
@@ -170,6 +192,7 @@ class Mp3ItemCapTest : public mp3windowtest::Mp3WindowFixture {
   protected:
     void SetUp() override {
         ASSERT_EQ(engine::filetree::addItemCap(), kCap);
+        SetCountWords(texts);
         for (int i = 0; i < 20; ++i) {
             const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
             Mp3("one/f" + number + ".mp3");
@@ -182,15 +205,22 @@ class Mp3ItemCapTest : public mp3windowtest::Mp3WindowFixture {
         NewWindow();
     }
 
-    // What the adding's notification named as past the cap.
+    testsupport::ScopedStringTables texts;
+
+    // What the adding's notification named as past the cap, each line with the count.
     QStringList NamedPastCap(const testsupport::NotificationRecorder& notes) const {
         QStringList named;
         for (const auto& note : notes.received())
             for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(note.userInfo))
                 if (file.reason == gui::LeftOutReason::kOther &&
-                    file.why == QString::fromLatin1(engine::filetree::kPastItemCap))
-                    named << file.path;
+                    file.why.startsWith(QString::fromLatin1(engine::filetree::kPastItemCap)))
+                    named << file.path + QStringLiteral(": ") + file.why;
         return named;
+    }
+    // "two" past the cap with the 7 files after it in the folder and "single.mp3"; "late.mp3"
+    // alone.
+    QStringList ExpectedPastCap() const {
+        return {PastCapLine(PathOf("two/t13.mp3"), 8), PastCapLine(PathOf("late.mp3"), 1)};
     }
 };
 
@@ -206,7 +236,7 @@ TEST_F(Mp3ItemCapTest, AnMp3LayoutHoldsTheCapsItemsHoweverItIsFilled) {
     const Counts counts = CountsOf(Model().treeData());
     EXPECT_EQ(counts.items(), kCap);
     EXPECT_EQ(PlayList().size(), static_cast<qsizetype>(counts.files));
-    EXPECT_EQ(NamedPastCap(notes), (QStringList{PathOf("two/t13.mp3"), PathOf("late.mp3")}));
+    EXPECT_EQ(NamedPastCap(notes), ExpectedPastCap());
     ExpectReadBackWhole(Model().treeData());
 }
 
@@ -227,7 +257,7 @@ TEST_F(Mp3ItemCapTest, FoldersDroppedForHoldingNothingGiveTheirPlacesBack) {
     ASSERT_TRUE(testsupport::WaitForLayoutFills());
     ASSERT_TRUE(DropFiles({"late.mp3"}));
     EXPECT_EQ(CountsOf(Model().treeData()).items(), kCap);
-    EXPECT_EQ(NamedPastCap(notes), (QStringList{PathOf("two/t13.mp3"), PathOf("late.mp3")}));
+    EXPECT_EQ(NamedPastCap(notes), ExpectedPastCap());
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ class ProjectFileCapTest : public desktoptest::DocumentsFixture {
 TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
     constexpr uint32_t kCap = 5;  // the data and MP3 documents' cap in this test
     constexpr int kTracks = gui::kAudioTrackRowLimit + 1;
+    // The count of items the cap left out, told with the first of them.
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Past Item Cap Count" = "%zu in all";)");
     struct Case {
         const char* name;
         gui::ProjectDocument::WindowFactory window;
@@ -151,7 +154,7 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
          FirstTitles(5),
          {},
          "Name Clash Title",
-         {"Items Left Out Message", "/nowhere/f5: more items than a disc holds"}},
+         {"Items Left Out Message", "/nowhere/f5: more items than a disc holds, 3 in all"}},
         {"data at the cap",
          Factory<gui::DataWinCtlr>(),
          {kCap, 0},
@@ -196,7 +199,7 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
          FirstTitles(5, ".mp3"),
          FirstTitles(5, ".mp3"),
          "Name Clash Title",
-         {"/nowhere/f5.mp3: more items than a disc holds"}},
+         {"/nowhere/f5.mp3: more items than a disc holds, 3 in all"}},
         {"Video CD past the movies of a disc",
          Factory<gui::VCDWinCtlr>(),
          gui::VCDWinCtlr::kLayoutRecordItems,

@@ -337,6 +337,7 @@ class VideoCDWindow : public LeftOutWindow {
     }
     void Add(const QStringList& paths) override {
         window_->openVideoPanelDidEndLayout(paths, platform::kit::kOKButton);
+        testsupport::WaitForLayoutFills();
     }
     bool LayoutEmpty() override { return SizeOfList(window_->videoTable()->listData()) == 0; }
 

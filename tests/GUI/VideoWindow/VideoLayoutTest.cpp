@@ -20,6 +20,7 @@
 #include "GUI/VideoLayout/VideoTrackRecords.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"
+#include "tests/GUI/support/ReadRecorder.h"
 
 namespace videowindowtest {
 namespace videolayouttest {
@@ -128,7 +129,7 @@ TEST_F(VideoLayoutTest, FilesThatAreNotWhatTheySeemAreNamedAtAddAndAtOpen) {
             NewWindow(superVideoCD);
             const size_t before = alerts.shown().size();
             if (panel)
-                window->openVideoPanelDidEndLayout(paths, platform::kit::kOKButton);
+                AddThroughPanel(paths);
             else
                 Drop(Table(), *FilesDrag(paths), -1);
             EXPECT_TRUE(Titles().isEmpty()) << Titles().join(u',').toStdString();
@@ -212,7 +213,7 @@ TEST_F(VideoLayoutTest, ADroppedFolderBringsWhatTheAddPanelTakesFromIt) {
     const QString folder = QString::fromStdString((dir.Path() / "inside").string());
     const QString bare = QString::fromStdString((dir.Path() / "bare").string());
     NewWindow();
-    window->openVideoPanelDidEndLayout({folder, bare}, platform::kit::kOKButton);
+    AddThroughPanel({folder, bare});
     const QStringList added = Titles();
     const QString addedAlert = alerts.shown().back().message;
     EXPECT_EQ(added, (QStringList{"clip", "scene"}));
@@ -303,7 +304,7 @@ TEST_F(VideoLayoutTest, SeveralItemsStandInTheOrderGivenOnEveryRoute) {
             NewWindow(superVideoCD);
             AddMovies(kept);
             if (c.row == -2) {
-                window->openVideoPanelDidEndLayout(given, platform::kit::kOKButton);
+                AddThroughPanel(given);
             } else {
                 EXPECT_EQ(Validate(Table(), *FilesDrag(given), c.row), kDragOperationCopy);
                 EXPECT_TRUE(Drop(Table(), *FilesDrag(given), c.row));
@@ -381,6 +382,31 @@ TEST_F(VideoLayoutTest, TheBurnButtonAndClosingShutThePreview) {
     ASSERT_TRUE(preview());
     window->windowWillClose(*window->window());
     EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
+}
+
+// The Add panel's movies are opened and scanned on the adding's worker, never on the main
+// thread, and go in in the order chosen; one that does not begin as an MPEG stream is named
+// with what a Video CD takes.
+TEST_F(VideoLayoutTest, TheAddPanelScansTheChosenMoviesOnAWorkerAndKeepsTheirOrder) {
+    const QString first = CopyOf(VideoCDMovie(), "b-first.mpg");
+    dir.WriteFile("c-text.mpg", "not a movie");
+    const QString text = QString::fromStdString((dir.Path() / "c-text.mpg").string());
+    const QString second = CopyOf(VideoCDMovie(), "a-second.mpg");
+    NewWindow();
+    const size_t before = alerts.shown().size();
+    const testsupport::ReadRecorder<gui::VideoScanOffer> reads;
+    AddThroughPanel({first, text, second});
+    EXPECT_EQ(Titles(), (QStringList{"b-first.mpg", "a-second.mpg"}));
+    EXPECT_TRUE(reads.onMainThread().isEmpty()) << reads.onMainThread().join(u',').toStdString();
+    EXPECT_EQ(reads.onWorkers(), (QStringList{first, text, second}));
+    for (uint32_t i = 0; i < 2; ++i) {
+        const VideoTrackInfo* record = gui::videoTrackRecord(NodeAtIndex(Table().listData(), i));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mpegInfo.mpegVersion, 1);
+    }
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(alerts.shown().back().message.count(text + ": Left Out Not MPEG-1"), 1)
+        << alerts.shown().back().message.toStdString();
 }
 
 }  // namespace videolayouttest

@@ -11,6 +11,7 @@
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace videowindowtest {
 
@@ -93,6 +94,11 @@ void VideoWindowFixture::AddMovies(const QStringList& paths) {
     const auto drag = FilesDrag(paths);
     EXPECT_TRUE(Table().tableViewAcceptDropRowDropOperation(
         View(), platform::kit::DraggingInfo(*drag), -1, platform::kit::DropOperation::On));
+}
+
+void VideoWindowFixture::AddThroughPanel(const QStringList& paths) {
+    window->openVideoPanelDidEndLayout(paths, platform::kit::kOKButton);
+    EXPECT_TRUE(testsupport::WaitForLayoutFills());
 }
 
 QStringList VideoWindowFixture::Titles() {

@@ -42,6 +42,8 @@ class VideoWindowFixture : public projectwindowtest::WindowFixture<gui::MovieDis
     bool Drop(gui::VCDLayoutCtlr& to, const QMimeData& data, int row);
     // Drops `paths` at the table's end.
     void AddMovies(const QStringList& paths);
+    // Chooses `paths` in the window's Add panel and waits for the adding to end.
+    void AddThroughPanel(const QStringList& paths);
     QStringList Titles();
 
     // The notifications posted by the window's table since the last Clear.

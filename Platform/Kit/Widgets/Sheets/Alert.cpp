@@ -1,12 +1,17 @@
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +43,65 @@ QMessageBox::Icon IconOf(AlertStyle style) {
     return QMessageBox::Warning;
 }
 
+// The details' lines, one a row, laid out as they scroll into view: a text box laid out twenty
+// thousand lines whole. Copy takes the rows chosen, or every one.
+class DetailsList final : public QListView {
+  public:
+    DetailsList(QWidget* parent, const QString& details) : QListView(parent), details_(details) {
+        named(this, QStringLiteral("alertDetails"), QMessageBox::tr("Details"));
+        setModel(new QStringListModel(details.split(u'\n'), this));
+        setUniformItemSizes(true);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(Chosen());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+  private:
+    QString Chosen() const {
+        QModelIndexList rows = selectionModel()->selectedRows();
+        if (rows.isEmpty())
+            return details_;
+        std::sort(rows.begin(), rows.end());
+        QStringList chosen;
+        for (const QModelIndex& row : rows)
+            chosen << row.data().toString();
+        return chosen.join(u'\n');
+    }
+
+    QString details_;
+};
+
+// The details under a button of their own that keeps the box up, made only when the user asks
+// to see them: the lines of thousands of items left out held the window as the box was made.
+void AddDetails(QMessageBox* box, QGridLayout* grid, const QString& details) {
+    const int row = grid->rowCount();
+    auto* toggle = new QPushButton(QMessageBox::tr("Show Details..."), box);
+    named(toggle, QStringLiteral("alertDetailsButton"), toggle->text());
+    toggle->setAutoDefault(false);
+    grid->addWidget(toggle, row, 0, 1, grid->columnCount(), Qt::AlignLeft);
+    QObject::connect(toggle, &QPushButton::clicked, box, [box, grid, toggle, details, row] {
+        auto* list = box->findChild<QListView*>(QStringLiteral("alertDetails"));
+        if (list == nullptr) {
+            list = new DetailsList(box, details);
+            grid->addWidget(list, row + 1, 0, 1, grid->columnCount());
+            list->show();
+        } else {
+            list->setVisible(!list->isVisible());
+        }
+        toggle->setText(list->isVisible() ? QMessageBox::tr("Hide Details...")
+                                          : QMessageBox::tr("Show Details..."));
+        toggle->setAccessibleName(toggle->text());
+    });
+}
+
 // The box's buttons in the caller's order; the first is the default, a "Cancel" the cancel one.
 QMessageBox* MakeBox(QWidget* parent, const ShownAlert& alert) {
     auto* box = new QMessageBox(IconOf(alert.style), alert.title, alert.title,
@@ -45,8 +109,6 @@ QMessageBox* MakeBox(QWidget* parent, const ShownAlert& alert) {
     named(box, QStringLiteral("alert"), alert.title);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.message);
-    if (!alert.details.isEmpty())
-        box->setDetailedText(alert.details);
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = title->font();
         bold.setBold(true);
@@ -56,6 +118,10 @@ QMessageBox* MakeBox(QWidget* parent, const ShownAlert& alert) {
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
         grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+        if (!alert.details.isEmpty())
+            AddDetails(box, grid, alert.details);
+    } else if (!alert.details.isEmpty()) {
+        box->setDetailedText(alert.details);
     }
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         QPushButton* button = box->addButton(alert.buttons[i], QMessageBox::ActionRole);

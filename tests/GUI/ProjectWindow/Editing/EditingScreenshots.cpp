@@ -21,6 +21,7 @@
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
+#include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -92,6 +93,7 @@ bool VideoScene(const QString& scratch, const QString& out) {
     w.window()->move(330, 40);
     w.window()->resize(520, 360);
     w.openVideoPanelDidEndLayout({movie, movie}, 1);
+    testsupport::WaitForLayoutFills();
     w.outlet<platform::kit::TableView>("vcdLayoutView")->selectRow(0);
     w.VLtableViewSelectionDidChange(nullptr);
     w.doubleVideoAction(nullptr);

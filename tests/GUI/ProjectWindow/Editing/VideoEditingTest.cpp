@@ -20,6 +20,7 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/TempDir.h"
 
 namespace projectwindowtest {
@@ -91,6 +92,7 @@ class VideoEditingTest : public ProjectWindowFixture {
     }
     static void Add(ReferenceWinCtlr& w, const QStringList& paths) {
         w.openVideoPanelDidEndLayout(paths, platform::kit::kOKButton);
+        testsupport::WaitForLayoutFills();
     }
     std::vector<QString> AlertTitles() const {
         std::vector<QString> titles;
@@ -141,6 +143,8 @@ TEST_F(VideoEditingTest, TheNinetyNinthTrackIsRefusedAndTheLaterPathsDropped) {
     EXPECT_TRUE(alerts.shown().empty());
     Add(*w, QStringList(3, TheMovies().vcd));
     EXPECT_EQ(SizeOfList(w->VLgetVideoListRef()), 98U);
+    // Shown once the progress sheet of the addings is gone.
+    testsupport::pumpUntil([this] { return !alerts.shown().empty(); });
     ASSERT_EQ(alerts.shown().size(), 1U);
     EXPECT_EQ(alerts.shown().back().title, "Too Many Tracks Title");
     EXPECT_EQ(alerts.shown().back().message, "Too Many Video Tracks");

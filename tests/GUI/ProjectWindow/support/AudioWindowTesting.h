@@ -15,36 +15,12 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/support/ReadRecorder.h"
 
 namespace projectwindowtest {
 
 // Where the decoder measured while it lives: each path, on the main thread or on a worker.
-class MeasureRecorder {
-  public:
-    MeasureRecorder() {
-        gui::setAudioMeasureWatch([this](const QString& path) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            (platform::kit::isMainThread() ? main_ : workers_) << path;
-        });
-    }
-    ~MeasureRecorder() { gui::setAudioMeasureWatch({}); }
-    MeasureRecorder(const MeasureRecorder&) = delete;
-    MeasureRecorder& operator=(const MeasureRecorder&) = delete;
-
-    QStringList onMainThread() const {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return main_;
-    }
-    QStringList onWorkers() const {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return workers_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    QStringList main_;
-    QStringList workers_;
-};
+using MeasureRecorder = testsupport::ReadRecorder<gui::AudioMeasureOffer>;
 
 // A stereo 44.1 kHz 16-bit WAV of a 440 Hz sine at `volume` of full scale, made by sox.
 inline std::filesystem::path SoxSine(const std::filesystem::path& out, double seconds,

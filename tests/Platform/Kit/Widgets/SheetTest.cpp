@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -280,6 +284,43 @@ TEST_F(SheetTest, AVisibleAlertSheetAnswersWithTheButtonClicked) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
     EXPECT_EQ(beepCount(), beeps);  // an alert does not beep by itself
+}
+
+// Details of thousands of lines are made only when asked for: the box comes up without them,
+// and its details button shows them, a line a row, to read and copy, without answering it.
+TEST_F(SheetTest, AnAlertsDetailsAreLaidOutOnlyWhenAskedFor) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("/nowhere/file%1: not found").arg(i);
+    const QString details = lines.join(u'\n');
+    ASSERT_TRUE(Alert::beginSheet(window(), AlertStyle::Warning, QStringLiteral("Left out"),
+                                  QStringLiteral("These were not added:"), {}, record, details));
+    auto* box = qobject_cast<QMessageBox*>(window()->attachedSheet());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findChild<QListView*>(), nullptr);
+    auto* show = box->findChild<QPushButton*>(QStringLiteral("alertDetailsButton"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->accessibleName(), QStringLiteral("Show Details..."));
+    show->click();
+    auto* list = box->findChild<QListView*>(QStringLiteral("alertDetails"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), lines.size());
+    EXPECT_EQ(list->model()->index(19999, 0).data().toString(), lines.back());
+    EXPECT_EQ(show->accessibleName(), QStringLiteral("Hide Details..."));
+    EXPECT_EQ(window()->attachedSheet(), box);
+    // Copy takes every line when none is chosen, else the lines chosen in their order.
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), details);
+    list->selectionModel()->select(list->model()->index(7, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines[3] + u'\n' + lines[7]);
+    show->click();
+    EXPECT_FALSE(list->isVisible());
+    box->findChild<QPushButton*>(QStringLiteral("alertButton0"))->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
 }
 
 // As a "Don't Save" does: the answer closes the window, alert and all.
