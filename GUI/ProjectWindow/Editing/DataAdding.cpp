@@ -414,13 +414,21 @@ void BaseLayoutWinCtlr::RemoveBatch(const std::shared_ptr<Removal>& removal) {
         ForgetEncodedTrees(*model, batch);
     std::vector<std::unique_ptr<FS_Node>> taken = DetachTreeNodes(tree, batch);
     std::move(taken.begin(), taken.end(), std::back_inserter(*removal->taken));
-    if (removal->next >= removal->nodes.size()) {
+    const bool done = removal->next >= removal->nodes.size();
+    // A Delete of one batch ends in the turn of its click; a longer one ends in a turn of its
+    // own, for its end counts the tree again.
+    if (done && removal->nodes.size() <= kFirstRemovalBatch) {
         EndRemoval(*removal);
         return;
     }
     outline->reloadData();
     removal->batch.took(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    QTimer::singleShot(0, window(), [this, removal] { RemoveBatch(removal); });
+    QTimer::singleShot(0, window(), [this, removal, done] {
+        if (done)
+            EndRemoval(*removal);
+        else
+            RemoveBatch(removal);
+    });
 }
 
 void BaseLayoutWinCtlr::EndRemoval(Removal& removal) {
