@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -75,6 +77,12 @@ Document* open(const QString& path) {
                                                              (*opened)->window()->isVisible()));
     });
     return opened.value_or(nullptr);
+}
+
+bool isRemoving(platform::kit::Document& document) {
+    const auto* project = dynamic_cast<gui::ProjectDocument*>(&document);
+    const gui::BaseLayoutWinCtlr* window = project != nullptr ? project->projectWindow() : nullptr;
+    return window != nullptr && window->isWorking(gui::BaseLayoutWinCtlr::Work::Removing);
 }
 
 bool saveAs(Document& document, const QString& path) {

@@ -33,6 +33,8 @@ void until(const std::function<bool()>& done);
 // Null when it did not open.
 platform::kit::Document* open(const QString& path);
 bool saveAs(platform::kit::Document& document, const QString& path);
+// Whether the document's window is still taking out the items of a Delete.
+bool isRemoving(platform::kit::Document& document);
 void close(platform::kit::Document& document);
 // Waits until the documents closed have gone and their trees are freed.
 void closed();

@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "bench/BenchDocuments.h"
@@ -263,6 +265,26 @@ Figure WheelToTheEnd(Bench& b) {
     return {"wheel, and the thumb to the end", longest, bar->value() == bar->maximum()};
 }
 
+// The first half of the files left in Folder A chosen with a click and a shift-click, and
+// deleted.
+Figure DeleteHalf(Bench& b) {
+    const uint32_t before = b.childrenOf(b.folderA());
+    const int rows = b.outline().numberOfRows();
+    const int half = static_cast<int>(before / 2);
+    const int first = b.rowOf(b.folderA()) + 1;
+    FS_Node* next = GetChildNodeAtIndex(b.folderA(), static_cast<uint32_t>(half));
+    b.show(first);
+    b.click(first);
+    b.show(first + half - 1);
+    b.click(first + half - 1, Qt::ShiftModifier);
+    const int chosen = b.selectedCount();
+    const double longest = longestTurn([&] { b.button("removeDataTrackButton"); });
+    return {"Delete of half a folder's files", longest,
+            chosen == half && b.childrenOf(b.folderA()) == before - half &&
+                GetChildNodeAtIndex(b.folderA(), 0) == next &&
+                b.outline().numberOfRows() == rows - half};
+}
+
 // Every file left in Folder A chosen with a click and a shift-click, and deleted.
 Figure Delete(Bench& b) {
     const int first = b.rowOf(b.folderA()) + 1;
@@ -298,11 +320,14 @@ const std::vector<Named>& Routes() {
         {"select-all", SelectAll},
         {"type-present", TypeAheadPresent},
         {"type-absent", TypeAheadAbsent},
+        {"expand-all", [](Bench& b) { return bench::ExpandAll(b, b.folderA()); }},
+        {"type-signs", [](Bench& b) { return bench::TypeSigns(b); }},
         {"rename", Rename},
         {"new-folder", NewFolder},
         {"sort", Sort},
         {"drag", Drag},
         {"wheel", WheelToTheEnd},
+        {"delete-half", DeleteHalf},
         {"delete", Delete},
     };
     return routes;
@@ -351,12 +376,19 @@ int main(int argc, char** argv) {
     }
     document->window()->resize(900, 700);
     QCoreApplication::processEvents();
+    // Its files lie nowhere: the alert telling so at open is answered, as a person does
+    // before the window takes a click.
+    if (QDialog* alert = document->window()->attachedSheet())
+        platform::kit::Sheet::end(alert, 1);
     Bench bench(*document);
     if (!bench.ready()) {
         std::fprintf(stderr, "the window has no data outline\n");
         return 1;
     }
-    underWay = [&bench] { return bench.searching(); };
+    underWay = [&bench, document] {
+        return bench.searching() || bench.outline().isExpandingRecursively() ||
+               bench::isRemoving(*document);
+    };
     bench::FigureTable figures(std::to_string(kRows).append(" rows").c_str(), 40);
     const auto note = [&figures](const Figure& figure) { figures.note(figure); };
     note(OpenAndClose(bench));
@@ -376,6 +408,9 @@ int main(int argc, char** argv) {
     const bool walked = runs("reader") && WalkAsAReader(bench);
     if (runs("reader") && !walked)
         note({"a reader's walk of every row", 0, false});
+    // A window taking out a Delete's items refuses to close: the document is not asked again
+    // once it is gone.
+    underWay = [&bench] { return bench.searching(); };
     note({walked ? "Close, after a reader walked each row" : "Close",
           longestTurn([&] { document->close(); }), true});
     bench::closed();

@@ -1,6 +1,7 @@
 // An MP3 CD's outline at its largest, through the program's documents and its MP3 window
 // (offscreen): a folder of 1,048,574 MP3 files dropped onto the disc (with the folder, one item
-// under the layout's cap), then the first half of its play list chosen with a click and a
+// under the layout's cap), every folder opened with "*" from the disc's row, names holding
+// "-", "+" and "*" typed, then the first half of its play list chosen with a click and a
 // shift-click and deleted. Each route is timed as the longest turn of the main thread's event
 // loop it caused, the adding to its end and the free of what its read-ahead noted (the budget
 // is 100 ms), and its result is checked: the items and the play list after it, and the project
@@ -142,7 +143,7 @@ Figure Delete(Bench& b) {
 }
 
 const std::vector<std::string>& RouteNames() {
-    static const std::vector<std::string> names = {"add", "delete"};
+    static const std::vector<std::string> names = {"add", "expand-all", "type-signs", "delete"};
     return names;
 }
 
@@ -183,11 +184,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window has no MP3 outline\n");
         return 1;
     }
-    underWay = [&bench] { return bench.filling(); };
+    underWay = [&bench, document] {
+        return bench.filling() || bench.outline().isTypeAheadSearching() ||
+               bench.outline().isExpandingRecursively() || bench::isRemoving(*document);
+    };
     bench::FigureTable figures(std::to_string(kFiles).append(" files").c_str(), 50);
     const auto note = [&figures](const Figure& figure) { figures.note(figure); };
     // Every route needs the files.
     note(Add(bench, folder));
+    if (runs("expand-all"))
+        note(bench::ExpandAll(bench, bench.folder()));
+    if (runs("type-signs"))
+        note(bench::TypeSigns(bench));
     if (runs("delete"))
         note(Delete(bench));
 

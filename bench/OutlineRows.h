@@ -2,6 +2,7 @@
 // What the benchmarks of a project window's outline share: a route's figure as they print it,
 // and a person's clicks on the outline's rows and on the window's buttons.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -100,6 +101,18 @@ class OutlineRows {
     void click(int row, Qt::KeyboardModifiers modifiers = {}) const {
         bench::click(outline_->viewport(), middleOf(row), modifiers);
     }
+    // A key as a keyboard sends it: its code and its text.
+    void press(int key, const QString& text = {}) const { bench::key(outline_, key, {}, text); }
+    // A key typed, with its code where the outline knows it ("-", "+" and "*" open and close
+    // items outside a search); `first` starts a new search, the others extend it.
+    void typeKey(QChar c, bool first) const {
+        QApplication::setKeyboardInputInterval(first ? 0 : 1000000);
+        const int code = c == u'-'   ? Qt::Key_Minus
+                         : c == u'+' ? Qt::Key_Plus
+                         : c == u'*' ? Qt::Key_Asterisk
+                                     : 0;
+        press(code, QString(c));
+    }
     void button(const char* name) const {
         if (auto* pressed = window_->findChild<QPushButton*>(QString::fromLatin1(name)))
             pressed->click();
@@ -139,5 +152,36 @@ class LayoutRows : public OutlineRows {
   protected:
     Model* model_;
 };
+
+// Every folder below the disc opened with "*" on the disc's row, `folder` closed before:
+// right when the rows are those shown with it open.
+template <class Rows>
+Figure ExpandAll(const Rows& b, FS_Node* folder) {
+    b.outline().expandItem(Rows::ItemOf(folder));
+    const int rows = b.outline().numberOfRows();
+    b.outline().collapseItem(Rows::ItemOf(folder));
+    b.show(0);
+    b.outline().setCurrentIndex(b.indexAt(0));
+    QApplication::setKeyboardInputInterval(0);  // no search under way
+    const double longest = longestTurn([&] { b.press(Qt::Key_Asterisk, QStringLiteral("*")); });
+    return {"Expand All (\"*\") from the disc", longest,
+            b.outline().isItemExpanded(Rows::ItemOf(folder)) && b.outline().numberOfRows() == rows};
+}
+
+// Names holding "-", "+" and "*" typed from the disc's row, none of them there: each key
+// reads every row, and none opens or closes an item.
+template <class Rows>
+Figure TypeSigns(const Rows& b) {
+    const int rows = b.outline().numberOfRows();
+    double longest = 0;
+    for (const QString& typed :
+         {QStringLiteral("z-"), QStringLiteral("z+"), QStringLiteral("z*")}) {
+        b.outline().setCurrentIndex(b.indexAt(0));
+        for (qsizetype at = 0; at < typed.size(); ++at)
+            longest = std::max(longest, longestTurn([&] { b.typeKey(typed.at(at), at == 0); }));
+    }
+    return {"type-ahead of names with \"-\", \"+\", \"*\"", longest,
+            b.outline().numberOfRows() == rows && b.indexAt(0) == b.outline().currentIndex()};
+}
 
 }  // namespace bench

@@ -1,5 +1,7 @@
 #include "Engine/FileTree/FS_Node.h"
 
+#include "Engine/FileTree/FS_NodeIndex.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -330,6 +332,12 @@ void FS_Node::ForgetUnlinkedChildren() {
     if (FS_ChildMap* children = ListOf(this))
         children->EraseIf([](const FS_Node* child) { __builtin_prefetch(&child->parent_); },
                           [this](const FS_Node* child) { return child->parent_ != this; });
+}
+
+void FS_Node::ForgetChildrenIn(const FS_NodeSet& unlinked) {
+    if (FS_ChildMap* children = ListOf(this))
+        children->EraseIf([&unlinked](const FS_Node* child) { unlinked.Prefetch(child); },
+                          [&unlinked](const FS_Node* child) { return unlinked.Contains(child); });
 }
 
 void FS_Node::AdoptChildren(const std::vector<FS_Node*>& children) {

@@ -304,6 +304,9 @@ class FS_Node {
     void UnlinkFromParent();
     // The children the tree cut loose (their parent is another now) leave the list.
     void ForgetUnlinkedChildren();
+    // The same when every child cut loose is among `unlinked`: the list is read, not the
+    // children, so a folder of a million items that loses a few costs no walk through them.
+    void ForgetChildrenIn(const class FS_NodeSet& unlinked);
     // Lists `children`, none listed anywhere and none of a title listed here, in one merge.
     void AdoptChildren(const std::vector<FS_Node*>& children);
     bool Has(uint32_t bit) const { return (flags_ & bit) != 0; }

@@ -7,6 +7,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Base/Prefetch.h"
+#include "Engine/FileTree/FS_NodeIndex.h"
 #include "Engine/FileTree/ItemMeasure.h"
 
 namespace {
@@ -151,11 +152,15 @@ void FS_Tree::Unlink(FS_Node* node, std::vector<FS_Node*>& left) {
     node->ListUnderTitle();
 }
 
-void FS_Tree::ForgetUnlinked(std::vector<FS_Node*>& left) {
+void FS_Tree::ForgetUnlinked(std::vector<FS_Node*>& left, const FS_NodeSet* unlinked) {
     std::sort(left.begin(), left.end());
     left.erase(std::unique(left.begin(), left.end()), left.end());
-    for (FS_Node* parent : left)
-        parent->ForgetUnlinkedChildren();
+    for (FS_Node* parent : left) {
+        if (unlinked != nullptr)
+            parent->ForgetChildrenIn(*unlinked);
+        else
+            parent->ForgetUnlinkedChildren();
+    }
 }
 
 std::vector<std::unique_ptr<FS_Node>> FS_Tree::Detach(const std::vector<FS_Node*>& nodes) {
@@ -169,7 +174,9 @@ std::vector<std::unique_ptr<FS_Node>> FS_Tree::Detach(const std::vector<FS_Node*
         Unlink(node, left);
         detached.emplace_back(node);
     });
-    ForgetUnlinked(left);
+    // The folders left are read for the nodes taken out, never for their other children.
+    const FS_NodeSet taken(nodes);
+    ForgetUnlinked(left, &taken);
     if (root) {
         detached.emplace_back(root_);
         root_ = NewUntitledRoot();

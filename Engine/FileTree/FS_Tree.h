@@ -20,6 +20,7 @@ constexpr bool IsUdfFormat(DataDiscFormat format) {
 
 struct FS_FileLocTable;
 class FS_List;
+class FS_NodeSet;
 
 class FS_Tree {
   public:
@@ -102,7 +103,8 @@ class FS_Tree {
     // Takes `node` out of its folder's totals and cuts its link; its folder lists it until
     // that folder's ForgetUnlinkedChildren, noted in `left`.
     void Unlink(FS_Node* node, std::vector<FS_Node*>& left);
-    static void ForgetUnlinked(std::vector<FS_Node*>& left);
+    // The folders `left` forget the children cut loose: every one among `unlinked` when given.
+    static void ForgetUnlinked(std::vector<FS_Node*>& left, const FS_NodeSet* unlinked = nullptr);
 
     FS_Node* root_ = nullptr;
     bool useResourceFork_ = true;

@@ -111,6 +111,11 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
     // A Burn pressed again while the disc is being unmounted is the same Burn.
     if (DiskWait::isWaiting(window()))
         return false;
+    // The layout is still losing the items of a Delete.
+    if (isWorking(Work::Removing)) {
+        platform::kit::beep();
+        return false;
+    }
     const bool unmounted = std::exchange(destinationUnmounted_, false);
     const bool read = std::exchange(destinationRead_, false);
     cancelConvert = false;

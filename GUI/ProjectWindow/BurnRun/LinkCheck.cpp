@@ -811,7 +811,8 @@ void BaseLayoutWinCtlr::setLayoutsLockedForEncoding(bool locked) {
 void BaseLayoutWinCtlr::ApplyLayoutsLock() {
     // Each lock is undone by its own end alone: a save that ends while the MP3 files are
     // encoded leaves the layout busy.
-    const bool busy = lockedForBurn_ || lockedForSave_ || lockedForEncoding_;
+    const bool busy =
+        lockedForBurn_ || lockedForSave_ || lockedForEncoding_ || isWorking(Work::Removing);
     if (busy != modelsBusy_) {
         modelsBusy_ = busy;
         if (DataTreeModel* data = dataModel())

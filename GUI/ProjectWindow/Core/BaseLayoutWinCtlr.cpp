@@ -371,16 +371,22 @@ void BaseLayoutWinCtlr::setWorking(Work work, bool running) {
         working_.push_back(work);
         return;
     }
-    if (work == Work::Saving)
-        for (const auto& step : std::exchange(afterSaving_, {}))
-            step();
+    std::vector<std::function<void()>> due;
+    std::erase_if(afterWork_, [&](auto& waiting) {
+        if (waiting.first != work)
+            return false;
+        due.push_back(std::move(waiting.second));
+        return true;
+    });
+    for (const auto& step : due)
+        step();
     if (quitWhenIdle_ && !isBusy())
         QTimer::singleShot(0, qApp, std::exchange(quitWhenIdle_, {}));
 }
 
-void BaseLayoutWinCtlr::afterSaving(std::function<void()> step) {
-    if (isWorking(Work::Saving))
-        afterSaving_.push_back(std::move(step));
+void BaseLayoutWinCtlr::afterWork(Work work, std::function<void()> step) {
+    if (isWorking(work))
+        afterWork_.emplace_back(work, std::move(step));
     else
         step();
 }
@@ -392,7 +398,7 @@ bool BaseLayoutWinCtlr::stopWorkForQuit(std::function<void()> stopped) {
         (platform::kit::Sheet::isAttached(outlet<QDialog>(QStringLiteral("burnOptionSheet"))) ||
          waitForThreadTimer != nullptr);
     const auto givesUp = [burnWaits](Work work) {
-        return work == Work::LinkCheck || work == Work::SizePass ||
+        return work == Work::LinkCheck || work == Work::SizePass || work == Work::Removing ||
                (work == Work::Burn && burnWaits);
     };
     if (working_.empty() || !std::all_of(working_.begin(), working_.end(), givesUp) ||

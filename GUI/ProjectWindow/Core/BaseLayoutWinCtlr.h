@@ -45,6 +45,7 @@
 #include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
+#include "Platform/Kit/Core/Threads/TurnSlice.h"
 #include "Platform/Kit/Multimedia/PreviewPlayer.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -165,13 +166,25 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // close (with a beep) and quitting is held back, since the workers report to the window.
     // Main thread only; mark the end once the worker reaches the window no more (its last
     // hand-over has run).
-    enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding, Saving, KeepImage };
+    // Removing: a Delete taking the chosen items out of the layout a slice per turn.
+    enum class Work {
+        LinkCheck,
+        SizePass,
+        Burn,
+        Verify,
+        Conversion,
+        Encoding,
+        Saving,
+        KeepImage,
+        Removing
+    };
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
-    // Runs `step` now, or once the save under way has ended when one is: a save reads the
-    // layouts on its worker, so what changes them without an edit (the MP3 files' swap to
-    // their outputs and back) waits for it.
-    void afterSaving(std::function<void()> step);
+    // Runs `step` now, or once `work` has ended when it runs.
+    void afterWork(Work work, std::function<void()> step);
+    // A save reads the layouts on its worker, so what changes them without an edit (the MP3
+    // files' swap to their outputs and back) waits for it.
+    void afterSaving(std::function<void()> step) { afterWork(Work::Saving, std::move(step)); }
     bool isBusy() const;
     // A quit is waiting for this window's checks to end: they go no further than that.
     bool quitWaits() const { return quitWhenIdle_ != nullptr; }
@@ -180,7 +193,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool canClose() override;
     bool windowShouldClose(platform::kit::Window& window) override;
     // A quit gives up the checks before a burn (the link check, the measure, the options
-    // sheet), never a burn, a verify or a conversion; `stopped` runs once the window is idle.
+    // sheet), never a burn, a verify or a conversion, and lets a Delete under way end;
+    // `stopped` runs once the window is idle.
     bool stopWorkForQuit(std::function<void()> stopped) override;
 
     // The data sources of this window's layout views; null when the window has no such view
@@ -378,7 +392,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool universalNibLoaded_ = false;
     bool observersRegistered_ = false;
     std::vector<Work> working_;
-    std::vector<std::function<void()>> afterSaving_;
+    std::vector<std::pair<Work, std::function<void()>>> afterWork_;
     QStringList unreadProjectEntries_;  // named by loadLayout, told by loadProjectFile
     QStringList projectDamage_;         // the same, of the damaged blocks
     // The track list read short (damaged, or past the tracks of a disc): the CD-Text of the

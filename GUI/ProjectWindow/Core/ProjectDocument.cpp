@@ -115,6 +115,13 @@ void ProjectDocument::writeToFileThen(const QString& asked, const QString& type,
             [this, asked, type, done = std::move(done)] { writeToFileThen(asked, type, done); });
         return;
     }
+    // A Delete under way changes the layout a turn at a time: what is saved is its end.
+    if (controller->isWorking(BaseLayoutWinCtlr::Work::Removing)) {
+        controller->afterWork(
+            BaseLayoutWinCtlr::Work::Removing,
+            [this, asked, type, done = std::move(done)] { writeToFileThen(asked, type, done); });
+        return;
+    }
     const QString path = fileToWrite(asked);
     if (path != asked)
         noteWrittenPath(path);

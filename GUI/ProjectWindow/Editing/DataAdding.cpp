@@ -2,10 +2,12 @@
 // (with the MP3 encode queue of an MP3 CD) and the Remove buttons.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -375,28 +377,74 @@ void BaseLayoutWinCtlr::DLremoveMp3Item(QObject* /*sender*/) {
 
 void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
     OutlineView* outline = Outline(*this);
-    FS_Tree* tree = DLgetDataTreeRef();
-    Mp3LayoutModel* model = mp3 ? mp3Model() : nullptr;
-    if (outline == nullptr || tree == nullptr || (mp3 && model == nullptr) || layoutIsBusy() ||
-        isReadingFolders() || outline->numberOfSelectedRows() == 0)
+    if (outline == nullptr || DLgetDataTreeRef() == nullptr || (mp3 && mp3Model() == nullptr) ||
+        layoutIsBusy() || isReadingFolders() || outline->numberOfSelectedRows() == 0)
         return;
-    const std::vector<FS_Node*> nodes = TakeSelectedNodes(*outline);
+    auto removal = std::make_shared<Removal>();
+    removal->nodes = TakeSelectedNodes(*outline);
+    removal->mp3 = mp3;
     // Also when only the root goes, which empties the layout: the document must know.
     Post(*this, PYQ_LayoutChangedNotification);
-    if (model != nullptr)
-        ForgetEncodedTrees(*model, nodes);
-    // Taken out in one pass over each folder, and freed on a worker: a million items would
-    // hold the window for seconds.
-    platform::kit::freeOffMainThread(
-        std::make_unique<std::vector<std::unique_ptr<FS_Node>>>(DetachTreeNodes(tree, nodes)));
-    // Once for the lot: what it updates (the discs a spanned layout needs) weighs the tree.
-    if (!mp3 && !nodes.empty())
-        Post(*this, PYQ_FilesRemovedNotification);
     if (auto* remove = outlet<QWidget>(QStringLiteral("removeDataTrackButton")))
         remove->setEnabled(false);
+    // No other edit, drop, save or burn until the last batch is out.
+    setWorking(Work::Removing, true);
+    ApplyLayoutsLock();
+    RemoveBatch(removal);
+}
+
+// Each batch is taken out of its folders in one pass over each, the files among it leave the
+// MP3 lists in one pass over each: half a million items at once would hold the window.
+void BaseLayoutWinCtlr::RemoveBatch(const std::shared_ptr<Removal>& removal) {
+    OutlineView* outline = Outline(*this);
+    FS_Tree* tree = DLgetDataTreeRef();
+    Mp3LayoutModel* model = removal->mp3 ? mp3Model() : nullptr;
+    if (outline == nullptr || tree == nullptr || (removal->mp3 && model == nullptr)) {
+        EndRemoval(*removal);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const size_t end = std::min(removal->nodes.size(), removal->next + removal->batch.size());
+    const std::vector<FS_Node*> batch(
+        removal->nodes.begin() + static_cast<ptrdiff_t>(removal->next),
+        removal->nodes.begin() + static_cast<ptrdiff_t>(end));
+    removal->next = end;
+    if (model != nullptr)
+        ForgetEncodedTrees(*model, batch);
+    std::vector<std::unique_ptr<FS_Node>> taken = DetachTreeNodes(tree, batch);
+    std::move(taken.begin(), taken.end(), std::back_inserter(*removal->taken));
+    const bool done = removal->next >= removal->nodes.size();
+    // A Delete of one batch ends in the turn of its click; a longer one ends in a turn of its
+    // own, for its end counts the tree again.
+    if (done && removal->nodes.size() <= kFirstRemovalBatch) {
+        EndRemoval(*removal);
+        return;
+    }
     outline->reloadData();
-    outline->deselectAll();
+    removal->batch.took(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    QTimer::singleShot(0, window(), [this, removal, done] {
+        if (done)
+            EndRemoval(*removal);
+        else
+            RemoveBatch(removal);
+    });
+}
+
+void BaseLayoutWinCtlr::EndRemoval(Removal& removal) {
+    // Freed on a worker: a million items would hold the window for seconds.
+    platform::kit::freeOffMainThread(std::move(removal.taken));
+    // Once for the lot: what it updates (the discs a spanned layout needs) weighs the tree.
+    if (!removal.mp3 && !removal.nodes.empty())
+        Post(*this, PYQ_FilesRemovedNotification);
+    if (OutlineView* outline = Outline(*this)) {
+        outline->reloadData();
+        outline->deselectAll();
+    }
     DLrefreshData();
+    // Last: a save that waited starts here.
+    setWorking(Work::Removing, false);
+    ApplyLayoutsLock();
 }
 
 namespace dataoutline {

@@ -190,7 +190,7 @@ void CloseOptionsDrawer(BaseLayoutWinCtlr& window) {
 
 bool BaseLayoutWinCtlr::layoutIsBusy() const {
     return isWorking(Work::LinkCheck) || isWorking(Work::SizePass) || isWorking(Work::Burn) ||
-           isWorking(Work::Verify) || isWorking(Work::Saving);
+           isWorking(Work::Verify) || isWorking(Work::Saving) || isWorking(Work::Removing);
 }
 
 void BaseLayoutWinCtlr::singleDataAction(QObject* /*sender*/) {

@@ -7,6 +7,8 @@
 
   public:
     // ==== Data layout editing ====
+    // The items a Delete takes out in the turn of its click: smaller Deletes end there.
+    static constexpr size_t kFirstRemovalBatch = 8192;
     // hook: the file-system pop-up.
     virtual void toggleFormat(QObject* sender);
     // hook: empty here.
@@ -219,6 +221,19 @@
     bool AddVideoPanelPath(const QString& path, bool& refused);
     void ReportVideoPanelLeftOut(bool& refused);
     void RemoveSelectedDataItems(bool mp3);
+    // A Delete under way: the chosen nodes (highest row first), taken out a batch per turn of
+    // the event loop, each turn leaving the tree, the MP3 lists and the outline agreeing; what
+    // was taken out is freed once all is.
+    struct Removal {
+        std::vector<FS_Node*> nodes;
+        size_t next = 0;
+        bool mp3 = false;
+        platform::kit::TurnBatch batch{kFirstRemovalBatch};
+        std::unique_ptr<std::vector<std::unique_ptr<FS_Node>>> taken =
+            std::make_unique<std::vector<std::unique_ptr<FS_Node>>>();
+    };
+    void RemoveBatch(const std::shared_ptr<Removal>& removal);
+    void EndRemoval(Removal& removal);
     // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;
     // nothing while an alert of the layout is still waiting for its answer.
     void ShowLayoutAlert(const char* titleKey, const char* messageKey);

@@ -1,5 +1,6 @@
 #include "Platform/Kit/Widgets/Tables/LazyTreeView.h"
 
+#include "Platform/Kit/Core/Threads/TurnSlice.h"
 #include "Platform/Kit/Widgets/Tables/LazyTreeAccessible.h"
 
 #include <QAccessible>
@@ -30,6 +31,9 @@ LazyTreeView::LazyTreeView(QWidget* parent)
     typeAheadTurn_.setSingleShot(true);
     typeAheadTurn_.setInterval(0);
     connect(&typeAheadTurn_, &QTimer::timeout, this, [this] { TypeAheadSlice(); });
+    expandTurn_.setSingleShot(true);
+    expandTurn_.setInterval(0);
+    connect(&expandTurn_, &QTimer::timeout, this, [this] { ExpandSlice(); });
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
     installLazyTreeAccessibility();
@@ -43,6 +47,7 @@ LazyTreeView::~LazyTreeView() {
 }
 
 void LazyTreeView::setModel(QAbstractItemModel* model) {
+    expanding_.clear();
     QAbstractItemView::setModel(model);
     header_->setModel(model);
     rows_.reset(model, rootIndex());
@@ -72,6 +77,7 @@ void LazyTreeView::Reconnect() {
 }
 
 void LazyTreeView::setRootIndex(const QModelIndex& index) {
+    expanding_.clear();
     QAbstractItemView::setRootIndex(index);
     rows_.reset(model(), index);
     RowsChanged();
@@ -169,21 +175,48 @@ bool LazyTreeView::isExpanded(const QModelIndex& index) const {
 }
 
 void LazyTreeView::expandRecursively(const QModelIndex& index, int depth) {
+    expanding_.clear();
     if (model() == nullptr || !index.isValid())
         return;
     expand(index);
     if (depth == 0 || !isExpanded(index))
         return;
-    const QModelIndex parent = index.siblingAtColumn(0);
-    const int rows = model()->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex child = model()->index(row, 0, parent);
-        if (model()->hasChildren(child))
-            expandRecursively(child, depth - 1);
+    expanding_.push_back({index.siblingAtColumn(0), 0, depth - 1});
+    ExpandSlice();
+}
+
+// A folder of a million items is read a slice of rows per turn; the rows are counted again
+// once per turn, not once per folder opened.
+void LazyTreeView::ExpandSlice() {
+    TurnSlice slice;
+    bool opened = false;
+    while (!expanding_.empty() && slice.more()) {
+        Opening& top = expanding_.back();
+        const QModelIndex folder = top.folder;
+        if (!folder.isValid() || top.next >= model()->rowCount(folder)) {
+            expanding_.pop_back();
+            continue;
+        }
+        const QModelIndex child = model()->index(top.next++, 0, folder);
+        const int depth = top.depth;
+        if (!model()->hasChildren(child))
+            continue;
+        if (rows_.expand(child)) {
+            opened = true;
+            if (expanded_)
+                expanded_(child);
+        }
+        if (depth != 0 && isExpanded(child))
+            expanding_.push_back({child, 0, depth - 1});
     }
+    if (opened)
+        RowsChanged();
+    if (!expanding_.empty())
+        expandTurn_.start();
 }
 
 void LazyTreeView::reset() {
+    expanding_.clear();
     QAbstractItemView::reset();
     rows_.reset(model(), rootIndex());
     rowHeight_ = 0;
@@ -422,13 +455,16 @@ bool LazyTreeView::isTyping() const {
 // the window waiting.
 void LazyTreeView::TypeAheadSlice() {
     const int count = rows_.count();
-    int budget = kTypeAheadRowsPerTurn;
-    while (typeAhead_.left > 0 && budget > 0) {
+    TurnSlice slice(kTypeAheadRowsPerTurn);
+    bool more = true;
+    while (typeAhead_.left > 0 && more) {
         const TreeRows::Siblings run = rows_.siblingsFrom(typeAhead_.at);
         if (run.count <= 0)
             break;
-        const int taken = std::min({run.count, typeAhead_.left, budget, count - typeAhead_.at});
-        for (int child = run.first; child < run.first + taken; ++child) {
+        const int runEnd =
+            run.first + std::min({run.count, typeAhead_.left, count - typeAhead_.at});
+        int child = run.first;
+        for (; child < runEnd && more; ++child) {
             const QModelIndex cell = model()->index(child, typeAhead_.column, run.parent);
             if (cell.data(Qt::DisplayRole)
                     .toString()
@@ -437,9 +473,10 @@ void LazyTreeView::TypeAheadSlice() {
                 setCurrentIndex(cell);
                 return;
             }
+            more = slice.more();
         }
+        const int taken = child - run.first;
         typeAhead_.left -= taken;
-        budget -= taken;
         typeAhead_.at = (typeAhead_.at + taken) % count;
     }
     if (typeAhead_.left > 0)

@@ -32,8 +32,11 @@ class LazyTreeView : public QAbstractItemView {
     void expand(const QModelIndex& index);
     void collapse(const QModelIndex& index);
     bool isExpanded(const QModelIndex& index) const;
-    // The index and its descendants, `depth` levels down (-1: all).
+    // The index and its descendants, `depth` levels down (-1: all), in the order a walk meets
+    // them. The rows are read a slice per turn of the event loop; a reset of the model or a
+    // new expandRecursively ends the one under way.
     void expandRecursively(const QModelIndex& index, int depth = -1);
+    bool isExpandingRecursively() const { return !expanding_.empty(); }
     // Called after an item opened or closed (through the view or the user).
     void setExpansionHandlers(std::function<void(const QModelIndex&)> expanded,
                               std::function<void(const QModelIndex&)> collapsed);
@@ -55,12 +58,13 @@ class LazyTreeView : public QAbstractItemView {
     void selectAll() override;
     // Type-ahead over the visible rows, from below the current one; keys typed within the
     // application's keyboard input interval extend the text looked for. Rows are read a
-    // slice per turn of the event loop; a row chosen or a change of the rows ends the search.
+    // slice per turn of the event loop (at least kTypeAheadRowsPerTurn, then until the turn's
+    // budget is spent); a row chosen or a change of the rows ends the search.
     void keyboardSearch(const QString& search) override;
     bool isTypeAheadSearching() const { return typeAhead_.left > 0; }
     // Whether a key typed now extends the text looked for.
     bool isTyping() const;
-    static constexpr int kTypeAheadRowsPerTurn = 1 << 16;
+    static constexpr int kTypeAheadRowsPerTurn = 1 << 12;
     int sizeHintForColumn(int column) const override;
     void reset() override;
     void doItemsLayout() override;
@@ -104,6 +108,7 @@ class LazyTreeView : public QAbstractItemView {
     void PaintBranch(QPainter& painter, const QModelIndex& index, const QRect& rect) const;
     QRect DropIndicatorRect(const QPoint& point) const;
     void TypeAheadSlice();
+    void ExpandSlice();
     void Reconnect();
     void LayOutOnce();
 
@@ -125,6 +130,15 @@ class LazyTreeView : public QAbstractItemView {
     };
     TypeAhead typeAhead_;
     QTimer typeAheadTurn_;
+    // The folders of an expandRecursively under way, innermost last: the next row to read in
+    // each and how many levels below it are still opened (-1: all).
+    struct Opening {
+        QPersistentModelIndex folder;
+        int next = 0;
+        int depth = -1;
+    };
+    std::vector<Opening> expanding_;
+    QTimer expandTurn_;
     // A geometry pass under way, and whether it was asked for again from inside.
     struct GeometryPass {
         bool busy = false;

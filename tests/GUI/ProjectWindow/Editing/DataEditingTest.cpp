@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -231,6 +232,57 @@ TEST_F(DataEditingTest, AFolderAndItsFilesChosenTogetherAreDeletedInOneGo) {
     EXPECT_EQ(outline.numberOfRows(), 1);
     EXPECT_EQ(outline.numberOfSelectedRows(), 0);
     EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(changes.count, 1);
+    NotificationCenter::defaultCenter().removeObserver(&removals);
+}
+
+// More items than the Delete's first turn takes: they go a batch per turn, the lowest rows
+// first, each turn leaving the outline showing the tree; meanwhile the window takes no other
+// edit and holds a save back. The files are links to one file.
+TEST_F(DataEditingTest, ADeleteOfMoreItemsThanATurnTakesGoesInTurnsTheWindowBusyMeanwhile) {
+    constexpr int kFiles = static_cast<int>(gui::BaseLayoutWinCtlr::kFirstRemovalBatch) + 500;
+    const QByteArray first = QFile::encodeName(File("many/f00000.txt"));
+    for (int i = 1; i < kFiles; ++i) {
+        const QString title = QStringLiteral("many/f%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+        const QByteArray link = QFile::encodeName(Path(title));
+        ASSERT_EQ(::link(first.constData(), link.constData()), 0);
+    }
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {Path("many"), File("x.txt")});
+    OutlineView& outline = *OutlineOf(*w);
+    FS_Node* many = Child(Root(*w), "many");
+    outline.expandItem(reinterpret_cast<platform::kit::OutlineItem>(many));
+    ASSERT_EQ(outline.numberOfRows(), kFiles + 3);  // the root, many and its files, x.txt
+    int removals = 0;
+    NotificationCenter::defaultCenter().addObserver(&removals, gui::PYQ_FilesRemovedNotification,
+                                                    static_cast<QObject*>(&outline),
+                                                    [&](const auto&) { ++removals; });
+    Click(outline, 3);
+    QTest::keyClick(&outline, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&outline, Qt::Key_Up, Qt::ShiftModifier);  // all but f00000.txt and x.txt
+    ASSERT_EQ(outline.numberOfSelectedRows(), kFiles - 1);
+    ChangeCounter changes(*w);
+    bool saved = false;
+    w->DLremoveDataItem(nullptr);
+
+    ASSERT_TRUE(w->isWorking(Work::Removing));
+    EXPECT_TRUE(w->layoutIsBusy());
+    w->afterWork(Work::Removing, [&] { saved = GetNumberOfChildren(many) == 1; });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(GetNumberOfChildren(many), 500U);
+    EXPECT_EQ(Titles(many).front(), "f00000.txt");
+    EXPECT_EQ(Titles(many).back(), "f00499.txt");
+    EXPECT_EQ(outline.numberOfRows(), 500 + 3);
+    Select(*w, Child(Root(*w), "x.txt"));
+    w->DLremoveDataItem(nullptr);  // refused: x.txt stays
+    Until([&] { return !w->isWorking(Work::Removing); }, "the Delete's last turn");
+
+    EXPECT_TRUE(saved) << "the save waiting ran once the last item was out";
+    EXPECT_EQ(Titles(many), QStringList{"f00000.txt"});
+    EXPECT_EQ(Titles(Root(*w)), (QStringList{"many", "x.txt"}));
+    EXPECT_EQ(outline.numberOfRows(), 4);
+    EXPECT_FALSE(w->layoutIsBusy());
     EXPECT_EQ(removals, 1);
     EXPECT_EQ(changes.count, 1);
     NotificationCenter::defaultCenter().removeObserver(&removals);
@@ -550,6 +602,47 @@ TEST_F(Mp3EditingTest, RemovingAFolderDeletesOnlyItsOutputsInsideTheTemporaryFol
     EXPECT_TRUE(model.nodesToEncodeArray().empty());
     EXPECT_EQ(SizeOfList(model.listRef()), 1U);  // keep.mp3
     EXPECT_EQ(Titles(Root(*w)), QStringList{"keep.mp3"});
+}
+
+// Half of a play list longer than the Delete's first turn: the files go a batch per turn,
+// the play list and the tree agreeing after each, and the list keeps the rest in its own
+// order (here the reverse of the titles').
+TEST_F(Mp3EditingTest, ADeleteOfHalfALongPlayListGoesInTurnsAndKeepsTheRestInItsOrder) {
+    UseTemporaryFolders(uint64_t{1} << 40);
+    auto w = OpenWindow<ReferenceMp3WinCtlr>();
+    ReferenceMp3LayoutModel& model = *w->mp3Tree();
+    constexpr int kHalf = static_cast<int>(gui::BaseLayoutWinCtlr::kFirstRemovalBatch) + 100;
+    const QByteArray source = QFile::encodeName(File("song.mp3", 10));
+    FS_Node* album = initNode(nullptr, "album", nullptr, false);
+    ASSERT_EQ(AddTreeNode(w->DLgetDataTreeRef(), album, nullptr), 0);
+    std::vector<FS_Node*> files;
+    for (int i = 0; i < 2 * kHalf; ++i) {
+        const QByteArray title = 's' + QByteArray::number(i).rightJustified(5, '0') + ".mp3";
+        files.push_back(initNode(source.constData(), title.constData(), nullptr, false));
+        ASSERT_EQ(AddTreeNode(w->DLgetDataTreeRef(), files.back(), album), 0);
+    }
+    for (auto file = files.rbegin(); file != files.rend(); ++file)
+        AppendItem(model.listRef(), *file);
+    w->DLrefreshData();
+    OutlineView& outline = *OutlineOf(*w);
+    outline.expandItem(reinterpret_cast<platform::kit::OutlineItem>(album));
+    outline.selectionModel()->select(
+        QItemSelection(outline.indexAtVisibleRow(2), outline.indexAtVisibleRow(kHalf + 1)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(outline.numberOfSelectedRows(), kHalf);
+    w->DLremoveMp3Item(nullptr);
+
+    ASSERT_TRUE(w->isWorking(Work::Removing));
+    EXPECT_LT(GetNumberOfChildren(album), static_cast<uint32_t>(2 * kHalf));
+    EXPECT_EQ(SizeOfList(model.listRef()), GetNumberOfChildren(album));
+    Until([&] { return !w->isWorking(Work::Removing); }, "the Delete's last turn");
+    const std::vector<FS_Node*> kept(files.rbegin(), files.rbegin() + kHalf);
+    std::vector<FS_Node*> listed;
+    for (uint32_t entry = 0; entry < SizeOfList(model.listRef()); ++entry)
+        listed.push_back(NodeAtIndex(model.listRef(), entry));
+    EXPECT_EQ(listed, kept);
+    EXPECT_EQ(GetNumberOfChildren(album), static_cast<uint32_t>(kHalf));
+    EXPECT_EQ(GetChildNodeAtIndex(album, 0), files[kHalf]);
 }
 
 // ---- the previous-session question ----

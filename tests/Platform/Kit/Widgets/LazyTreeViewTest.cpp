@@ -7,7 +7,9 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -37,8 +39,9 @@ void WalkShown(const QAbstractItemModel& model, const TreeRows& rows, const QMod
 void WalkAll(const QAbstractItemModel& model, const QModelIndex& parent,
              std::vector<QModelIndex>& all) {
     for (int row = 0; row < model.rowCount(parent); ++row) {
-        all.push_back(model.index(row, 0, parent));
-        WalkAll(model, all.back(), all);
+        const QModelIndex index = model.index(row, 0, parent);
+        all.push_back(index);
+        WalkAll(model, index, all);
     }
 }
 
@@ -361,6 +364,56 @@ TEST(LazyTreeViewTest, NamesHoldingMinusPlusOrStarAreFoundByTyping) {
     QTest::keyClick(&view, '*');
     EXPECT_TRUE(view.isExpanded(model.index(0, 0, row("c++ notes"))));
     EXPECT_EQ(view.currentIndex(), row("c++ notes"));
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+// "*" (and expandRecursively) opens every folder below the item, those below a folder open
+// already too, in the order a walk meets them; a folder of many files is read a slice per turn
+// of the event loop. A depth stops it that many levels down; a reset ends one under way.
+TEST(LazyTreeViewTest, ExpandAllOpensEveryFolderBelowInTheOrderOfAWalk) {
+    constexpr int kFiles = 30000;
+    QStandardItemModel model;
+    auto* disc = new QStandardItem(QStringLiteral("disc"));
+    model.appendRow(disc);
+    auto* many = new QStandardItem(QStringLiteral("many"));
+    disc->appendRow(many);
+    for (int file = 0; file < kFiles; ++file)
+        many->appendRow(new QStandardItem(QStringLiteral("f%1").arg(file)));
+    Fill(disc, 3, 4);
+    LazyTreeView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    std::vector<QModelIndex> all;
+    WalkAll(model, {}, all);
+    std::vector<QModelIndex> folders;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(folders),
+                 [&](const QModelIndex& index) { return model.hasChildren(index); });
+    const QModelIndex top = model.index(0, 0);
+    view.expand(top);
+    std::vector<QModelIndex> opened;
+    view.setExpansionHandlers([&](const QModelIndex& index) { opened.push_back(index); }, {});
+    view.setCurrentIndex(top);
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(0);  // no search under way
+    QTest::keyClick(&view, '*');
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isExpandingRecursively(); }));
+    EXPECT_EQ(opened, std::vector<QModelIndex>(folders.begin() + 1, folders.end()));
+    EXPECT_EQ(view.visibleRowCount(), static_cast<int>(all.size()));
+    EXPECT_EQ(view.currentIndex(), top);
+
+    view.reset();
+    view.expandRecursively(top, 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isExpandingRecursively(); }));
+    for (const QModelIndex& folder : folders)
+        EXPECT_EQ(view.isExpanded(folder), folder == top || folder.parent() == top)
+            << folder.data().toString().toStdString();
+
+    view.reset();
+    view.expandRecursively(top);
+    view.reset();
+    EXPECT_FALSE(view.isExpandingRecursively());
     QApplication::setKeyboardInputInterval(interval);
 }
 
