@@ -31,6 +31,7 @@ namespace {
 
 constexpr uint16_t kDataBlockBytes = 2048;
 constexpr DataDiscFormat kIsoParts = 0x0F00;
+constexpr DataDiscFormat kDvdVideoFormat = 64;
 constexpr uint32_t kDiscInfoBytes = 3;  // up to the disc status
 constexpr uint8_t kDiscComplete = 2;
 
@@ -94,9 +95,11 @@ int16_t SessionStart(const myBP_Pack& pack, const DiscFacts& disc, uint16_t prof
         return kNone;
     if (int16_t rc = CheckDiscTakesSession(disc, pack.shared.writers[0].mediaProfile))
         return rc;
-    // The recorder's track on an overwritable disc spans what was formatted, not what is used.
+    // The recorder's track on an overwritable disc spans what was formatted, not what is used:
+    // a session goes behind what the disc holds, but a DVD-Video layout, which players look for
+    // at the disc's start, is written over it.
     if (media_profile::IsOverwritable(profile)) {
-        *start = pack.dvdPlusRWUsedBlocks;
+        *start = pack.dataDiscFormat == kDvdVideoFormat ? 0 : pack.dvdPlusRWUsedBlocks;
         return kNone;
     }
     uint32_t address = 0;
@@ -247,8 +250,6 @@ uint32_t CDExtraDataStart(const mySession& audio, bool atOnce) {
 }
 
 namespace {
-
-constexpr DataDiscFormat kDvdVideoFormat = 64;
 
 // The titles of the folders at the top of `tree`.
 std::vector<std::string_view> RootFolderTitles(FS_Tree* tree) {

@@ -90,11 +90,11 @@ def choose_recorder(run, window, product="RECORDER"):
     choose(run, combo, recorder)
 
 
-def press_burn_disc(run, as_opened=False):
+def press_burn_disc(run, as_opened=False, button="Burn Disc"):
     """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
     as a new user sees it, which for the emulated recorders has the protection on) and presses
-    Burn Disc."""
-    burn_button = run.wait_for_control("push button", run.text("Burn Disc"))
+    Burn Disc (or the button whose text key is `button`)."""
+    burn_button = run.wait_for_control("push button", run.text(button))
     underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
     checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
     if as_opened:
@@ -113,11 +113,12 @@ def press_burn_disc(run, as_opened=False):
     run.press(burn_button)
 
 
-def burn_disc(run, watch_writing=True, as_opened=False):
+def burn_disc(run, watch_writing=True, as_opened=False, button="Burn Disc"):
     """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
-    as a new user sees it: protection on), presses Burn Disc, watches the progress (unless
-    the disc is too short for it to be seen) and closes the result, whose text it answers."""
-    press_burn_disc(run, as_opened)
+    as a new user sees it: protection on), presses Burn Disc (or `button`), watches the
+    progress (unless the disc is too short for it to be seen) and closes the result, whose
+    text it answers."""
+    press_burn_disc(run, as_opened, button)
     message = lambda: next((label for label in run.find_all("label")
                             if text_of(label).startswith(run.text("Burn Complete"))), None)
     if watch_writing:
@@ -210,6 +211,51 @@ def burn_data(options):
             raise StepFailed("the result lacks the time: %r" % done)
         run.end_by_quit()
     emulated, env = emulated_drive(options, folder, state)
+    read_back(emulated, env, folder, "/", ("/top.txt", "/docs/readme.txt",
+                                           "/docs/deep/numbers.txt"), tree)
+
+
+class OverwriteBurnSession(BurnSession):
+    """A burn session whose DVD recorder holds a DVD-RW formatted for restricted overwrite,
+    kept in the state file `state`."""
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive dvd-recorder\nstate %s\nmedium formatted dvd-rw\n" % self.state)
+        return path
+
+
+def burn_restricted_overwrite(options):
+    """A data project burnt to a DVD-RW formatted for restricted overwrite: the panel shows
+    the disc, the options sheet offers Burn Session (a disc written in place has no disc to
+    close), the result tells the burn complete, and the disc reads back equal to the tree."""
+    folder = fresh_folder(options, "burn-restricted-overwrite-discs")
+    tree = fixture_tree(folder)
+    state = os.path.join(folder, "dvd-rw.state")
+    with OverwriteBurnSession(options, "burn-restricted-overwrite", state, tree) as run:
+        window = run.wait_for_window("DataDoc")
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                   if run.text("DVD-RW Disc") in text_of(label)),
+                                  None),
+                     "the DVD-RW in the drive panel")
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled")
+        run.press(burn)
+        disc_button = run.wait_for_control("push button", run.text("Burn Disc"))
+        if disc_button.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE):
+            raise StepFailed("Burn Disc is offered for a disc written in place")
+        done = burn_disc(run, button="Burn Session")
+        if run.text("Time Elapsed") not in done:
+            raise StepFailed("the result lacks the time: %r" % done)
+        log = run.wait_for(lambda: burn_log(run) if "Burn Result: " in burn_log(run) else None,
+                           "the burn log's result")
+        if not last_result_line(log).startswith("Burn Result: Successful"):
+            raise StepFailed("the burn log's last result is not a success:\n%s" % log)
+        run.end_by_quit()
+    emulated, env = emulated_drive(options, folder, state, "dvd-recorder")
     read_back(emulated, env, folder, "/", ("/top.txt", "/docs/readme.txt",
                                            "/docs/deep/numbers.txt"), tree)
 
@@ -405,11 +451,12 @@ def burn_verify_unreadable(options):
     expect_closed_one_track(options, folder, state)
 
 
-def emulated_drive(options, folder, state):
-    """The command prefix and environment that show the disc of `state` at /dev/sr-emu0."""
+def emulated_drive(options, folder, state, preset="cd-recorder"):
+    """The command prefix and environment that show the disc of `state` at /dev/sr-emu0, in a
+    recorder of `preset`."""
     description = os.path.join(folder, "drives.txt")
     with open(description, "w", encoding="utf-8") as drives:
-        drives.write("drive cd-recorder\nstate %s\n" % state)
+        drives.write("drive %s\nstate %s\n" % (preset, state))
     return ([options["--with-drives"], description, "--"],
             dict(os.environ, QM_BINARY_DIR=options["--build"]))
 
@@ -431,4 +478,5 @@ def read_back(emulated, env, folder, root, paths, tree):
 if __name__ == "__main__":
     sys.exit(main({"burn-data": burn_data, "burn-write-error": burn_write_error,
                    "burn-cancel-writing": burn_cancel_writing,
-                   "burn-verify-unreadable": burn_verify_unreadable}))
+                   "burn-verify-unreadable": burn_verify_unreadable,
+                   "burn-restricted-overwrite": burn_restricted_overwrite}))

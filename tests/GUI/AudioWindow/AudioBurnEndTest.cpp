@@ -5,6 +5,7 @@
 
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+#include "tests/GUI/ProjectWindow/support/MediaRows.h"
 
 namespace audiowindowtest {
 namespace {
@@ -19,6 +20,17 @@ TEST_F(AudioBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
     const QStringList tones = {Tone("first.wav", 4), Tone("second.wav", 4)};
     ASSERT_TRUE(Drop(List(), *FilesDrag(tones), -1));
     projectwindowtest::ExpectEveryBurnEnd(*window, drives, dir.Path(), [&] { return BurnLog(); });
+}
+
+// Every medium: a CD written and read back, a first write failing and a second burn; a DVD
+// refused before writing.
+TEST_F(AudioBurnEndTest, EveryMediumIsWrittenOrRefusedAndToldWhenNothingWasWritten) {
+    const std::vector<projectwindowtest::MediumDrive> drives = PlugMediaDrives();
+    NewWindow();
+    const QStringList tones = {Tone("first.wav", 4), Tone("second.wav", 4)};
+    ASSERT_TRUE(Drop(List(), *FilesDrag(tones), -1));
+    projectwindowtest::ExpectEveryMedium(
+        *window, drives, dir.Path(), [&] { return BurnLog(); }, projectwindowtest::kCdsOnly);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "tests/GUI/LiveAudioWindow/LiveAudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+#include "tests/GUI/ProjectWindow/support/MediaRows.h"
 
 namespace liveaudioburnendtest {
 namespace {
@@ -25,6 +26,18 @@ TEST_F(LiveAudioBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
     RecordFrames(4 * kSecond);
     ASSERT_EQ(TrackCount(), 2u);
     projectwindowtest::ExpectEveryBurnEnd(*window, drives, dir.Path(), [&] { return BurnLog(); });
+}
+
+// Every medium: a CD written and read back, a first write failing and a second burn; a DVD
+// refused before writing.
+TEST_F(LiveAudioBurnEndTest, EveryMediumIsWrittenOrRefusedAndToldWhenNothingWasWritten) {
+    const std::vector<projectwindowtest::MediumDrive> drives = PlugMediaDrives();
+    InstallSound({Mic("mic", "Microphone", 4 * kSecond)});
+    NewWindow();
+    RecordFrames(4 * kSecond);
+    ASSERT_EQ(TrackCount(), 1u);
+    projectwindowtest::ExpectEveryMedium(
+        *window, drives, dir.Path(), [&] { return BurnLog(); }, projectwindowtest::kCdsOnly);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "tests/GUI/MixedWindow/MixedWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+#include "tests/GUI/ProjectWindow/support/MediaRows.h"
 
 namespace mixedwindowtest {
 namespace {
@@ -24,6 +25,16 @@ class DataAudioBurnEndTest : public MixedWindowFixture {
         projectwindowtest::ExpectEveryBurnEnd(*window, drives, dir.Path(),
                                               [&] { return BurnLog(); });
     }
+
+    template <class Window>
+    void ExpectEveryMedium() {
+        const std::vector<projectwindowtest::MediumDrive> drives = PlugMediaDrives();
+        NewWindow<Window>();
+        LoadData();
+        AddTracks(1, 4);
+        projectwindowtest::ExpectEveryMedium(
+            *window, drives, dir.Path(), [&] { return BurnLog(); }, projectwindowtest::kCdsOnly);
+    }
 };
 
 TEST_F(DataAudioBurnEndTest, EveryEndOfAMixedModeBurnSaysWhatTheDiscHolds) {
@@ -32,6 +43,16 @@ TEST_F(DataAudioBurnEndTest, EveryEndOfAMixedModeBurnSaysWhatTheDiscHolds) {
 
 TEST_F(DataAudioBurnEndTest, EveryEndOfACdExtraBurnSaysWhatTheDiscHolds) {
     ExpectEveryBurnEnd<gui::CDExtraWinCtlr>();
+}
+
+// Every medium: a CD written and read back, a first write failing and a second burn; a DVD
+// refused before writing.
+TEST_F(DataAudioBurnEndTest, EveryMediumOfAMixedModeBurn) {
+    ExpectEveryMedium<gui::MixedModeWinCtlr>();
+}
+
+TEST_F(DataAudioBurnEndTest, EveryMediumOfACdExtraBurn) {
+    ExpectEveryMedium<gui::CDExtraWinCtlr>();
 }
 
 }  // namespace

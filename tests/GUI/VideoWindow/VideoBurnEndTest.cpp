@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+#include "tests/GUI/ProjectWindow/support/MediaRows.h"
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"
 
 namespace videowindowtest {
@@ -25,6 +26,17 @@ TEST_P(VideoBurnEndTest, EveryEndOfABurnSaysWhatTheDiscHolds) {
 INSTANTIATE_TEST_SUITE_P(Kinds, VideoBurnEndTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "SuperVideoCd" : "VideoCd");
 });
+
+// Every medium: a CD written and read back, a first write failing and a second burn; a DVD
+// refused before writing.
+TEST_P(VideoBurnEndTest, EveryMediumIsWrittenOrRefusedAndToldWhenNothingWasWritten) {
+    const bool superVideoCD = GetParam();
+    const std::vector<projectwindowtest::MediumDrive> drives = PlugMediaDrives();
+    NewWindow(superVideoCD);
+    AddMovies({superVideoCD ? SuperVideoCDMovie(2) : VideoCDMovie(2)});
+    projectwindowtest::ExpectEveryMedium(
+        *window, drives, dir.Path(), [&] { return BurnLog(); }, projectwindowtest::kCdsOnly);
+}
 
 }  // namespace
 }  // namespace videowindowtest

@@ -55,13 +55,25 @@ void Until(const std::function<bool()>& done, const char* what) {
 void PressBurnDisc(gui::BaseLayoutWinCtlr& window) {
     window.BSburnDisc(nullptr);
     Until([&] { return Attached(window, "burnOptionSheet"); }, "options sheet");
+    PressStartInSheet(window, false);
+}
+
+}  // namespace
+
+void PressStartInSheet(gui::BaseLayoutWinCtlr& window, bool session) {
     ProjectWindowFixture::TakeUnderrunProtection(window);
-    auto* disc = window.outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
-    Press(window, disc != nullptr && disc->isEnabled() ? "BSburnDiscButton" : "BSburnSessionButton");
+    const char* preferred = session ? "BSburnSessionButton" : "BSburnDiscButton";
+    auto* button = window.outlet<QPushButton>(QString::fromLatin1(preferred));
+    Press(window, button != nullptr && button->isEnabled() && !button->isHidden()
+                      ? preferred
+                      : (session ? "BSburnDiscButton" : "BSburnSessionButton"));
 }
 
 BurnEndSeen ReadEnd(gui::BaseLayoutWinCtlr& window, const std::function<QString()>& burnLog) {
     Until([&] { return Attached(window, "alertSheet"); }, "result sheet");
+    // A verify after the burn keeps OK disabled until it ends.
+    Until([&] { return window.outlet<QPushButton>(QStringLiteral("ASOkButton"))->isEnabled(); },
+          "OK enabled");
     BurnEndSeen seen{Text(window, "ASMsgField"), Text(window, "ASErrorTitleField"),
                      Text(window, "ASErrorMsgField"), {}};
     Press(window, "ASOkButton");
@@ -70,6 +82,8 @@ BurnEndSeen ReadEnd(gui::BaseLayoutWinCtlr& window, const std::function<QString(
     seen.logResult = log.mid(log.lastIndexOf(QStringLiteral("Burn Result: ")));
     return seen;
 }
+
+namespace {
 
 // Where what was written of the disc's last track ends: on a CD the track's end; a DVD's
 // track keeps the length set aside for it, its blocks after the written ones read as zeros.
@@ -102,7 +116,11 @@ void ExpectDiscAsTold(const QString& sentence, const Medium& disc) {
             << sentence.toStdString();
         const size_t track = m.captured(2).toUInt();
         const bool missing = m.captured(4).isEmpty();
-        EXPECT_EQ(disc.tracks.size(), missing ? track - 1 : track) << sentence.toStdString();
+        // A DVD's track reserved before its first write stays on the disc, without a block.
+        if (missing && disc.IsDvd() && disc.tracks.size() == track)
+            EXPECT_LE(EndOfLastTrack(disc), disc.tracks.back().start) << sentence.toStdString();
+        else
+            EXPECT_EQ(disc.tracks.size(), missing ? track - 1 : track) << sentence.toStdString();
         if (!missing)
             EXPECT_EQ(QString::number(EndOfLastTrack(disc)), m.captured(4))
                 << sentence.toStdString();

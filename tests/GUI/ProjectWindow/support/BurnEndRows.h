@@ -64,6 +64,12 @@ class MidTrack {
 // What `sentence` says the disc holds is what `disc` holds.
 void ExpectDiscAsTold(const QString& sentence, const platform::emulator::Medium& disc);
 
+// In `window`'s shown options sheet: the Burn Session button (`session`) or Burn Disc, the
+// other where that one is disabled.
+void PressStartInSheet(gui::BaseLayoutWinCtlr& window, bool session);
+// The result sheet, once it shows, read and answered with OK; the log's result read.
+BurnEndSeen ReadEnd(gui::BaseLayoutWinCtlr& window, const std::function<QString()>& burnLog);
+
 // The program's own result texts in `texts`, as the rows read them.
 void UseResultTexts(testsupport::ScopedStringTables& texts);
 

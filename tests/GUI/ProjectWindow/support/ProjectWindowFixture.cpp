@@ -118,6 +118,21 @@ std::vector<BurnEndDrive> ProjectWindowFixture::PlugBurnEndDrives(
     return drives;
 }
 
+std::vector<MediumDrive> ProjectWindowFixture::PlugMediaDrives() {
+    UseResultTexts(texts);
+    std::vector<MediumDrive> drives;
+    for (const MediumRow& row : kMediaRows)
+        drives.push_back({Plug(row.dvd ? platform::emulator::DvdRecorderModel()
+                                       : platform::emulator::CdRecorderModel(),
+                               platform::emulator::MakeBlankMedium(row.kind, row.formatted)),
+                          nullptr});
+    Launch();
+    WaitForDiscs();
+    for (MediumDrive& drive : drives)
+        drive.drive = registry->Recorder(IdOf(drive.ref)).get();
+    return drives;
+}
+
 QString ProjectWindowFixture::PressBurn(gui::BaseLayoutWinCtlr& window) {
     const size_t before = alerts.shown().size();
     window.BSburnDisc(nullptr);

@@ -14,6 +14,7 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 #include "tests/GUI/ProjectWindow/support/BurnEndRows.h"
+#include "tests/GUI/ProjectWindow/support/MediaRows.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 class LayoutFileIO;
@@ -79,6 +80,9 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     std::vector<BurnEndDrive> PlugBurnEndDrives(
         platform::emulator::RecorderModel (*model)() = platform::emulator::CdRecorderModel,
         platform::emulator::BlankKind kind = platform::emulator::BlankKind::CdR);
+    // The drives of the media rows: one recorder per medium of kMediaRows, each holding a
+    // blank disc of it, launched and read, with the result's texts the rows read.
+    std::vector<MediumDrive> PlugMediaDrives();
     // Presses Burn in `window` with its chosen destination; the title of the alert it showed,
     // if any.
     QString PressBurn(gui::BaseLayoutWinCtlr& window);
