@@ -12,6 +12,7 @@ the project."""
 import os
 import sys
 
+from gi.repository import GLib
 from Xlib import X, XK
 from Xlib.ext import xtest
 
@@ -131,7 +132,10 @@ def click_word_away(run):
     word = word_shown(run)
     if word is None:
         return
-    extents = word.queryComponent().getExtents(0)
+    try:
+        extents = word.queryComponent().getExtents(0)
+    except GLib.Error:  # its ten seconds ran out since it was found: gone as the click wanted
+        return
     xtest.fake_input(run.x, X.MotionNotify, x=extents.x + extents.width // 2,
                      y=extents.y + extents.height // 2)
     xtest.fake_input(run.x, X.ButtonPress, 1)
