@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 using namespace platform::emulator;
 using projectwindowtest::MediumDrive;
 
-enum class Source { kImage, kCd, kCdThroughHardDisk, kDvd };
-
+// The source: a disc in a drive, copied directly or through the hard disk, or its ISO image.
 struct MediaCase {
     const char* name;
-    Source source;
+    bool dvd;
+    bool image;
+    bool throughHardDisk;
 };
 
 void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
@@ -33,26 +34,25 @@ class MultipleCopyMediaTest : public MultipleCopyFixture,
                               public ::testing::WithParamInterface<MediaCase> {};
 
 TEST_P(MultipleCopyMediaTest, EveryMediumTakenIsWrittenInOneJobAndToldAsItsDiscHolds) {
-    const Source route = GetParam().source;
+    const MediaCase& c = GetParam();
     const fs::path iso = MakeIso("several");
-    const bool dvd = route == Source::kDvd;
     std::string error;
     const std::shared_ptr<Medium> source =
-        MakePressedMedium(iso.string(), dvd ? PressedKind::DvdRom : PressedKind::CdRom, &error);
+        MakePressedMedium(iso.string(), c.dvd ? PressedKind::DvdRom : PressedKind::CdRom, &error);
     ASSERT_TRUE(source) << error;
     const std::vector<MediumDrive> drives =
-        NewWindowOverMedia(source, dvd ? DvdRecorderModel() : CdRecorderModel());
-    if (route == Source::kImage)
+        NewWindowOverMedia(source, c.dvd ? DvdRecorderModel() : CdRecorderModel());
+    if (c.image)
         ChooseImage(iso);
-    if (route == Source::kCdThroughHardDisk)
+    if (c.throughHardDisk)
         multiple->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"))->click();
     // An image goes to any disc; a disc only to one of its kind.
     const projectwindowtest::WindowMedia media =
-        route == Source::kImage ? projectwindowtest::WindowMedia{.blankOnly = true}
-                                : projectwindowtest::WindowMedia{.takesCd = !dvd,
-                                                                 .takesDvd = dvd,
-                                                                 .refusal = "Different media",
-                                                                 .blankOnly = true};
+        c.image ? projectwindowtest::WindowMedia{.blankOnly = true}
+                : projectwindowtest::WindowMedia{.takesCd = !c.dvd,
+                                                 .takesDvd = c.dvd,
+                                                 .refusal = "Different media",
+                                                 .blankOnly = true};
     const auto tick = [&](std::span<const MediumDrive> job) {
         for (const MediumDrive& drive : drives)
             Tick(drive.ref, std::any_of(job.begin(), job.end(), [&](const MediumDrive& d) {
@@ -64,13 +64,14 @@ TEST_P(MultipleCopyMediaTest, EveryMediumTakenIsWrittenInOneJobAndToldAsItsDiscH
                                                  {tick, *source});
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, MultipleCopyMediaTest,
-                         ::testing::Values(MediaCase{"AnIsoImage", Source::kImage},
-                                           MediaCase{"ACdDirect", Source::kCd},
-                                           MediaCase{"ACdThroughTheHardDisk",
-                                                     Source::kCdThroughHardDisk},
-                                           MediaCase{"ADvdDirect", Source::kDvd}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MultipleCopyMediaTest,
+    ::testing::Values(MediaCase{"AnIsoImage", false, true, false},
+                      MediaCase{"ACdDirect", false, false, false},
+                      MediaCase{"ACdThroughTheHardDisk", false, false, true},
+                      MediaCase{"ADvdDirect", true, false, false},
+                      MediaCase{"ADvdThroughTheHardDisk", true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace multiplecopytest
