@@ -44,9 +44,9 @@ void AdjustForDestination(myBP_Pack& pack) {
         pack.shared.cacheSizeKB = kQuickEraseCacheKB;
         writer.actualBurnSpeed = kHighestSpeed;
     }
-    // One stream feeds every recorder of a job. A DVD takes none laid out for a CD written at
-    // once, whose pre-gap comes before the data: with a DVD among them, every disc is written
-    // track by track.
+    // One stream feeds every recorder of a job, and a DVD takes none laid out for a CD written
+    // at once (its pre-gap would come before the data): beside a DVD, a CD is written track at
+    // once.
     for (uint16_t i = 0; i < pack.dstCount; ++i)
         if (pack.shared.writers[i].mediaProfile > media_profile::kDvdRom)
             pack.bSAO = false;
