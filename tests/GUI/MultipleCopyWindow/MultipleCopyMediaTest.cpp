@@ -28,7 +28,9 @@ struct MediaCase {
     bool throughHardDisk;
 };
 
-void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MediaCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MultipleCopyMediaTest : public MultipleCopyFixture,
                               public ::testing::WithParamInterface<MediaCase> {};
@@ -55,23 +57,20 @@ TEST_P(MultipleCopyMediaTest, EveryMediumTakenIsWrittenInOneJobAndToldAsItsDiscH
                                                  .blankOnly = true};
     const auto tick = [&](std::span<const MediumDrive> job) {
         for (const MediumDrive& drive : drives)
-            Tick(drive.ref, std::any_of(job.begin(), job.end(), [&](const MediumDrive& d) {
-                     return d.ref == drive.ref;
-                 }));
+            Tick(drive.ref, std::any_of(job.begin(), job.end(),
+                                        [&](const MediumDrive& d) { return d.ref == drive.ref; }));
     };
     projectwindowtest::ExpectEveryMediumTogether(*multiple, drives, dir.Path(),
-                                                 [&] { return BurnLog(); }, media,
-                                                 {tick, *source});
+                                                 [&] { return BurnLog(); }, media, {tick, *source});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, MultipleCopyMediaTest,
-    ::testing::Values(MediaCase{"AnIsoImage", false, true, false},
-                      MediaCase{"ACdDirect", false, false, false},
-                      MediaCase{"ACdThroughTheHardDisk", false, false, true},
-                      MediaCase{"ADvdDirect", true, false, false},
-                      MediaCase{"ADvdThroughTheHardDisk", true, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, MultipleCopyMediaTest,
+                         ::testing::Values(MediaCase{"AnIsoImage", false, true, false},
+                                           MediaCase{"ACdDirect", false, false, false},
+                                           MediaCase{"ACdThroughTheHardDisk", false, false, true},
+                                           MediaCase{"ADvdDirect", true, false, false},
+                                           MediaCase{"ADvdThroughTheHardDisk", true, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace multiplecopytest

@@ -103,7 +103,9 @@ size_t AlertsShown() {
     return alerts != nullptr ? alerts->shown().size() : 0;
 }
 
-QString LastAlertTitle() { return platform::kit::AlertResponder::installed()->shown().back().title; }
+QString LastAlertTitle() {
+    return platform::kit::AlertResponder::installed()->shown().back().title;
+}
 
 // The result of a burn that ran to its end.
 void ExpectCompleted(const BurnEndSeen& seen) {
@@ -130,8 +132,13 @@ class MediaRun {
     MediaRun(gui::BaseLayoutWinCtlr& window, const std::vector<MediumDrive>& drives,
              const fs::path& scratch, const std::function<QString()>& burnLog,
              const WindowMedia& media, const StartBurn& start, const SeveralRecorders* several)
-        : window_(window), drives_(drives), scratch_(scratch), burnLog_(burnLog), media_(media),
-          start_(start), several_(several) {}
+        : window_(window),
+          drives_(drives),
+          scratch_(scratch),
+          burnLog_(burnLog),
+          media_(media),
+          start_(start),
+          several_(several) {}
 
     void Run() {
         ASSERT_EQ(drives_.size(), std::size(kMediaRows));
@@ -145,9 +152,7 @@ class MediaRun {
     }
 
   private:
-    bool Takes(size_t row) const {
-        return kMediaRows[row].dvd ? media_.takesDvd : media_.takesCd;
-    }
+    bool Takes(size_t row) const { return kMediaRows[row].dvd ? media_.takesDvd : media_.takesCd; }
 
     std::vector<Job> Jobs() const {
         std::vector<Job> jobs;
@@ -298,8 +303,7 @@ class MediaRun {
         window_.BSburnDisc(nullptr);
         // A question answered on the way to the sheet is no refusal: the window goes on.
         const auto refused = [&] { return AlertsShown() > before && !window_.isBusy(); };
-        EXPECT_TRUE(
-            testsupport::pumpUntil([&] { return OptionsSheetShown(window_) || refused(); }))
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return OptionsSheetShown(window_) || refused(); }))
             << "neither the options sheet nor a refusal";
         if (!OptionsSheetShown(window_))
             return LastAlertTitle();
@@ -321,8 +325,8 @@ class MediaRun {
         for (const QString& line : seen.text.split(QLatin1Char('\n')))
             if (line.startsWith(title))
                 told = line.mid(title.size());
-        EXPECT_FALSE(told.isEmpty()) << "a line for " << title.toStdString() << " in "
-                                     << seen.text.toStdString();
+        EXPECT_FALSE(told.isEmpty())
+            << "a line for " << title.toStdString() << " in " << seen.text.toStdString();
         // The log's line is the sheet's, its error title set off by " - ".
         const QString log = LastBurnOf(burnLog_());
         const QString device = QStringLiteral("Device %1: Error = ").arg(drive.ref);
@@ -362,8 +366,9 @@ class MediaRun {
             return true;
         }
         const BurnEndSeen seen = ReadEnd(window_, burnLog_);
-        EXPECT_EQ(seen.headline, several_ != nullptr ? QStringLiteral("One or more copies failed.")
-                                                     : QStringLiteral("The burn ended with an error."));
+        EXPECT_EQ(seen.headline, several_ != nullptr
+                                     ? QStringLiteral("One or more copies failed.")
+                                     : QStringLiteral("The burn ended with an error."));
         EXPECT_TRUE(seen.logResult.startsWith(QStringLiteral("Burn Result: Error(s) Occurred")))
             << seen.logResult.toStdString();
         for (size_t k = 0; k < job.size(); ++k) {
