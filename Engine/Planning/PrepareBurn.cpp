@@ -44,8 +44,12 @@ void AdjustForDestination(myBP_Pack& pack) {
         pack.shared.cacheSizeKB = kQuickEraseCacheKB;
         writer.actualBurnSpeed = kHighestSpeed;
     }
-    if (writer.mediaProfile > media_profile::kDvdRom)
-        pack.bSAO = false;
+    // One stream feeds every recorder of a job, and a DVD takes none laid out for a CD written
+    // at once (its pre-gap would come before the data): beside a DVD, a CD is written track at
+    // once.
+    for (uint16_t i = 0; i < pack.dstCount; ++i)
+        if (pack.shared.writers[i].mediaProfile > media_profile::kDvdRom)
+            pack.bSAO = false;
 }
 
 void ReportSize(const myBP_Pack& pack, uint32_t* blocks, uint32_t* bytes) {

@@ -446,6 +446,13 @@ void EmulatedRecorder::InjectCheckCondition(const Sense& sense, uint32_t command
         faults_.checks.push_back(InjectedCheck{sense, commands, opcode});
 }
 
+size_t EmulatedRecorder::DropInjectedChecks() {
+    std::lock_guard lock(mutex_);
+    const size_t pending = faults_.checks.size();
+    faults_.checks.clear();
+    return pending;
+}
+
 void EmulatedRecorder::InjectBlankLeavingDiscWritten(uint32_t commands) {
     std::lock_guard lock(mutex_);
     faults_.blanksLeavingDisc = commands;

@@ -66,6 +66,8 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // Fault injection. Counts are numbers of commands (or takes) affected.
     void InjectCheckCondition(const Sense& sense, uint32_t commands = 1,
                               std::optional<uint8_t> opcode = std::nullopt);
+    // The injected check conditions no command has taken yet, dropped; how many there were.
+    size_t DropInjectedChecks();
     // The next `commands` BLANKs are taken and run their time, but the disc stays as written
     // (a blank that stopped part-way).
     void InjectBlankLeavingDiscWritten(uint32_t commands = 1);

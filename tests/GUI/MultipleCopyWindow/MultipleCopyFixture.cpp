@@ -1,5 +1,7 @@
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -46,10 +48,30 @@ std::vector<deviceRef> MultipleCopyFixture::NewWindowOver(std::shared_ptr<Medium
     }
     Launch();
     WaitForDiscs();
+    OpenOverSource(show);
+    return refs;
+}
+
+std::vector<projectwindowtest::MediumDrive> MultipleCopyFixture::NewWindowOverMedia(
+    std::shared_ptr<Medium> source, const RecorderModel& model) {
+    sourceDrive = Plug(model, std::move(source));
+    std::vector<projectwindowtest::MediumDrive> drives = PlugMediaDrives();
+    OpenOverSource(true);
+    return drives;
+}
+
+void MultipleCopyFixture::OpenOverSource(bool show) {
     NewMultipleWindow(show);
     ChooseSource(sourceDrive);
     multiple->toggleSource(nullptr);
-    return refs;
+}
+
+void MultipleCopyFixture::ChooseImage(const std::filesystem::path& image) {
+    ChooseSource(kImageFileDeviceRef);
+    multiple->toggleSource(nullptr);
+    multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
+    Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
+    ASSERT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
 }
 
 int MultipleCopyFixture::RowOf(deviceRef drive) const {

@@ -22,6 +22,14 @@ class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
                                          int recorders, bool show = true,
                                          int writeContinueRecorders = 0);
     gui::MultipleCDCopyWinCtlr& NewMultipleWindow(bool show = true);
+    // `source` in a recorder of `model`, then the recorders of the media rows, each holding
+    // a blank of its medium, launched; a new window over them with the source chosen. The
+    // recorders of the rows.
+    std::vector<projectwindowtest::MediumDrive> NewWindowOverMedia(
+        std::shared_ptr<platform::emulator::Medium> source,
+        const platform::emulator::RecorderModel& model);
+    // `image` chosen through the open panel as the source.
+    void ChooseImage(const std::filesystem::path& image);
     // Ticks (or unticks) the row of `drive` in the destination table.
     void Tick(deviceRef drive, bool on = true);
     int RowOf(deviceRef drive) const;
@@ -37,6 +45,10 @@ class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
     gui::MultipleCDCopyWinCtlr* multiple = nullptr;
     std::unique_ptr<gui::MultipleCDCopyWinCtlr> ownedMultiple;
     deviceRef sourceDrive = 0;
+
+  private:
+    // A new window over the drives plugged and launched, `sourceDrive` its source.
+    void OpenOverSource(bool show);
 };
 
 }  // namespace multiplecopytest

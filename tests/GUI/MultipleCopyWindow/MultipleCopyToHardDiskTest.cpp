@@ -75,14 +75,6 @@ class MultipleCopyToHardDiskTest : public MultipleCopyFixture {
         for (deviceRef r : recorders.all)
             Tick(r, std::find(job.begin(), job.end(), r) != job.end());
     }
-    // `image` chosen through the open panel as the source.
-    void ChooseImage(const fs::path& image) {
-        ChooseSource(kImageFileDeviceRef);
-        multiple->toggleSource(nullptr);
-        multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
-        Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
-        ASSERT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
-    }
 };
 
 TEST_F(MultipleCopyToHardDiskTest, TheSwitchStartsOffAndServesOnlyADriveSource) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -60,5 +61,22 @@ void ExpectEveryMedium(gui::BaseLayoutWinCtlr& window, const std::vector<MediumD
                        const std::filesystem::path& scratch,
                        const std::function<QString()>& burnLog, const WindowMedia& media,
                        const StartBurn& start = {});
+
+// A window that writes several recorders in one job, started at Burn without an options
+// sheet: `tick` ticks the recorders of `job` and no other, as a person does; its copies read
+// back as `source`.
+struct SeveralRecorders {
+    std::function<void(std::span<const MediumDrive> job)> tick;
+    const platform::emulator::Medium& source;
+};
+
+// The rows of ExpectEveryMedium in such a window: every medium it takes written in one job,
+// each recorder's line of the result checked against its disc; a medium it does not take
+// refused alone, and a refused disc left in its recorder.
+void ExpectEveryMediumTogether(gui::BaseLayoutWinCtlr& window,
+                               const std::vector<MediumDrive>& drives,
+                               const std::filesystem::path& scratch,
+                               const std::function<QString()>& burnLog, const WindowMedia& media,
+                               const SeveralRecorders& several);
 
 }  // namespace projectwindowtest
