@@ -1451,13 +1451,25 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepEveryPointOrAreWrittenAtOnceOrRefused)
             medium->tracks[i].pregap = c.preGaps[i];
         medium->tracks[1].indexes = c.track2Indexes;
         const deviceRef source = CdDrive(medium);
-        for (const bool can : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (can ? ", to a recorder writing at once" : ""));
-            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        enum Recorders { kWritesAtOnce, kTrackAtOnceOnly, kBesideADvd };
+        for (const Recorders to : {kWritesAtOnce, kTrackAtOnceOnly, kBesideADvd}) {
+            const bool can = to == kWritesAtOnce;
+            SCOPED_TRACE(std::string(c.name) + (can ? ", to a recorder writing at once" : "") +
+                         (to == kBesideADvd ? ", beside a DVD recorder" : ""));
+            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, to == kBesideADvd ? 2 : 1);
             FromDrive(burn, source,
-                      can ? CdDrive(MakeBlankMedium(BlankKind::CdR))
-                          : AddDrive(trackAtOnceOnly, MakeBlankMedium(BlankKind::CdR)),
+                      to == kTrackAtOnceOnly
+                          ? AddDrive(trackAtOnceOnly, MakeBlankMedium(BlankKind::CdR))
+                          : CdDrive(MakeBlankMedium(BlankKind::CdR)),
                       false);
+            // One job to a CD and a DVD: the DVD takes no stream laid out at once for a CD, and its
+            // recorder writes no CD at once while it holds a DVD.
+            if (to == kBesideADvd) {
+                auto* both = static_cast<deviceRef*>(std::malloc(2 * sizeof(deviceRef)));
+                both[0] = burn.Pack().dstDriveList[0];
+                both[1] = DvdDrive(MakeBlankMedium(BlankKind::DvdPlusR));
+                ASSERT_EQ(BP_SetDstDriveList(burn.ref, both, 2), kNone);
+            }
             std::string said;
             int16_t rc = 0;
             {
