@@ -99,13 +99,15 @@ void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) 
 }
 
 // The unreadable blocks a track ended in that were taken as its run-out: those the plan left
-// out and those read as zeros.
+// out and those read as zeros; one alone by its block, whichever route took it.
 BP_RunOutTaken RunOutTaken(const myTrack& track, const DPM_DeviceTrack* source) {
     BP_RunOutTaken taken{track.number, track.runOutUnread};
     if (source != nullptr)
         taken.blocks += source->RunOutBlocksTaken();
     if (taken.blocks == 1 && track.runOutUnread == 1)
         taken.block = track.runOutUnreadAt;
+    else if (taken.blocks == 1 && source != nullptr)
+        taken.block = source->FirstRunOutBlockTaken();
     return taken;
 }
 

@@ -370,15 +370,16 @@ class DrivePlanner {
         };
     }
 
-    // An audio track's blocks that do not read are run-out only just before its next track's
-    // pre-gap or its session's end, where a track written at once ends; elsewhere they are
-    // counted as any other. (A data track's may run on through the pre-gap after it.)
+    // A track's blocks that do not read are run-out only just before its next track's pre-gap
+    // or its session's end, where a track written at once ends; elsewhere they are counted as
+    // any other (a CD data track's may also run on through the pre-gap after it). Every route
+    // that reads the source, to a recorder or into an image, takes them so.
     void MarkRunOuts() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 0; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
                 const uint64_t end = CopySourceTrackEnd(session, i);
-                if (track.isData || end == kSessionEndUnknown)
+                if ((track.isData && dvd_) || end == kSessionEndUnknown)
                     continue;
                 static_cast<DPM_DeviceTrack*>(track.producer.get())
                     ->SetRunOutEnd(CopyRunOutCanFollow(session, i)

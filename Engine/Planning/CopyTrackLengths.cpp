@@ -3,6 +3,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/Tracks/TrackRunOut.h"
 #include "Engine/Planning/CopyPlan.h"
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/CopyPoints.h"
@@ -46,9 +47,9 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
 // The run-out a track written at once ends in: blocks the source leaves out before what
 // follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or two that
 // hold nothing before a data track's two seconds of gap or, audio, before a pre-gap of silence
-// (a recorder's pause), one of which may not read. A data track's run-out is taken as soon as
-// one of its blocks does not read. Unread blocks elsewhere, and one beside sound, are the
-// track's own, copied and counted as any other.
+// (a recorder's pause), one of which may not read. Which unread blocks make a run-out is
+// RunOutTakesUnread's, as for the routes that read them. Unread blocks elsewhere, and one
+// beside sound, are the track's own, copied and counted as any other.
 void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
@@ -67,8 +68,8 @@ void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
         std::find(std::begin(blocks), std::end(blocks), SourceBlocks::Sound) == std::end(blocks);
     bool taken = false;
     if (track.isData)
-        taken = unread != 0 || (next && noSound);
-    else if (unread == kRunOutBlocks)
+        taken = RunOutTakesUnread(true, unread) || (next && noSound);
+    else if (RunOutTakesUnread(false, unread))
         taken = CopyRunOutCanFollow(session, i);
     else
         taken = pause && noSound && (unread == 0 || CopyRunOutCanFollow(session, i));

@@ -8,6 +8,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DriveBlockReads.h"
+#include "Engine/DPMs/Tracks/TrackRunOut.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
@@ -19,9 +20,6 @@ constexpr uint32_t kKeepTrackLength = 0xFFFFFFFF;
 // A data track written at once ends in run-out, and may run on through the next track's
 // pre-gap, which does not read as its blocks.
 constexpr uint32_t kRunOutBlocks = 152;
-// An audio track written at once ends in 2 run-out blocks; any other block that does not read
-// is counted.
-constexpr uint32_t kAudioRunOutBlocks = 2;
 constexpr int kSpinUpReads = 300;
 constexpr uint8_t kSenseMediumError = 0x03;
 constexpr uint8_t kSenseIllegalRequest = 0x05;
@@ -181,26 +179,42 @@ void DPM_DeviceTrack::SetRunOutEnd(std::optional<uint32_t> end) {
     runOutPossible_ = end.has_value();
     runOutEnd_ = end;
     runOutStart_.reset();
+    runOutUnread_.reset();
 }
 
 std::optional<uint32_t> DPM_DeviceTrack::RunOutEnd() const {
     if (!runOutPossible_)
         return std::nullopt;
-    return runOutEnd_ ? *runOutEnd_ : TrackEnd();
+    if (runOutEnd_)
+        return runOutEnd_;
+    // A data track's last blocks may be data read on through the next track's pre-gap.
+    return trackMode_ == 0 ? std::optional<uint32_t>(TrackEnd()) : std::nullopt;
 }
 
-// Only a track written at once ends in run-out: two blocks no drive reads (a data track's
-// may also run on through the next track's pre-gap). A track that ends in one unreadable
-// block was damaged there, as was one whose last block reads.
+// Each run-out block is read once, when the first of them fails; one delivered before read.
+uint32_t DPM_DeviceTrack::UnreadRunOutBlocks(uint32_t end, uint32_t failed) {
+    if (runOutUnread_)
+        return *runOutUnread_;
+    uint32_t unread = 0;
+    for (uint32_t lba = end - std::min(end, kTrackRunOutBlocks); lba < end; ++lba)
+        unread += lba == failed || (lba >= nextLBA_ && !ReadsBlocks(lba, 1)) ? 1 : 0;
+    runOutUnread_ = unread;
+    if (RunOutTakesUnread(trackMode_ != 0, unread))
+        engine::DiagLine("device track %u: %u of the run-out blocks before %u do not read", track_,
+                         unread, end);
+    return unread;
+}
+
+// Two or more blocks a data track ends in that do not read, up to the next track's pre-gap
+// and the run-out before it, which a track written at once can run on through.
 uint32_t DPM_DeviceTrack::RunOutStart(uint32_t end) {
     if (runOutStart_)
         return *runOutStart_;
-    const uint32_t limit = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
     uint32_t unreadable = 0;
-    while (unreadable < limit && end - unreadable > nextLBA_ &&
+    while (unreadable < kRunOutBlocks && end - unreadable > nextLBA_ &&
            !ReadsBlocks(end - unreadable - 1, 1))
         ++unreadable;
-    runOutStart_ = unreadable >= kAudioRunOutBlocks ? end - unreadable : end;
+    runOutStart_ = unreadable >= kTrackRunOutBlocks ? end - unreadable : end;
     if (*runOutStart_ != end)
         engine::DiagLine("device track %u: blocks %u-%u are run-out", track_, *runOutStart_,
                          end - 1);
@@ -208,9 +222,13 @@ uint32_t DPM_DeviceTrack::RunOutStart(uint32_t end) {
 }
 
 bool DPM_DeviceTrack::IsRunOut(uint32_t lba) {
-    const std::optional<uint32_t> end = RunOutEnd();
-    const uint32_t limit = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
-    return end && lba < *end && *end - lba <= limit && lba >= RunOutStart(*end);
+    const bool data = trackMode_ != 0;
+    if (const std::optional<uint32_t> end = RunOutEnd();
+        end && InTrackRunOut(lba, *end) && RunOutTakesUnread(data, UnreadRunOutBlocks(*end, lba)))
+        return true;
+    const uint32_t end = TrackEnd();
+    return data && runOutPossible_ && lba < end && end - lba <= kRunOutBlocks &&
+           lba >= RunOutStart(end);
 }
 
 int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
@@ -222,7 +240,8 @@ int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
             continue;
         std::memset(block, 0, readSize_);
         if (IsRunOut(lba)) {
-            ++runOutTaken_;
+            if (runOutTaken_++ == 0)
+                firstRunOutTaken_ = lba;
             continue;
         }
         if (trackMode_ != 0) {
@@ -250,7 +269,7 @@ int DPM_DeviceTrack::ReadWithRetries(uint8_t* buffer, uint32_t* count) {
     if (readData(nextLBA_, buffer, *count) == engine_error::kNone)
         return engine_error::kNone;
     const uint32_t remaining = totalBlocks_ - delivered_;
-    const uint32_t runOut = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
+    const uint32_t runOut = trackMode_ == 0 ? kTrackRunOutBlocks : kRunOutBlocks;
     if (remaining > runOut && *count > remaining - runOut) {
         *count = remaining - runOut;
         if (readData(nextLBA_, buffer, *count) == engine_error::kNone)

@@ -18,8 +18,9 @@ class DPM_DeviceTrack : public DPM_Base {
     // receives the producer's own size.
     uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
     // 0; -1129 when a block of a data track stays unreadable (GetCurrentSenseCode gives why).
-    // Unreadable audio blocks read as zeros, counted; run-out (the unreadable blocks, 2 or
-    // more, a track ends in where it can end in run-out) reads as zeros, counted apart.
+    // Unreadable audio blocks read as zeros, counted; run-out reads as zeros, counted apart:
+    // the run-out blocks before the run-out's end that do not read (RunOutTakesUnread: one
+    // of a data track's, both of an audio track's), and two or more a data track ends in.
     int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                    uint32_t* blocksDelivered) override;
     // The sense of the last failed command; 0.
@@ -37,10 +38,13 @@ class DPM_DeviceTrack : public DPM_Base {
 
     // Where the run-out the track can end in stops: the next track's pre-gap or the session's
     // end, which a track written at once is followed by. Without one (std::nullopt) its blocks
-    // that do not read are counted as any other. The track's end until set.
+    // that do not read are counted as any other. Until set: an audio track's end; a data
+    // track's run-out blocks are taken only where it ends in two or more that do not read.
     void SetRunOutEnd(std::optional<uint32_t> end);
-    // The unreadable blocks the track ended in that were read as zeros for its run-out.
+    // The unreadable blocks the track ended in that were read as zeros for its run-out, and the
+    // first of them.
     uint32_t RunOutBlocksTaken() const { return runOutTaken_; }
+    uint32_t FirstRunOutBlockTaken() const { return firstRunOutTaken_; }
 
     deviceRef GetDeviceRef() const { return device_; }
     uint16_t TrackNumber() const { return track_; }
@@ -59,7 +63,10 @@ class DPM_DeviceTrack : public DPM_Base {
     uint32_t TrackEnd() const;
     // Where the run-out stops; nothing when the track can have none.
     std::optional<uint32_t> RunOutEnd() const;
-    // The first block of the unreadable run-out before `end` (`end` when none).
+    // The run-out blocks before `end` that do not read, `failed` one of them.
+    uint32_t UnreadRunOutBlocks(uint32_t end, uint32_t failed);
+    // The first of two or more unreadable blocks a data track ends in before `end` (`end` when
+    // none).
     uint32_t RunOutStart(uint32_t end);
     bool IsRunOut(uint32_t lba);
     void Compact(uint8_t* buffer, uint32_t count) const;
@@ -78,10 +85,12 @@ class DPM_DeviceTrack : public DPM_Base {
     uint16_t blockOffset_ = 0;
     bool spunUp_ = false;
     std::optional<uint32_t> runOutStart_;
+    std::optional<uint32_t> runOutUnread_;
     uint32_t unreadable_ = 0;
     bool runOutPossible_ = true;
     std::optional<uint32_t> runOutEnd_;  // the track's end when not set
     uint32_t runOutTaken_ = 0;
+    uint32_t firstRunOutTaken_ = 0;
     uint32_t firstUnreadable_ = 0;
     bool failed_ = false;
     uint32_t failedBlock_ = 0;

@@ -208,8 +208,9 @@ TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
 // at once has one: before its next track's pre-gap, on a disc that does not show it was
 // written at once. There they are left out or read as zeros, and the result says so; on a
 // gapless disc (only written at once), and at a session's end whose lead-out follows the last
-// track's blocks, they are the track's own, copied as silence and counted. Alike directly track at once, at once,
-// and in a read pass to an image, whose write pass takes what it found.
+// track's blocks, they are the track's own, copied as silence and counted. One of a data
+// track's two run-out blocks alone is its run-out, named by its block. Alike directly track at
+// once, at once, and in a read pass to an image, whose write pass takes what it found.
 TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
     using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
     const struct {
@@ -217,9 +218,11 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
         Tracks tracks;
         uint32_t leadOut;
         uint32_t preGap;       // track 2's index 0 blocks
-        uint32_t firstUnread;  // the first of two blocks that do not read
+        uint32_t firstUnread;  // the first of the blocks that do not read
         uint32_t count;        // blocks copied as silence
         std::vector<std::pair<uint16_t, uint32_t>> runOuts;
+        uint32_t unread = 2;                // blocks that do not read
+        uint32_t runOutBlock = 0xFFFFFFFF;  // the one run-out block named
     } cases[] = {
         {"gapless, track 1's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 298, 2, {}},
         {"the session's end", {{0, 452, true}, {452, 300, true}}, 752, 150, 750, 2, {}},
@@ -231,6 +234,24 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
          2,
          {}},
         {"before a pre-gap", {{0, 452, true}, {452, 300, true}}, 752, 150, 300, 0, {{1, 2}}},
+        {"a data track's last run-out block",
+         {{0, 302, false}, {452, 300, true}},
+         752,
+         150,
+         301,
+         0,
+         {{1, 1}},
+         1,
+         301},
+        {"a data track's first run-out block",
+         {{0, 302, false}, {452, 300, true}},
+         752,
+         150,
+         300,
+         0,
+         {{1, 1}},
+         1,
+         300},
     };
     const struct {
         const char* name;
@@ -245,7 +266,7 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
             auto medium = SourceCd(c.tracks, c.leadOut);
             medium->tracks[1].pregap = c.preGap;
             const deviceRef source = CdDrive(medium);
-            Recorder()->AddUnreadableBlocks(c.firstUnread, 2);
+            Recorder()->AddUnreadableBlocks(c.firstUnread, c.unread);
             Burn burn(r.route, kLayoutDeviceCopy);
             BP_SetSrcDevice(burn.ref, source);
             BP_SetSAO(burn.ref, r.sao);
@@ -265,6 +286,8 @@ TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
             for (const BP_RunOutTaken& taken : found.runOuts)
                 runOuts.emplace_back(taken.track, taken.blocks);
             EXPECT_EQ(runOuts, c.runOuts);
+            if (found.runOuts.size() == 1)
+                EXPECT_EQ(found.runOuts.front().block, c.runOutBlock);
         }
     }
 }

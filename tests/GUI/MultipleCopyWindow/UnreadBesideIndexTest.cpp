@@ -7,7 +7,8 @@
 // Both run-out blocks of a track written track at once are named as its run-out; the last two
 // blocks of such a disc, whose lead-out follows them, are sound. A disc written track at once
 // is also copied track at once by the single copy window: a run-out block alone that does not
-// read moves nothing and is named, as is the disc's last block.
+// read moves nothing and is named, as is the disc's last block. One run-out block of a
+// mixed-mode CD's data track is run-out on every route, named as such.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,9 @@ struct Row {
     // Copied at once only: track at once the recorder's run-out after the last track's sound
     // would move the lead-out.
     bool atOnceOnly = false;
+    // The source is a mixed-mode CD written track at once, its data track first: a run-out
+    // block of it that does not read is written as the recorder writes run-out.
+    bool dataTrack = false;
 };
 
 const Row kRows[] = {
@@ -76,6 +80,7 @@ const Row kRows[] = {
     {"track 1's second run-out block", 1, 1, true, "", true, false, true},
     {"both of track 1's run-out blocks", 0, 2, true, "", true, true},
     {"the last block of a disc written track at once", -1, 1, true, ""},
+    {"a data track's second run-out block", 1, 1, true, "", true, false, true, false, true},
 };
 
 // The sentences of the result sheet with their arguments (the fixture shows keys alone).
@@ -167,7 +172,7 @@ std::string UnreadSentence(const Row& row, const Route& route, int64_t first, in
     const std::string inTrack = " (track " + std::to_string(track) + ")";
     if (row.runOut)
         return "run-out " + std::to_string(row.count) + inTrack;
-    if (row.runOutAlone && route.trackAtOnce && !route.throughDisk)
+    if (row.runOutAlone && (row.dataTrack || (route.trackAtOnce && !route.throughDisk)))
         return "run-out block " + std::to_string(first) + inTrack;
     if (row.count == 1)
         return "unread " + std::to_string(first) + inTrack;
@@ -193,12 +198,21 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
         ASSERT_TRUE(indexed);
         std::shared_ptr<Medium> trackAtOnce = WrittenTrackAtOnce(AudioProject("tao", 2), "tao");
         ASSERT_TRUE(trackAtOnce);
+        std::vector<std::string> mixedProject = AudioProject("tao-mixed", 2);
+        MakeIso("tao-mixed");
+        mixedProject.insert(mixedProject.end(),
+                            {"--format", "256", (dir.Path() / "tao-mixed-files").string()});
+        std::shared_ptr<Medium> mixed = WrittenTrackAtOnce(mixedProject, "tao-mixed");
+        ASSERT_TRUE(mixed);
         const fs::path indexedExport = ExportOf(*indexed, "indexed original");
         const fs::path trackAtOnceExport = ExportOf(*trackAtOnce, "tao original");
+        const fs::path mixedExport = ExportOf(*mixed, "tao mixed original");
         for (const Row& row : kRows) {
             Source source;
-            source.disc = row.trackAtOnce ? trackAtOnce : indexed;
-            source.original = row.trackAtOnce ? trackAtOnceExport : indexedExport;
+            source.disc = row.dataTrack ? mixed : row.trackAtOnce ? trackAtOnce : indexed;
+            source.original = row.dataTrack     ? mixedExport
+                              : row.trackAtOnce ? trackAtOnceExport
+                                                : indexedExport;
             source.first =
                 row.first >= 0 ? row.first : source.disc->sessions.back().leadOut + row.first;
             if (row.fromRunOut) {
@@ -305,9 +319,9 @@ class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
 // blocks from `first` on, against the points its result `named`: every code kept; every index
 // point where the source has it, or named unsure (then near it) or lost (then missing), and
 // only points beside the unreadable blocks named; every block the source read equal, the
-// unread ones silence.
+// unread ones silence (`runOut`: as the recorder writes run-out, not compared).
 void ExpectKeptOrNamed(const fs::path& copied, const fs::path& original, int64_t first,
-                       uint32_t count, const Named& named) {
+                       uint32_t count, const Named& named, bool runOut) {
     const CueDisc want = ReadCue(original);
     const CueDisc got = ReadCue(copied);
     EXPECT_EQ(got.mcn, want.mcn);
@@ -353,6 +367,8 @@ void ExpectKeptOrNamed(const fs::path& copied, const fs::path& original, int64_t
         const std::string_view copy = std::string_view(gotBin).substr(
             static_cast<size_t>(got.binStart + block) * cd::kSectorBytes, cd::kSectorBytes);
         const bool unread = block >= first && block < first + count;
+        if (unread && runOut)
+            continue;
         if (copy != (unread ? std::string_view(silence) : from) && differing++ == 0)
             ADD_FAILURE() << "block " << block << (unread ? " not silence" : " differs");
     }
@@ -390,7 +406,7 @@ TEST_P(UnreadBesideIndexTest, EveryIndexPointAndCodeIsKeptOrNamed) {
         for (size_t t = 0; t < targets.size(); ++t)
             ExpectKeptOrNamed(
                 Export(targets[t], "row " + std::to_string(i) + " copy " + std::to_string(t)),
-                source.original, source.first, row.count, named);
+                source.original, source.first, row.count, named, row.dataTrack);
     }
 }
 

@@ -269,6 +269,31 @@ bool SameExportedDiscs(const std::filesystem::path& a, const std::filesystem::pa
     return true;
 }
 
+// Every block of two exported one-session discs starting at block 0 but those at `left`: the
+// raw sectors and the user data.
+bool SameExportedBlocks(const std::filesystem::path& a, const std::filesystem::path& b,
+                        const std::vector<uint32_t>& left) {
+    for (const auto& [file, blockBytes] :
+         {std::pair{"disc.bin", kAudioBlockBytes}, std::pair{"disc.iso", size_t{2048}}}) {
+        if (std::filesystem::exists(a / file) != std::filesystem::exists(b / file))
+            return false;
+        if (!std::filesystem::exists(a / file))
+            continue;
+        std::string one = testsupport::ReadFile(a / file), two = testsupport::ReadFile(b / file);
+        if (one.size() != two.size())
+            return false;
+        for (uint32_t block : left) {
+            if ((block + 1) * blockBytes > one.size())
+                continue;
+            std::fill_n(one.begin() + block * blockBytes, blockBytes, '\0');
+            std::fill_n(two.begin() + block * blockBytes, blockBytes, '\0');
+        }
+        if (one != two)
+            return false;
+    }
+    return true;
+}
+
 // wodim's table of contents: every session's tracks and the disc's lead-out.
 std::string TrackStarts(const EmulatedDrives& drives, size_t drive) {
     const auto run = drives.Run({"wodim", "dev=" + EmulatedDrives::DevicePath(drive), "-toc"});
@@ -363,9 +388,9 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
 // Extra written track at once whose first session ends in two blocks of sound that do not
 // read, each copied on every route: they are the track's own, copied as silence and counted.
 // A mixed-mode CD written track at once one of whose data track's run-out blocks does not
-// read, copied track at once: the run-out is left out and counted as the one block it is.
-// Every run that reads the drive says so (the read pass for the hard-disk route), and each
-// copy keeps every block that reads.
+// read: on every route the run-out is counted as the one block it is, and the copy is the
+// source again, its tracks where the source has them. Every run that reads the drive says so
+// (the read pass for the hard-disk route), and each copy keeps every block that reads.
 
 struct UnreadSource {
     const char* name;
@@ -374,9 +399,8 @@ struct UnreadSource {
     std::filesystem::path (*write)(const EmulatedDrives& drives) = Gapless;
     // What no run that reads them may print (null: nothing checked).
     const char* notLine = nullptr;
-    // Only the copy written track at once straight from the drive leaves the blocks out; every
-    // other route reads them as the track's own.
-    bool leftOutOnlyTrackAtOnce = false;
+    // Every copy is the source again: cdrdao read-toc and every block but the unread ones.
+    bool everyBlock = false;
 };
 void PrintTo(const UnreadSource& s, std::ostream* os) {
     *os << s.name;
@@ -404,25 +428,21 @@ TEST_P(UnreadCopyTable, EveryRouteNamesWhatItCouldNotRead) {
         return;
     const std::string sourceToc = CopyReadToc(drives, 0);
     const std::string kept = SoundOfTracks(drives.Export(0), GetParam().blocks);
+    const auto sourceBlocks = drives.Export(0);
     DescribeUnreadable(drives, GetParam().blocks);
-    const bool onlyTrackAtOnce = GetParam().leftOutOnlyTrackAtOnce;
     const auto expectTold = [](const isotest::ToolResult& run) {
         EXPECT_NE(run.output.find(GetParam().line), std::string::npos) << Output(run);
         if (GetParam().notLine != nullptr)
             EXPECT_EQ(run.output.find(GetParam().notLine), std::string::npos) << Output(run);
     };
     const auto image = drives.Dir() / "source.qrz";
-    if (!onlyTrackAtOnce) {
-        const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
-                                      "emulated:0", "--to", "image:" + image.string()});
-        ASSERT_EQ(read.exitCode, 0) << Output(read);
-        expectTold(read);
-    }
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    expectTold(read);
     for (size_t r = 0; r < std::size(kRoutes); ++r) {
         const Route& route = kRoutes[r];
         const size_t to = r + 1;
-        if (onlyTrackAtOnce && (route.throughImage || route.sao))
-            continue;
         SCOPED_TRACE(RouteName(route));
         // Directly from the described drive: one made from the state file reads every block.
         const std::string from = route.throughImage ? "qrz:" + image.string() : "emulated:0";
@@ -435,9 +455,13 @@ TEST_P(UnreadCopyTable, EveryRouteNamesWhatItCouldNotRead) {
         ASSERT_EQ(copy.exitCode, 0) << Output(copy);
         if (!route.throughImage)
             expectTold(copy);
-        if (route.sao)
+        if (route.sao || GetParam().everyBlock)
             EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
-        EXPECT_TRUE(SoundOfTracks(drives.Export(to)) == kept) << "sound blocks differ";
+        const auto copied = drives.Export(to);
+        EXPECT_TRUE(SoundOfTracks(copied) == kept) << "sound blocks differ";
+        if (GetParam().everyBlock)
+            EXPECT_TRUE(SameExportedBlocks(copied, sourceBlocks, GetParam().blocks))
+                << "blocks differ";
     }
 }
 
@@ -448,13 +472,19 @@ INSTANTIATE_TEST_SUITE_P(
             "gapless_track_end", {298, 299}, "unreadable audio blocks 2 first 298 track 1"},
         // Gapless tracks are written at once: the session ends in sound, not run-out.
         UnreadSource{"session_end", {1123, 1124}, "unreadable audio blocks 2 first 1123 track 3"},
-        // The data track ends at 524, its run-out is 525-526; one of its blocks alone does not
-        // read: copied track at once, the run-out is left out and counted as one block.
+        // The data track ends at 524, its run-out is 525-526; either of its blocks alone does
+        // not read: on every route it is run-out, counted as one block, never the track's own.
         UnreadSource{"one_run_out_block_of_a_data_track",
                      {526},
                      "unreadable run-out track 1 blocks 1\nunreadable run-out block 526 track 1",
                      MixedModeTrackAtOnce,
-                     "blocks 2",
+                     "run-out track 1 blocks 2",
+                     true},
+        UnreadSource{"first_run_out_block_of_a_data_track",
+                     {525},
+                     "unreadable run-out track 1 blocks 1\nunreadable run-out block 525 track 1",
+                     MixedModeTrackAtOnce,
+                     "run-out track 1 blocks 2",
                      true},
         // Track 3 ends at 1428, right before the first session's lead-out: the table of
         // contents leaves no run-out there, so the two blocks are sound, counted as such.

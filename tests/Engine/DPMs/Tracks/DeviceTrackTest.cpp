@@ -305,6 +305,54 @@ TEST_F(DeviceTrack, ReadErrorsAreCountedAndPlacedWhereverTheyLie) {
     }
 }
 
+// Where the plan says a track's run-out ends, one of a data track's two run-out blocks that
+// does not read is run-out, the other read or not: zeros, counted and named apart. An audio
+// track's is its own, counted; a data block before the run-out still fails the read.
+TEST_F(DeviceTrack, OneUnreadRunOutBlockOfADataTrackIsRunOut) {
+    constexpr uint32_t kBlocks = 300;
+    struct Case {
+        const char* mode;
+        uint32_t block;  // the track block that does not read
+        bool runOut;     // taken as run-out (else counted, audio, or failing, data)
+    };
+    const Case cases[] = {{"MODE1/2048", 299, true},
+                          {"MODE1/2048", 298, true},
+                          {"MODE1/2048", 297, false},
+                          {"AUDIO", 299, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " block " + std::to_string(c.block));
+        const bool audio = std::string(c.mode) == "AUDIO";
+        const uint32_t bytes = audio ? 2352 : 2048;
+        const deviceRef ref = AddDrive(DvdRecorderModel(), CueMedium(c.mode, kBlocks, bytes));
+        DPM_DeviceTrack track(ref, 1, kKeepLength);
+        uint32_t start = 0;
+        track.GetTrackParams(nullptr, nullptr, nullptr, &start, nullptr);
+        track.SetRunOutEnd(start + kBlocks);
+        Recorder()->AddUnreadableBlocks(start + c.block);
+        std::string expected = PatternBlocks(0, kBlocks, bytes);
+        expected.replace(size_t{c.block} * bytes, bytes, std::string(bytes, '\0'));
+        uint16_t size = 0;
+        track.PrepareAll(&size, nullptr, nullptr);
+        const Delivery d = Drain(track, kBlocks, 64);
+        uint32_t failed = 0;
+        if (!audio && !c.runOut) {
+            EXPECT_EQ(d.result, kSourceReadFailed);
+            ASSERT_TRUE(track.GetFailedBlock(&failed));
+            EXPECT_EQ(failed, start + c.block);
+        } else {
+            ASSERT_EQ(d.result, kNone);
+            EXPECT_TRUE(d.bytes == expected) << "blocks differ from the source";
+            EXPECT_EQ(track.RunOutBlocksTaken(), c.runOut ? 1u : 0u);
+            if (c.runOut)
+                EXPECT_EQ(track.FirstRunOutBlockTaken(), start + c.block);
+            EXPECT_EQ(track.UnreadableBlocks(), c.runOut ? 0u : 1u);
+            EXPECT_FALSE(track.GetFailedBlock(&failed));
+        }
+        registry->Unplug(id);
+        RunLoop();
+    }
+}
+
 TEST_F(DeviceTrack, SpinUpWaitsForADriveThatIsNotReady) {
     const deviceRef ref = AddDrive(DvdRecorderModel(), CueMedium("AUDIO", 100, 2352));
     DPM_DeviceTrack track(ref, 1, kKeepLength);
