@@ -2,8 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
-#include "GUI/LeftOut/LeftOutFiles.h"
+#include "Engine/FileTree/FolderReader.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
@@ -25,18 +28,81 @@ VideoScan offeredOrScannedVideo(const QString& path) {
     return offered != nullptr ? *offered : scanVideoFile(path);
 }
 
-layoutfill::LayoutFiller::ReadAhead videoScansOf(const QStringList& paths) {
-    auto scans = std::make_shared<VideoScanOffer::Readings>();
-    return {[paths, scans](const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+VideoFolderWalk walkVideoFolder(const QString& folder, const QString& filter,
+                                const std::atomic<bool>* stop) {
+    VideoWalkOffer::noteRead(folder);
+    VideoFolderWalk walk;
+    engine::filetree::FolderReadRules rules;
+    rules.stop = stop;
+    // A folder the user may not read is named as such, never walked as an empty one.
+    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
+    rules.folderAdded = [&walk](FS_Node* node) {
+        walk.folders.emplace_back(GetFullPathNameNode(node));
+    };
+    rules.onLeftOut = [&walk](const engine::filetree::LeftOutItem& item) {
+        walk.leftOut.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
+                                             QString::fromStdString(item.why)));
+    };
+    for (std::string& file :
+         engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules)) {
+        if (VYRUtils::filterVideoTestFilter(platform::kit::pathText(file.c_str()), filter))
+            walk.files.push_back(std::move(file));
+    }
+    return walk;
+}
+
+namespace {
+
+// What a fill's worker read for a movie list.
+struct Readings {
+    std::shared_ptr<VideoScanOffer::Readings> scans = std::make_shared<VideoScanOffer::Readings>();
+    std::shared_ptr<VideoWalkOffer::Readings> walks = std::make_shared<VideoWalkOffer::Readings>();
+    uint32_t found = 0;  // movies of the version asked for
+};
+
+// Scans the file at `path` once, unless the file system refuses it.
+void Scan(const QString& path, const VideoChoice& choice, Readings& read) {
+    if (read.scans->contains(path) || fileKindProblem(path))
+        return;
+    const VideoScan& scan = (*read.scans)[path] = scanVideoFile(path);
+    if (scan.usable && scan.info.mpegVersion == choice.version)
+        ++read.found;
+}
+
+}  // namespace
+
+layoutfill::LayoutFiller::ReadAhead videoScansOf(const QStringList& paths,
+                                                 const VideoChoice& choice) {
+    auto read = std::make_shared<Readings>();
+    return {[paths, choice, read, all = GuiString(GuiKey("All"))](const std::atomic<bool>& stop,
+                                                                  std::atomic<uint64_t>& items) {
+                // Past the room the list stops taking: no movie further on is looked at.
+                const auto full = [&] { return stop || read->found >= choice.room; };
                 for (const QString& path : paths) {
-                    if (stop)
+                    if (full())
                         return;
-                    if (!platform::kit::isFolderAtPath(path) && !fileKindProblem(path))
-                        (*scans)[path] = scanVideoFile(path);
                     ++items;
+                    if (!platform::kit::isFolderAtPath(path)) {
+                        // A chosen file a named filter refuses is named unopened.
+                        if (choice.filter == all ||
+                            VYRUtils::filterVideoTestFilter(path, choice.filter))
+                            Scan(path, choice, *read);
+                        continue;
+                    }
+                    auto& walk = (*read->walks)[path] = walkVideoFolder(path, choice.filter, &stop);
+                    for (const std::string& file : walk.files) {
+                        if (full())
+                            return;
+                        ++items;
+                        Scan(platform::kit::pathText(file.c_str()), choice, *read);
+                    }
                 }
             },
-            [scans]() -> std::shared_ptr<void> { return std::make_shared<VideoScanOffer>(scans); }};
+            [read]() -> std::shared_ptr<void> {
+                using Offers = std::pair<VideoScanOffer, VideoWalkOffer>;
+                return std::make_shared<Offers>(read->scans, read->walks);
+            }};
 }
 
 int mpegVersionOfFile(const QString& path) {
