@@ -2,9 +2,10 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "Engine/FileTree/FolderReader.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
@@ -31,24 +32,10 @@ VideoScan offeredOrScannedVideo(const QString& path) {
 VideoFolderWalk walkVideoFolder(const QString& folder, const QString& filter,
                                 const std::atomic<bool>* stop) {
     VideoWalkOffer::noteRead(folder);
-    VideoFolderWalk walk;
-    engine::filetree::FolderReadRules rules;
-    rules.stop = stop;
-    // A folder the user may not read is named as such, never walked as an empty one.
-    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
-    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
-    rules.folderAdded = [&walk](FS_Node* node) {
-        walk.folders.emplace_back(GetFullPathNameNode(node));
-    };
-    rules.onLeftOut = [&walk](const engine::filetree::LeftOutItem& item) {
-        walk.leftOut.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
-                                             QString::fromStdString(item.why)));
-    };
-    for (std::string& file :
-         engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules)) {
-        if (VYRUtils::filterVideoTestFilter(platform::kit::pathText(file.c_str()), filter))
-            walk.files.push_back(std::move(file));
-    }
+    VideoFolderWalk walk{walkTrackFolder(folder, stop)};
+    std::erase_if(walk.files, [&filter](const std::string& file) {
+        return !VYRUtils::filterVideoTestFilter(platform::kit::pathText(file.c_str()), filter);
+    });
     return walk;
 }
 

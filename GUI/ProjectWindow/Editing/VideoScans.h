@@ -6,9 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "Engine/MPEG/MU_MPEG.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
@@ -29,13 +28,8 @@ using VideoScanOffer = layoutfill::OfferedReadings<VideoScan>;
 // The offered scan of `path`, else one taken now.
 VideoScan offeredOrScannedVideo(const QString& path);
 
-// What the folder reader found below a folder a movie list walks: the files its filter
-// passes in the order read, the folders below it, and what it left out, named.
-struct VideoFolderWalk {
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-    LeftOutFiles leftOut;
-};
+// A movie list's walk of a folder: only the files its filter passes.
+struct VideoFolderWalk : TrackFolderWalk {};
 // Walks `folder` for the files `filter` passes (a file filter of the video kinds); `stop`
 // (when given) ends the walk early.
 VideoFolderWalk walkVideoFolder(const QString& folder, const QString& filter,
