@@ -25,7 +25,8 @@ using platform::kit::DropOperation;
 using platform::kit::TableView;
 
 bool VCDLayoutCtlr::FromThisTable(const DraggingInfo& info) const {
-    return view_ != nullptr && info.draggingSource({kVCDMovieLayoutTableViewPboardType}) == view_ &&
+    return view_ != nullptr &&
+           info.draggingSource({kVCDMovieLayoutTableViewPboardType}) == view_ &&
            info.draggingPasteboard().items(kVCDMovieLayoutTableViewPboardType).has_value();
 }
 

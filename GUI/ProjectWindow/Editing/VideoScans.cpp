@@ -77,7 +77,7 @@ layoutfill::LayoutFiller::ReadAhead videoScansOf(const QStringList& paths,
                             Scan(path, choice, *read);
                         continue;
                     }
-                    auto& walk = (*read->walks)[path] = walkVideoFolder(path, choice.filter, &stop);
+                    const auto& walk = (*read->walks)[path] = walkVideoFolder(path, choice.filter, &stop);
                     for (const std::string& file : walk.files) {
                         if (full())
                             return;
