@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "Engine/FileTree/FolderReader.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
@@ -515,22 +514,9 @@ void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*r
 AudioLayoutCtlr::FolderFiles AudioLayoutCtlr::FilesOf(const QString& folder,
                                                       const std::atomic<bool>* stop,
                                                       LeftOutFiles& leftOut) {
-    FolderFiles read;
-    engine::filetree::FolderReadRules rules;
-    rules.stop = stop;
-    // A folder the user may not read is named as such, never walked as an empty one.
-    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
-    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
-    rules.folderAdded = [&read](FS_Node* node) {
-        read.folders.emplace_back(GetFullPathNameNode(node));
-    };
-    rules.onLeftOut = [&leftOut](const engine::filetree::LeftOutItem& item) {
-        leftOut.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
-                                        QString::fromStdString(item.why)));
-    };
-    read.files =
-        engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules);
-    return read;
+    TrackFolderWalk walk = walkTrackFolder(folder, stop);
+    leftOut.insert(leftOut.end(), walk.leftOut.begin(), walk.leftOut.end());
+    return {std::move(walk.files), std::move(walk.folders)};
 }
 
 AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int& row,

@@ -27,7 +27,7 @@ class LayoutDocument : public ProjectDocument {
         : ProjectDocument(
               []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); },
               WinCtlr::kLayoutRecordItems, WinCtlr::kAudioTracksMeasuredAhead,
-              layoutsAheadStepOf<WinCtlr>()) {}
+              layoutsAheadStepOf<WinCtlr>(), WinCtlr::kVideoTracksScannedAhead) {}
 
     // The document's window controller, null before makeWindowControllers.
     WinCtlr* layoutWindow() const { return dynamic_cast<WinCtlr*>(projectWindow()); }

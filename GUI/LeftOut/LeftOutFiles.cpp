@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/FileTree/FolderReader.h"
 #include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/FileTree/ReadPermission.h"
@@ -211,6 +212,24 @@ LeftOutFile leftOutOfWalk(const QString& path, const QString& why) {
     if (kind && MayNotReadFolder(path))
         return {path, UnreadableFolderReason(path), {}};
     return {path, LeftOutReason::kOther, why};
+}
+
+TrackFolderWalk walkTrackFolder(const QString& folder, const std::atomic<bool>* stop) {
+    TrackFolderWalk walk;
+    engine::filetree::FolderReadRules rules;
+    rules.stop = stop;
+    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
+    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
+    rules.folderAdded = [&walk](FS_Node* node) {
+        walk.folders.emplace_back(GetFullPathNameNode(node));
+    };
+    rules.onLeftOut = [&walk](const engine::filetree::LeftOutItem& item) {
+        walk.leftOut.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
+                                             QString::fromStdString(item.why)));
+    };
+    walk.files =
+        engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules);
+    return walk;
 }
 
 LeftOutFiles foldersHoldingNothing(const QString& top, const std::vector<std::string>& inner,

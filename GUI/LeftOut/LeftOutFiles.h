@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,17 @@ QString leftOutReasonText(const LeftOutFile& file);
 // How the folder walk's left-out item is named: by what the file system says of it, else
 // with the walk's own words.
 LeftOutFile leftOutOfWalk(const QString& path, const QString& why);
+
+// What a track list's walk of a folder found through the program's folder reader (links
+// followed inside it): its files in the order read, the folders below it, and what it left
+// out, named; a folder the user may not read is named as such, never walked as an empty one.
+struct TrackFolderWalk {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    LeftOutFiles leftOut;
+};
+// Walks `folder`; `stop` (when given) ends the walk early. Any thread.
+TrackFolderWalk walkTrackFolder(const QString& folder, const std::atomic<bool>* stop = nullptr);
 
 // The folders of a walk of `top` (`inner`: those below it, in the order read) of which nothing
 // was taken or named: no path of `accounted` lies in them. `top` alone when that is true of

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Engine/FileTree/FolderReader.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -35,6 +34,8 @@ QString WithoutExtension(const QString& title) {
 VCDLayoutCtlr::VCDLayoutCtlr() : listData_(initList()) {}
 
 VCDLayoutCtlr::~VCDLayoutCtlr() {
+    // A drop under way adds nothing more to the list.
+    fill_.reset();
     if (view_ != nullptr && view_->dataSource() == this) {
         view_->setDataSource(nullptr);
         view_->setDelegate(nullptr);
@@ -171,37 +172,38 @@ void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*
 // The Add panel's folders go at the end, whatever row it names.
 void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row*/) {
     int end = -1;
-    AddFolder(folder, end);
+    if (!AddFolder(folder, end))
+        PostLimit();
 }
 
 bool VCDLayoutCtlr::AddFolder(const QString& folder, int& row) {
-    engine::filetree::FolderReadRules rules;
+    // Walked on the adding's worker; walked here when no walk is offered.
+    const VideoFolderWalk* offered = VideoWalkOffer::Find(folder);
+    const VideoFolderWalk walked =
+        offered != nullptr ? VideoFolderWalk{} : walkVideoFolder(folder, filterExtension_);
+    const VideoFolderWalk& walk = offered != nullptr ? *offered : walked;
+    leftOut_.insert(leftOut_.end(), walk.leftOut.begin(), walk.leftOut.end());
     // What was taken or named: the folders holding none of it are named.
     std::vector<QString> accounted;
-    std::vector<std::string> inner;
-    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
-    rules.unenterableRefusal = leftOutReasonText(LeftOutReason::kNoOpenPermission).toStdString();
-    rules.folderAdded = [&inner](FS_Node* node) { inner.emplace_back(GetFullPathNameNode(node)); };
-    rules.onLeftOut = [this, &accounted](const engine::filetree::LeftOutItem& item) {
-        leftOut_.push_back(leftOutOfWalk(platform::kit::pathText(item.path.c_str()),
-                                         QString::fromStdString(item.why)));
-        accounted.push_back(leftOut_.back().path);
-    };
-    for (const std::string& path :
-         engine::filetree::FilesInFolder(platform::kit::nativePath(folder).toStdString(), rules)) {
-        if (SizeOfList(listData_) > kMostVideoTracks - 1) {
-            PostLimit();
+    for (const LeftOutFile& named : walk.leftOut)
+        accounted.push_back(named.path);
+    for (const std::string& path : walk.files) {
+        if (SizeOfList(listData_) > kMostVideoTracks - 1)
             return false;
-        }
         const QString file = platform::kit::pathText(path.c_str());
-        if (VYRUtils::filterVideoTestFilter(file, filterExtension_)) {
-            accounted.push_back(file);
-            TakeFile(file, row);
-        }
+        accounted.push_back(file);
+        TakeFile(file, row);
     }
-    const LeftOutFiles empty = foldersHoldingNothing(folder, inner, accounted, folderLeftOutReason);
+    const LeftOutFiles empty =
+        foldersHoldingNothing(folder, walk.folders, accounted, folderLeftOutReason);
     leftOut_.insert(leftOut_.end(), empty.begin(), empty.end());
     return true;
+}
+
+layoutfill::LayoutFiller::ReadAhead VCDLayoutCtlr::chosenFilesAhead(const QStringList& paths) {
+    const uint32_t count = SizeOfList(listData_);
+    return videoScansOf(paths, {filterExtension_, mpegVersionForLayout(currentLayoutType_),
+                                count < kMostVideoTracks ? kMostVideoTracks - count : 0});
 }
 
 // ---- one file ----
@@ -212,8 +214,8 @@ std::optional<LeftOutReason> VCDLayoutCtlr::FileProblem(const QString& path) con
 
 bool VCDLayoutCtlr::takesChosenFile(const QString& path) {
     // Under a named filter a file of another kind is the filter's choice.
-    if (!VYRUtils::filterVideoTestFilter(path, filterExtension_) &&
-        filterExtension_ != GuiString(GuiKey("All"))) {
+    if (filterExtension_ != GuiString(GuiKey("All")) &&
+        !VYRUtils::filterVideoTestFilter(path, filterExtension_)) {
         leftOut_.push_back({path, LeftOutReason::kFilter});
         return false;
     }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -53,6 +55,7 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
     QString secondsToTimeString(double seconds) override;
     void recursiveAddNodeChildrenRow(const QString& folder, int row) override;
     bool takesChosenFile(const QString& path) override;
+    layoutfill::LayoutFiller::ReadAhead chosenFilesAhead(const QStringList& paths) override;
     void reportLeftOut() override;
 
     // 6 Video CD, 8 Super Video CD; the window sets it once its layout loaded.
@@ -94,12 +97,20 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
     // Why a file stays out: what the file system says, then the MPEG scanner.
     std::optional<LeftOutReason> FileProblem(const QString& path) const;
     // Walks `folder`, adding its movies in the order listed at `row` (-1: at the end), until
-    // the track limit; false when it met the limit.
+    // the track limit; false when it met the limit (the caller tells of it).
     bool AddFolder(const QString& folder, int& row);
     // A node for `path` titled `title`, inserted at `row` (appended at -1 or the end), with
     // its record, announced; `row` then names the place after it.
     void AddMovie(const QString& path, const QString& title, int& row);
-    void DropFiles(const QStringList& paths, int row, bool& limitMet);
+    // Walks the dropped folders and scans the movies on a fill's worker, then adds the
+    // paths in order at `row` on the main thread.
+    void DropFiles(const QStringList& paths, int row);
+    // One dropped path at `row`, which then names the place after what it added; `limitMet`
+    // once the list is full, and the paths after are passed over. False when the drop ends
+    // there, having told what it left out.
+    bool DropPath(const QString& path, int& row, bool& limitMet);
+    // Whether an adding fills the table's window: drops are refused meanwhile.
+    bool IsFilling() const;
     void MoveSelectedRowsTo(int row);
     bool FromThisTable(const platform::kit::DraggingInfo& info) const;
     void Post(const QString& name);
@@ -113,6 +124,8 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
     bool layoutIsBusy_ = false;
     // What the running drop or adding left out, in the order met.
     LeftOutFiles leftOut_;
+    // A running drop's fill.
+    std::unique_ptr<layoutfill::LayoutFiller> fill_;
 };
 
 }  // namespace gui

@@ -1,5 +1,6 @@
 // The video table's drags: files and folders from outside, moves of its own rows, and the
-// drag out.
+// drag out. Files and folders go in on later turns, once a fill's worker has walked the
+// folders and scanned the movies.
 // Rows travel as the Kit's drag items; a move works on the table's selection, which the
 // drag out made exactly the dragged rows.
 
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
@@ -44,7 +48,7 @@ bool VCDLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<
 
 unsigned VCDLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
     TableView& view, const DraggingInfo& info, int row, DropOperation /*operation*/) {
-    if (layoutIsBusy_)
+    if (layoutIsBusy_ || IsFilling())
         return platform::kit::kDragOperationNone;
     if (const std::optional<QStringList> names = info.draggingPasteboard().filenames()) {
         // A folder brings the movies it holds, as the Add panel takes it.
@@ -66,16 +70,15 @@ unsigned VCDLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
 
 bool VCDLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const DraggingInfo& info,
                                                         int row, DropOperation /*operation*/) {
+    if (IsFilling())
+        return false;
     if (SizeOfList(listData_) >= kMostVideoTracks) {
         Post(PYQ_AudioTooManyTracksNotification);
         return false;
     }
     if (const std::optional<QStringList> names = info.draggingPasteboard().filenames()) {
-        bool limitMet = false;
-        DropFiles(*names, row, limitMet);
-        if (limitMet)
-            return false;
-        view.reloadData();
+        // Taken: the movies go in once the fill's worker has read them.
+        DropFiles(*names, row);
         return true;
     }
     if (!FromThisTable(info))
@@ -84,27 +87,50 @@ bool VCDLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const D
     return true;
 }
 
-void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row, bool& limitMet) {
+bool VCDLayoutCtlr::IsFilling() const {
+    return view_ != nullptr && layoutfill::LayoutFiller::isFilling(view_->window());
+}
+
+void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row) {
     leftOut_.clear();
     // Each item goes in after the one before it: the drop keeps its order.
-    int next = row;
-    for (const QString& path : paths) {
-        if (SizeOfList(listData_) > kMostVideoTracks - 1) {
+    auto next = std::make_shared<int>(row);
+    auto limitMet = std::make_shared<bool>(false);
+    layoutfill::LayoutFiller::Adding adding;
+    adding.readsAhead = [](const QString&) { return false; };
+    adding.addPath = [this, next, limitMet](const QString& path) {
+        return DropPath(path, *next, *limitMet);
+    };
+    // Told once the fill's sheet is gone, so that the alerts show at once.
+    adding.finish = [this, limitMet] {
+        if (*limitMet)
             PostLimit();
-            limitMet = true;
-            break;
-        }
-        if (isFolder(path)) {
-            if (!AddFolder(path, next)) {
-                limitMet = true;
-                break;
-            }
-            continue;
-        }
-        if (takesChosenFile(path))
-            AddMovie(path, QFileInfo(path).completeBaseName(), next);
+        reportLeftOut();
+        if (!*limitMet && view_ != nullptr)
+            view_->reloadData();
+    };
+    adding.also = chosenFilesAhead(paths);
+    fill_ = layoutfill::LayoutFiller::Add(
+        paths, std::move(adding),
+        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr);
+}
+
+bool VCDLayoutCtlr::DropPath(const QString& path, int& row, bool& limitMet) {
+    // The window may take the list for a burn's checks meanwhile.
+    if (layoutIsBusy_) {
+        reportLeftOut();
+        return false;
     }
-    reportLeftOut();
+    // The paths past the limit are passed over.
+    if (limitMet || SizeOfList(listData_) > kMostVideoTracks - 1) {
+        limitMet = true;
+        return true;
+    }
+    if (isFolder(path))
+        limitMet = !AddFolder(path, row);
+    else if (takesChosenFile(path))
+        AddMovie(path, QFileInfo(path).completeBaseName(), row);
+    return true;
 }
 
 void VCDLayoutCtlr::MoveSelectedRowsTo(int row) {

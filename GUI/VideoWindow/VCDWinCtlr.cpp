@@ -5,8 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Editing/VideoScans.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -97,8 +100,11 @@ void MovieDiscWinCtlr::awakeFromNib() {
         this, platform::kit::kTableViewSelectionDidChangeNotification,
         outlet<TableView>(QStringLiteral("vcdLayoutView")),
         [this](const platform::kit::Notification& n) { VLtableViewSelectionDidChange(&n); });
-    if (firstLayoutFile != nullptr)
+    if (firstLayoutFile != nullptr) {
+        // The movies were scanned as the file was read.
+        const VideoScanOffer scanned(DecodedMaps::listScans(firstLayoutFile->FSListMap()));
         loadProjectFile();
+    }
     VLtableViewSelectionDidChange(nullptr);
     VLrefreshVideo();
     if (table_ != nullptr)

@@ -38,6 +38,8 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     // A project file's movie list is read no further than the movies a disc holds; its tree
     // block is not read.
     static constexpr LayoutRecordItems kLayoutRecordItems{0, kMostVideoTracks};
+    // Every movie of the list read is scanned as the file is read, off the main thread.
+    static constexpr std::size_t kVideoTracksScannedAhead = kMostVideoTracks;
 
     ~MovieDiscWinCtlr() override;
 

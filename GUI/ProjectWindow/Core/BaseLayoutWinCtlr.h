@@ -83,6 +83,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // How many files of a project's list are audio tracks that the document measures while
     // it reads the file, off the main thread; none here.
     static constexpr std::size_t kAudioTracksMeasuredAhead = 0;
+    // The movies of a project's list the document scans as it reads the file; none here.
+    static constexpr std::size_t kVideoTracksScannedAhead = 0;
     // The items of a project file's blocks the window keeps: as many as a disc holds here.
     static constexpr LayoutRecordItems kLayoutRecordItems{};
 

@@ -103,6 +103,11 @@ class VideoListModel : public platform::kit::TableDataSource {
     // An Add panel's chosen file: false when it is no stream of the disc's kind, or no file
     // that can be read, to be named when the adding ends.
     virtual bool takesChosenFile(const QString& /*path*/) { return true; }
+    // What an Add panel's adding of `paths` reads on its worker before the table is asked of
+    // them on the main thread: the walks of the folders and the scans of the movies.
+    virtual layoutfill::LayoutFiller::ReadAhead chosenFilesAhead(const QStringList& /*paths*/) {
+        return {};
+    }
     // Tells, in one notification, what the adding left out; nothing when it left nothing out.
     virtual void reportLeftOut() {}
 };

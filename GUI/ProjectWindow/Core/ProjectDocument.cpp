@@ -51,11 +51,13 @@ std::shared_ptr<LayoutFileIO> MakeRecord(From&&... from) {
 }  // namespace
 
 ProjectDocument::ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems,
-                                 std::size_t audioTracksMeasuredAhead, LayoutsAheadStep workAhead)
+                                 std::size_t audioTracksMeasuredAhead, LayoutsAheadStep workAhead,
+                                 std::size_t videoTracksScannedAhead)
     : makeWindow_(std::move(makeWindow)),
       recordItems_(recordItems),
       audioTracksMeasuredAhead_(audioTracksMeasuredAhead),
-      workAhead_(workAhead) {}
+      workAhead_(workAhead),
+      videoTracksScannedAhead_(videoTracksScannedAhead) {}
 
 ProjectDocument::~ProjectDocument() = default;
 
@@ -86,9 +88,9 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     // The file's bytes are let go before the blocks are decoded.
     if (!Document::readFromFile(path, type))
         return false;
-    decodedMaps_ =
-        std::make_shared<DecodedMaps>(*layoutFile_, QFileInfo(path).absolutePath(), recordItems_,
-                                      audioTracksMeasuredAhead_, workAhead_);
+    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_, QFileInfo(path).absolutePath(),
+                                                 recordItems_, audioTracksMeasuredAhead_,
+                                                 workAhead_, videoTracksScannedAhead_);
     // The window's icons ask the MIME database for the kinds of the items; its first loading
     // takes long and is done here, off the main thread when the file is read on a worker.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));

@@ -28,11 +28,13 @@ class ProjectDocument : public platform::kit::Document {
     using WindowFactory = std::function<std::unique_ptr<BaseLayoutWinCtlr>()>;
 
     // A read record's blocks are decoded as far as `recordItems` asks; the first
-    // `audioTracksMeasuredAhead` files of its list are measured as the record is read, and
-    // `workAhead` works out what the window needs of them there.
+    // `audioTracksMeasuredAhead` files of its list are measured and the first
+    // `videoTracksScannedAhead` movies scanned as the record is read, and `workAhead` works
+    // out what the window needs of them there.
     explicit ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems = {},
                              std::size_t audioTracksMeasuredAhead = 0,
-                             LayoutsAheadStep workAhead = nullptr);
+                             LayoutsAheadStep workAhead = nullptr,
+                             std::size_t videoTracksScannedAhead = 0);
     ~ProjectDocument() override;
 
     void makeWindowControllers() override;
@@ -68,6 +70,7 @@ class ProjectDocument : public platform::kit::Document {
     LayoutRecordItems recordItems_;
     std::size_t audioTracksMeasuredAhead_;
     LayoutsAheadStep workAhead_;
+    std::size_t videoTracksScannedAhead_;
     std::shared_ptr<LayoutFileIO> layoutFile_;
     std::shared_ptr<DecodedMaps> decodedMaps_;
     std::unique_ptr<platform::kit::DocumentWork> saving_;

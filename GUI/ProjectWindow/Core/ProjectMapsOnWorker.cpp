@@ -1,6 +1,7 @@
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -45,24 +46,26 @@ auto FirstOffered(Take take) -> decltype(take(std::declval<DecodedMaps&>())) {
     return nullptr;
 }
 
-// The first `count` files of `list`, measured by the audio decoder; any thread.
-std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list, std::size_t count) {
-    auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+// The first `count` files of `list`, each read once by `read`; any thread.
+template <class Reading>
+std::shared_ptr<const std::map<QString, Reading>> ReadFiles(FS_List* list, std::size_t count,
+                                                            Reading (*read)(const QString&)) {
+    auto readings = std::make_shared<std::map<QString, Reading>>();
     for (uint32_t i = 0; i < std::min<std::size_t>(SizeOfList(list), count); ++i) {
         const char* path = GetFullPathNameNode(NodeAtIndex(list, i));
         if (path == nullptr)
             continue;
         const QString file = platform::kit::pathText(path);
-        if (!measures->contains(file))
-            (*measures)[file] = MeasureWithDecoder(file);
+        if (!readings->contains(file))
+            (*readings)[file] = read(file);
     }
-    return measures;
+    return readings;
 }
 
 }  // namespace
 
 DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder, LayoutRecordItems items,
-                         std::size_t audioTracks, LayoutsAheadStep ahead) {
+                         std::size_t audioTracks, LayoutsAheadStep ahead, std::size_t videoTracks) {
     // A block the window never uses is neither held nor read.
     if (items.tree != 0)
         treeMap_ = record.FSTreeMap().value_or(QByteArray());
@@ -73,7 +76,9 @@ DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder, Layo
     if (!listMap_.isEmpty())
         list_ = listOfMap(listMap_, folder, {items.list, &listReport_, items.listSources});
     if (audioTracks > 0 && list_ != nullptr && audioDecodingInstalled())
-        listMeasures_ = MeasuredFiles(list_, audioTracks);
+        listMeasures_ = ReadFiles(list_, audioTracks, &MeasureWithDecoder);
+    if (videoTracks > 0 && list_ != nullptr)
+        listScans_ = ReadFiles(list_, videoTracks, &scanVideoFile);
     if (ahead != nullptr && tree_ != nullptr)
         workedAhead_ = ahead(tree_, list_);
 }
@@ -118,16 +123,26 @@ std::unique_ptr<LayoutsWorkedAhead> DecodedMaps::takeWorkedAhead(const FS_Tree* 
     return nullptr;
 }
 
-std::shared_ptr<const AudioMeasureOffer::Measures> DecodedMaps::listMeasures(
-    const std::optional<QByteArray>& map) {
+std::shared_ptr<const DecodedMaps> DecodedMaps::OfferedList(const std::optional<QByteArray>& map) {
     if (!map)
         return nullptr;
-    auto& offered = Offered();
-    for (const auto& weak : offered) {
-        if (const auto maps = weak.lock(); maps != nullptr && SameBytes(maps->listMap_, *map))
-            return maps->listMeasures_;
+    for (const auto& weak : Offered()) {
+        if (auto maps = weak.lock(); maps != nullptr && SameBytes(maps->listMap_, *map))
+            return maps;
     }
     return nullptr;
+}
+
+std::shared_ptr<const AudioMeasureOffer::Measures> DecodedMaps::listMeasures(
+    const std::optional<QByteArray>& map) {
+    const auto maps = OfferedList(map);
+    return maps != nullptr ? maps->listMeasures_ : nullptr;
+}
+
+std::shared_ptr<const VideoScanOffer::Readings> DecodedMaps::listScans(
+    const std::optional<QByteArray>& map) {
+    const auto maps = OfferedList(map);
+    return maps != nullptr ? maps->listScans_ : nullptr;
 }
 
 FS_List* DecodedMaps::takeList(const QByteArray& map, TNC_ReadReport* report) {

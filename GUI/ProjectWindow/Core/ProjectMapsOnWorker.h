@@ -17,6 +17,7 @@
 #include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
 #include "GUI/ProjectWindow/Core/LayoutsWorkedAhead.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/VideoScans.h"
 
 class LayoutFileIO;
 
@@ -29,10 +30,11 @@ class DecodedMaps {
   public:
     // Decodes the record's blocks as far as `items` asks, their relative paths within `folder`
     // (the project file's); on any thread. The list's first `audioTracks` files are measured
-    // here too, so that the window does not open them; then `ahead`, when given, works out
-    // what the window needs of them.
+    // and its first `videoTracks` movies scanned here too, so that the window does not open
+    // them; then `ahead`, when given, works out what the window needs of them.
     DecodedMaps(const LayoutFileIO& record, const QString& folder, LayoutRecordItems items = {},
-                std::size_t audioTracks = 0, LayoutsAheadStep ahead = nullptr);
+                std::size_t audioTracks = 0, LayoutsAheadStep ahead = nullptr,
+                std::size_t videoTracks = 0);
     // Frees what no window took.
     ~DecodedMaps();
     DecodedMaps(const DecodedMaps&) = delete;
@@ -52,8 +54,14 @@ class DecodedMaps {
     // The measures of the files of the list decoded from `map`'s own bytes; null when none.
     static std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures(
         const std::optional<QByteArray>& map);
+    // The scans of the movies of that list; null when none.
+    static std::shared_ptr<const VideoScanOffer::Readings> listScans(
+        const std::optional<QByteArray>& map);
 
   private:
+    // The offered maps whose list was decoded from `map`'s own bytes; null when none.
+    static std::shared_ptr<const DecodedMaps> OfferedList(const std::optional<QByteArray>& map);
+
     QByteArray treeMap_;
     QByteArray listMap_;
     FS_Tree* tree_ = nullptr;
@@ -64,6 +72,7 @@ class DecodedMaps {
     TNC_ReadReport treeReport_;
     TNC_ReadReport listReport_;
     std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures_;
+    std::shared_ptr<const VideoScanOffer::Readings> listScans_;
 };
 
 // Every save encodes the layouts' blocks on the worker that writes the file. While `noteDuring`

@@ -121,8 +121,8 @@ void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int
         layoutfill::LayoutFiller::isFilling(window()))
         return;
     cancelConvert = false;
-    // The movies are opened and scanned on the adding's worker; the main thread adds them in
-    // the order chosen with those scans.
+    // The folders are walked and the movies opened and scanned on the adding's worker; the
+    // main thread adds them in the order chosen with those readings.
     auto refused = std::make_shared<bool>(false);
     layoutfill::LayoutFiller::Adding adding;
     adding.readsAhead = [](const QString&) { return false; };
@@ -136,7 +136,7 @@ void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int
     adding.layoutTakes = [this] {
         return !layoutIsBusy() && videoModel() != nullptr && VLgetVideoListRef() != nullptr;
     };
-    adding.also = videoScansOf(paths);
+    adding.also = videoModel()->chosenFilesAhead(paths);
     layoutFiller_ = layoutfill::LayoutFiller::Add(paths, std::move(adding),
                                                   layoutfill::FillSheet::of(window()),
                                                   [this] { return cancelConvert.load(); });

@@ -2,8 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "GUI/LeftOut/LeftOutFiles.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/NativePaths.h"
 
 namespace gui {
@@ -25,18 +29,67 @@ VideoScan offeredOrScannedVideo(const QString& path) {
     return offered != nullptr ? *offered : scanVideoFile(path);
 }
 
-layoutfill::LayoutFiller::ReadAhead videoScansOf(const QStringList& paths) {
-    auto scans = std::make_shared<VideoScanOffer::Readings>();
-    return {[paths, scans](const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+VideoFolderWalk walkVideoFolder(const QString& folder, const QString& filter,
+                                const std::atomic<bool>* stop) {
+    VideoWalkOffer::noteRead(folder);
+    VideoFolderWalk walk{walkTrackFolder(folder, stop)};
+    std::erase_if(walk.files, [&filter](const std::string& file) {
+        return !VYRUtils::filterVideoTestFilter(platform::kit::pathText(file.c_str()), filter);
+    });
+    return walk;
+}
+
+namespace {
+
+// What a fill's worker read for a movie list.
+struct Readings {
+    std::shared_ptr<VideoScanOffer::Readings> scans = std::make_shared<VideoScanOffer::Readings>();
+    std::shared_ptr<VideoWalkOffer::Readings> walks = std::make_shared<VideoWalkOffer::Readings>();
+    uint32_t found = 0;  // movies of the version asked for
+};
+
+// Scans the file at `path` once, unless the file system refuses it.
+void Scan(const QString& path, const VideoChoice& choice, Readings& read) {
+    if (read.scans->contains(path) || fileKindProblem(path))
+        return;
+    const VideoScan& scan = (*read.scans)[path] = scanVideoFile(path);
+    if (scan.usable && scan.info.mpegVersion == choice.version)
+        ++read.found;
+}
+
+}  // namespace
+
+layoutfill::LayoutFiller::ReadAhead videoScansOf(const QStringList& paths,
+                                                 const VideoChoice& choice) {
+    auto read = std::make_shared<Readings>();
+    return {[paths, choice, read, all = GuiString(GuiKey("All"))](const std::atomic<bool>& stop,
+                                                                  std::atomic<uint64_t>& items) {
+                // Past the room the list stops taking: no movie further on is looked at.
+                const auto full = [&] { return stop || read->found >= choice.room; };
                 for (const QString& path : paths) {
-                    if (stop)
+                    if (full())
                         return;
-                    if (!platform::kit::isFolderAtPath(path) && !fileKindProblem(path))
-                        (*scans)[path] = scanVideoFile(path);
                     ++items;
+                    if (!platform::kit::isFolderAtPath(path)) {
+                        // A chosen file a named filter refuses is named unopened.
+                        if (choice.filter == all ||
+                            VYRUtils::filterVideoTestFilter(path, choice.filter))
+                            Scan(path, choice, *read);
+                        continue;
+                    }
+                    const auto& walk = (*read->walks)[path] = walkVideoFolder(path, choice.filter, &stop);
+                    for (const std::string& file : walk.files) {
+                        if (full())
+                            return;
+                        ++items;
+                        Scan(platform::kit::pathText(file.c_str()), choice, *read);
+                    }
                 }
             },
-            [scans]() -> std::shared_ptr<void> { return std::make_shared<VideoScanOffer>(scans); }};
+            [read]() -> std::shared_ptr<void> {
+                using Offers = std::pair<VideoScanOffer, VideoWalkOffer>;
+                return std::make_shared<Offers>(read->scans, read->walks);
+            }};
 }
 
 int mpegVersionOfFile(const QString& path) {

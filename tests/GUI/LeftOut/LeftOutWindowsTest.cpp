@@ -333,6 +333,7 @@ class VideoCDWindow : public LeftOutWindow {
         table.tableViewAcceptDropRowDropOperation(*table.tableView(),
                                                   platform::kit::DraggingInfo(*data), -1,
                                                   platform::kit::DropOperation::Above);
+        testsupport::WaitForLayoutFills();
         return true;
     }
     void Add(const QStringList& paths) override {

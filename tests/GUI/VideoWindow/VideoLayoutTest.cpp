@@ -178,7 +178,8 @@ TEST_F(VideoLayoutTest, TheTrackLimitStopsADropAtNinetyEight) {
     NewWindow();
     FillSame(96);
     const QString movie = VideoCDMovie();
-    EXPECT_FALSE(Drop(Table(), *FilesDrag({movie, movie, movie}), -1));
+    // Taken: the limit is met as the movies go in, once they were scanned.
+    EXPECT_TRUE(Drop(Table(), *FilesDrag({movie, movie, movie}), -1));
     EXPECT_EQ(Titles().size(), 98);
     EXPECT_EQ(PostedInOrder(),
               (QStringList{gui::PYQ_VCDMovieAddedNotification, gui::PYQ_LayoutChangedNotification,

@@ -10,6 +10,7 @@
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace videowindowtest {
 namespace videoprojectfile {
@@ -130,6 +131,7 @@ TEST_F(VideoProjectFileTest, TheChoosersTypeNamesMakeTheTwoWindows) {
         ASSERT_TRUE(w->videoTable()->tableViewAcceptDropRowDropOperation(
             *w->videoTable()->tableView(), platform::kit::DraggingInfo(*drag), -1,
             platform::kit::DropOperation::On));
+        ASSERT_TRUE(testsupport::WaitForLayoutFills());
         const QString path = QString::fromStdString((dir.Path() / kind.file).string());
         ASSERT_TRUE(document->writeToFile(path, QString::fromLatin1(kind.type)));
         gui::ProjectDocument* reopened = OpenDocument(path);

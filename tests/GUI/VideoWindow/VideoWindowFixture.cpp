@@ -9,6 +9,7 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/GUI/support/LayoutFills.h"
@@ -86,7 +87,14 @@ unsigned VideoWindowFixture::Validate(gui::VCDLayoutCtlr& to, const QMimeData& d
 }
 
 bool VideoWindowFixture::Drop(gui::VCDLayoutCtlr& to, const QMimeData& data, int row) {
-    return to.tableView()->adapter()->dropMimeData(&data, Qt::CopyAction, row, 0, {});
+    const bool taken = to.tableView()->adapter()->dropMimeData(&data, Qt::CopyAction, row, 0, {});
+    // Dropped files go in on later turns, and what they tell shows once the fill's sheet is
+    // gone.
+    EXPECT_TRUE(testsupport::WaitForLayoutFills());
+    auto* shown = dynamic_cast<platform::kit::Window*>(to.tableView()->window());
+    Until([shown] { return shown == nullptr || shown->attachedSheet() == nullptr; },
+          "the drop's sheets gone");
+    return taken;
 }
 
 void VideoWindowFixture::AddMovies(const QStringList& paths) {
@@ -94,6 +102,9 @@ void VideoWindowFixture::AddMovies(const QStringList& paths) {
     const auto drag = FilesDrag(paths);
     EXPECT_TRUE(Table().tableViewAcceptDropRowDropOperation(
         View(), platform::kit::DraggingInfo(*drag), -1, platform::kit::DropOperation::On));
+    EXPECT_TRUE(testsupport::WaitForLayoutFills());
+    Until([this] { return window->window()->attachedSheet() == nullptr; },
+          "the drop's sheets gone");
 }
 
 void VideoWindowFixture::AddThroughPanel(const QStringList& paths) {

@@ -37,10 +37,11 @@ class VideoWindowFixture : public projectwindowtest::WindowFixture<gui::MovieDis
     // A drag of files from outside, and one of rows of the window's table.
     static std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths);
     std::unique_ptr<QMimeData> RowsDrag(gui::VCDLayoutCtlr& from, const QList<int>& rows);
-    // What the table answers a drag at `row`, and the result of dropping it there.
+    // What the table answers a drag at `row`, and the result of dropping it there, once what
+    // it brought went in.
     unsigned Validate(gui::VCDLayoutCtlr& to, const QMimeData& data, int row);
     bool Drop(gui::VCDLayoutCtlr& to, const QMimeData& data, int row);
-    // Drops `paths` at the table's end.
+    // Drops `paths` at the table's end and waits for them.
     void AddMovies(const QStringList& paths);
     // Chooses `paths` in the window's Add panel and waits for the adding to end.
     void AddThroughPanel(const QStringList& paths);
