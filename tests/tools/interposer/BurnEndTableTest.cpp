@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -144,15 +147,40 @@ CompleteDisc BurnCompleteDisc(const Files& files, const Project& project) {
     return disc;
 }
 
-class BurnEndTable : public ::testing::TestWithParam<Case> {};
+// What `make` answers for `key`, made the first time it answers without a failure.
+template <typename T>
+std::optional<T> Once(std::map<std::string, T>& kept, const std::string& key,
+                      const std::function<T()>& make) {
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    const T made = make();
+    if (::testing::Test::HasFailure())
+        return std::nullopt;
+    return kept[key] = made;
+}
+
+// What the rows of a table of endings share: the files every row burns, read only, and what a
+// burn that ends well writes, burnt once per project or medium, the first time a row needs it.
+struct EndingFixtures {
+    testsupport::TempDir dir;
+    Files files = MakeFiles(dir.Path());
+    std::map<std::string, CompleteDisc> complete;  // by project
+    std::map<std::string, uint32_t> layouts;       // by DVD medium
+};
+template <typename Row>
+using EndingTable = SharingTable<Row, EndingFixtures>;
+
+class BurnEndTable : public EndingTable<Case> {};
 
 TEST_P(BurnEndTable, TheResultSaysWhatTheDiscHolds) {
     const Case& c = GetParam();
-    testsupport::TempDir scratch;
-    const Files files = MakeFiles(scratch.Path());
+    const Files& files = Shared().files;
     std::string fault;
     if (c.ending.end != End::kCancel) {
-        const CompleteDisc complete = BurnCompleteDisc(files, c.project);
+        const auto kept = Once<CompleteDisc>(Shared().complete, c.project.name,
+                                             [&] { return BurnCompleteDisc(files, c.project); });
+        ASSERT_TRUE(kept.has_value());
+        const CompleteDisc complete = *kept;
         if (c.ending.end == End::kErrorGap)
             ASSERT_NE(complete.secondGap, 0u) << "no pre-gap before the second track";
         // A third of the way: inside the first track of every project here.
@@ -255,23 +283,29 @@ bool ZeroFrom(const std::string& blocks, size_t first) {
            blocks.find_first_not_of('\0', first * 2048) == std::string::npos;
 }
 
-class DvdBurnEndTable : public ::testing::TestWithParam<DvdCase> {};
+// The blocks of the file system a complete burn of `project` writes to a `blank` DVD.
+uint32_t DvdLayout(const std::vector<std::string>& project, const std::string& blank) {
+    EmulatedDrives whole{{"dvd-recorder", blank}};
+    const auto run = Burn(whole, project, nullptr);
+    EXPECT_EQ(run.exitCode, 0) << Output(run);
+    const auto layout = NumberAfter(
+        isotest::RunTool({"isoinfo", "-d", "-i", (whole.Export(0) / "disc.iso").string()}).output,
+        "Volume size is:");
+    EXPECT_TRUE(layout.has_value());
+    return layout.value_or(0);
+}
+
+class DvdBurnEndTable : public EndingTable<DvdCase> {};
 
 TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
     const DvdCase& c = GetParam();
-    testsupport::TempDir scratch;
-    const Files files = MakeFiles(scratch.Path());
+    const Files& files = Shared().files;
     const std::vector<std::string> project = {"--format", "512", files.folder, "--close-disc"};
     const std::string blank = std::string("medium blank ") + c.medium;
     std::string fault;
     if (c.ending.end != End::kCancel) {
-        EmulatedDrives whole{{"dvd-recorder", blank}};
-        const auto run = Burn(whole, project, nullptr);
-        ASSERT_EQ(run.exitCode, 0) << Output(run);
-        const auto layout = NumberAfter(
-            isotest::RunTool({"isoinfo", "-d", "-i", (whole.Export(0) / "disc.iso").string()})
-                .output,
-            "Volume size is:");
+        const auto layout =
+            Once<uint32_t>(Shared().layouts, c.medium, [&] { return DvdLayout(project, blank); });
         ASSERT_TRUE(layout.has_value());
         const uint32_t block = c.ending.end == End::kErrorFirst    ? 0
                                : c.ending.end == End::kErrorMiddle ? *layout / 3

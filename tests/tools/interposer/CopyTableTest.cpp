@@ -607,9 +607,18 @@ bool SameBlocksBut(const std::filesystem::path& a, const std::filesystem::path& 
     return x == y;
 }
 
-struct IndexRow {
+// A source disc the rows share, written once for the table.
+struct IndexSource {
     const char* name;
     void (*write)(const EmulatedDrives& drives);
+};
+constexpr IndexSource kIndexed{"indexed", IndexedSource};
+constexpr IndexSource kTrackAtOnce{"track_at_once", TrackAtOnceSource};
+constexpr IndexSource kCdExtra{"cd_extra", CdExtraSource};
+
+struct IndexRow {
+    const char* name;
+    IndexSource source;
     std::vector<uint32_t> blocks;
     std::vector<std::string> indexLines;  // exactly these, in order
     const char* countLine;                // what the run says of the blocks
@@ -632,21 +641,23 @@ std::vector<uint32_t> BlocksFrom(uint32_t first, uint32_t count) {
     return blocks;
 }
 
-class IndexCopyTable : public ::testing::TestWithParam<IndexRow> {};
+class IndexCopyTable : public SharingTable<IndexRow, DiscShelf> {};
 
 TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
     EmulatedDrives drives;
     DescribeUnreadable(drives, {});
-    GetParam().write(drives);
-    if (::testing::Test::HasFatalFailure())
-        return;
+    const auto source = Shared().Disc(GetParam().source.name, GetParam().source.write);
+    ASSERT_FALSE(source.empty());
+    drives.LoadMedium(0, source);
     const std::string sourceToc = CopyReadToc(drives, 0);
     const auto sourceBlocks = drives.Export(0);
     ASSERT_FALSE(sourceBlocks.empty());
     std::vector<uint32_t> blocks = GetParam().blocks;
+    const bool startsKept = GetParam().trackAtOnce && GetParam().tocKept;
+    const std::string starts =
+        GetParam().lastTwo || startsKept ? TrackStarts(drives, 0) : std::string();
     if (GetParam().lastTwo) {
         std::smatch leadOut;
-        const std::string starts = TrackStarts(drives, 0);
         ASSERT_TRUE(std::regex_search(starts, leadOut, std::regex(R"(lout lba:\s*(\d+))")))
             << starts;
         const auto end = static_cast<uint32_t>(std::stoul(leadOut[1]));
@@ -676,10 +687,10 @@ TEST_P(IndexCopyTable, EveryPointIsKeptOrNamed) {
         EXPECT_NE(run.output.find(line), std::string::npos) << Output(run);
         bool codes = false;
         const std::string copyToc = CopyReadToc(drives, to);
-        if (GetParam().trackAtOnce && GetParam().tocKept) {
+        if (startsKept) {
             EXPECT_EQ(copyToc, sourceToc);
             // Every session's tracks, a later session's included.
-            EXPECT_EQ(TrackStarts(drives, to), TrackStarts(drives, 0));
+            EXPECT_EQ(TrackStarts(drives, to), starts);
         }
         for (const auto& [track, index] : DifferingPoints(sourceToc, copyToc, &codes)) {
             const std::string named =
@@ -699,41 +710,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The block before each point: the point may begin there, the earliest it can.
         IndexRow{"before_each_point",
-                 IndexedSource,
+                 kIndexed,
                  {159, 299, 384, 534, 609, 1049},
                  {"unsure index 2 track 1", "unsure index 0 track 2", "unsure index 2 track 2",
                   "unsure index 3 track 2", "unsure index 0 track 4"},
                  "unreadable audio blocks 6 first 159 track 1"},
         IndexRow{"at_each_point",
-                 IndexedSource,
+                 kIndexed,
                  {160, 300, 385, 535, 610, 1050},
                  {"unsure index 2 track 1", "unsure index 0 track 2", "unsure index 2 track 2",
                   "unsure index 3 track 2", "unsure index 0 track 4"},
                  "unreadable audio blocks 6 first 160 track 1"},
         // The block after each point: the blocks before it pin it.
         IndexRow{"after_each_point",
-                 IndexedSource,
+                 kIndexed,
                  {161, 301, 386, 536, 611, 1051},
                  {},
                  "unreadable audio blocks 6 first 161 track 1"},
         IndexRow{"first_of_disc_and_of_a_track",
-                 IndexedSource,
+                 kIndexed,
                  {0, 750},
                  {},
                  "unreadable audio blocks 2 first 0 track 1"},
         // A pre-gap's blocks are its track's, though the track before reads them.
         IndexRow{"inside_pre_gaps",
-                 IndexedSource,
+                 kIndexed,
                  {340, 1100, 1134},
                  {},
                  "unreadable audio blocks 3 first 340 track 2"},
         IndexRow{"a_run_over_index_02",
-                 IndexedSource,
+                 kIndexed,
                  {533, 534, 535, 536},
                  {"unsure index 2 track 2"},
                  "unreadable audio blocks 4 first 533 track 2"},
         IndexRow{"session_end_at_once",
-                 IndexedSource,
+                 kIndexed,
                  {},
                  {},
                  "unreadable audio blocks 2 first 1433 track 4",
@@ -741,7 +752,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The emulated recorder writing track at once puts the lead-out right behind the last
         // track's blocks: the table of contents leaves no run-out there, so they are sound.
         IndexRow{"session_end_track_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {},
                  {},
                  "unreadable audio blocks 2 first 1427 track 3",
@@ -750,27 +761,27 @@ INSTANTIATE_TEST_SUITE_P(
         // pre-gap 302-451; the disc ends at 1428. A run-out block alone that does not read
         // moves nothing; the block beside it, whether run-out or sound, is kept.
         IndexRow{"run_out_first_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {300},
                  {},
                  "unreadable audio blocks 1 first 300 track 1"},
         IndexRow{"run_out_second_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {301},
                  {},
                  "unreadable audio blocks 1 first 301 track 1"},
         IndexRow{"run_out_both_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {300, 301},
                  {},
                  "unreadable run-out track 1 blocks 2"},
         IndexRow{"disc_last_block_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {1428},
                  {},
                  "unreadable audio blocks 1 first 1428 track 3"},
         IndexRow{"run_out_first_track_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {300},
                  {},
                  "unreadable audio blocks 1 first 300 track 1",
@@ -778,7 +789,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "unreadable run-out block 300 track 1"},
         IndexRow{"run_out_second_track_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {301},
                  {},
                  "unreadable audio blocks 1 first 301 track 1",
@@ -786,14 +797,14 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "unreadable run-out block 301 track 1"},
         IndexRow{"run_out_both_track_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {300, 301},
                  {},
                  "unreadable run-out track 1 blocks 2",
                  false,
                  true},
         IndexRow{"disc_last_block_track_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  {1428},
                  {},
                  "unreadable audio blocks 1 first 1428 track 3",
@@ -801,7 +812,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // A CD Extra's run-out blocks that do not read: still a disc written track at once.
         IndexRow{"cd_extra_run_out_first_track_at_once",
-                 CdExtraSource,
+                 kCdExtra,
                  {300},
                  {},
                  "unreadable audio blocks 1 first 300 track 1",
@@ -809,7 +820,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "unreadable run-out block 300 track 1"},
         IndexRow{"cd_extra_run_out_both_track_at_once",
-                 CdExtraSource,
+                 kCdExtra,
                  {300, 301},
                  {},
                  "unreadable run-out track 1 blocks 2",
@@ -819,7 +830,7 @@ INSTANTIATE_TEST_SUITE_P(
         // once the recorder's run-out after them would move the data session, so the copy is
         // written at once, the blocks copied as silence and counted.
         IndexRow{"cd_extra_session_end_track_at_once",
-                 CdExtraSource,
+                 kCdExtra,
                  {1427, 1428},
                  {},
                  "unreadable audio blocks 2 first 1427 track 3",
@@ -829,7 +840,7 @@ INSTANTIATE_TEST_SUITE_P(
         // at once every later point would move, so the copy is written at once, the pre-gap
         // from the earliest block it can begin at, and named.
         IndexRow{"forty_over_a_track_end_track_at_once",
-                 TrackAtOnceSource,
+                 kTrackAtOnce,
                  BlocksFrom(280, 40),
                  {"unsure index 0 track 2"},
                  "unreadable audio blocks 40 first 280 track 2",

@@ -41,13 +41,13 @@ isotest::ToolResult Burn(const EmulatedDrives& drives, const std::vector<std::st
     return BurnProject(drives, options, sao, kDate, to);
 }
 
-class ProjectImageTable : public ::testing::TestWithParam<Case> {};
+class ProjectImageTable : public ProjectTable<Case> {};
 
 TEST_P(ProjectImageTable, TheImageBurntIsTheProjectBurntDirectly) {
     const Case& c = GetParam();
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
                           {"cd-recorder", "medium blank cd-r"}};
-    const std::vector<std::string> project = c.project.options(MakeProjectFiles(drives.Dir()));
+    const std::vector<std::string> project = c.project.options(Shared().files);
     const auto direct = Burn(drives, project, c.sao, "emulated:0");
     ASSERT_EQ(direct.exitCode, 0) << Output(direct);
     const auto image = drives.Dir() / "project.qrz";

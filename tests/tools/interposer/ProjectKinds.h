@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace tooltest {
@@ -17,6 +18,16 @@ struct ProjectFiles {
     std::string folder;
 };
 ProjectFiles MakeProjectFiles(const std::filesystem::path& dir);
+
+// What the rows of a table of projects share: the project files, read only, and the discs
+// burnt once for the table.
+struct ProjectFixtures {
+    testsupport::TempDir dir;
+    ProjectFiles files = MakeProjectFiles(dir.Path());
+    DiscShelf shelf;
+};
+template <typename Row>
+using ProjectTable = SharingTable<Row, ProjectFixtures>;
 
 struct ProjectKind {
     const char* name;

@@ -40,10 +40,7 @@ TEST(SmallestTransfer, ABurnAndACopyCompleteAndReadBackEqual) {
     // transfer.
     EmulatedDrives copy{{"cd-recorder", std::string("medium blank cd-r") + kSmallest},
                         {"cd-recorder", std::string("medium blank cd-r") + kSmallest}};
-    for (const char* part : {"", ".blocks"})
-        std::filesystem::copy_file(drives.StatePath(0).string() + part,
-                                   copy.StatePath(0).string() + part,
-                                   std::filesystem::copy_options::overwrite_existing);
+    copy.LoadMedium(0, drives.StatePath(0));
     const auto run = copy.Run(
         {isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0", "--to", "emulated:1"});
     ASSERT_EQ(run.exitCode, 0) << Output(run);
@@ -97,47 +94,61 @@ std::vector<Case> Cases() {
 // Drives 0 and 1 take the usual transfer, 2 and 3 the smallest; the same work goes to 0 (and
 // 1) and to 2 (and 3).
 constexpr size_t kSmallestFirst = 2;
+const std::string kSmallestMedium = std::string("medium blank cd-r") + kSmallest;
 
 void ExpectCompleted(const isotest::ToolResult& run) {
     EXPECT_EQ(run.exitCode, 0) << Output(run);
     EXPECT_NE(run.output.find("result completed"), std::string::npos) << Output(run);
 }
 
-// Runs the case's route from drive `first`; the drive that ends with the disc.
-size_t RunRoute(const EmulatedDrives& drives, const Case& c,
-                const std::vector<std::string>& project, const std::filesystem::path& image,
-                size_t first) {
-    const auto to = [](size_t drive) { return "emulated:" + std::to_string(drive); };
-    if (c.route == Route::kImageCopy) {
-        ExpectCompleted(
-            BurnProject(drives, {"--copy", "qrz:" + image.string()}, c.sao, kDate, to(first)));
-        return first;
+class SmallestTransferTable : public ProjectTable<Case> {
+  protected:
+    // Runs the case's route from drive `first`; the drive that ends with the disc. The
+    // project's burn at a transfer is the same on the burn's route and the drive copy's: it is
+    // burnt once for both.
+    size_t RunRoute(const EmulatedDrives& drives, const std::vector<std::string>& project,
+                    const std::filesystem::path& image, size_t first) {
+        const Case& c = GetParam();
+        const auto to = [](size_t drive) { return "emulated:" + std::to_string(drive); };
+        if (c.route == Route::kImageCopy) {
+            ExpectCompleted(
+                BurnProject(drives, {"--copy", "qrz:" + image.string()}, c.sao, kDate, to(first)));
+            return first;
+        }
+        const bool smallest = first == kSmallestFirst;
+        const auto burnt =
+            Shared().shelf.Disc(std::string(c.project.name) + (c.sao ? "_sao" : "_tao") +
+                                    (smallest ? "_smallest" : "_usual"),
+                                [&](const EmulatedDrives& one) {
+                                    ExpectCompleted(BurnProject(one, project, c.sao, kDate, to(0)));
+                                },
+                                {"cd-recorder", smallest ? kSmallestMedium : "medium blank cd-r"});
+        EXPECT_FALSE(burnt.empty());
+        if (burnt.empty())
+            return first;
+        drives.LoadMedium(first, burnt);
+        if (c.route == Route::kBurn)
+            return first;
+        ExpectCompleted(BurnProject(drives, {"--copy", to(first)}, c.sao, kDate, to(first + 1)));
+        return first + 1;
     }
-    ExpectCompleted(BurnProject(drives, project, c.sao, kDate, to(first)));
-    if (c.route == Route::kBurn)
-        return first;
-    ExpectCompleted(BurnProject(drives, {"--copy", to(first)}, c.sao, kDate, to(first + 1)));
-    return first + 1;
-}
-
-class SmallestTransferTable : public ::testing::TestWithParam<Case> {};
+};
 
 TEST_P(SmallestTransferTable, CompletesAndReadsBackAsAtTheUsualTransfer) {
     const Case& c = GetParam();
-    const std::string smallest = std::string("medium blank cd-r") + kSmallest;
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
                           {"cd-recorder", "medium blank cd-r"},
-                          {"cd-recorder", smallest},
-                          {"cd-recorder", smallest}};
-    const std::vector<std::string> project = c.project.options(MakeProjectFiles(drives.Dir()));
+                          {"cd-recorder", kSmallestMedium},
+                          {"cd-recorder", kSmallestMedium}};
+    const std::vector<std::string> project = c.project.options(Shared().files);
     const auto image = drives.Dir() / "project.qrz";
     if (c.route == Route::kImageCopy) {
         const auto toImage = BurnProject(drives, project, c.sao, kDate, "image:" + image.string());
         ASSERT_EQ(toImage.exitCode, 0) << Output(toImage);
     }
-    const size_t usual = RunRoute(drives, c, project, image, 0);
+    const size_t usual = RunRoute(drives, project, image, 0);
     ASSERT_FALSE(HasFailure());
-    const size_t small = RunRoute(drives, c, project, image, kSmallestFirst);
+    const size_t small = RunRoute(drives, project, image, kSmallestFirst);
     ASSERT_FALSE(HasFailure());
     ExpectSameDisc(drives, small, drives, usual);
 }

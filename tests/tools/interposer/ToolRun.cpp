@@ -1,5 +1,7 @@
 #include "tests/tools/interposer/ToolRun.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -10,6 +12,13 @@ namespace {
 // Simulated time of the drives runs this much faster: whole discs are written in seconds.
 constexpr const char* kTimeScale = "QM_EMULATED_TIME_SCALE=1000";
 constexpr const char* kToolBoundSeconds = "300";
+
+// A medium's state file and its blocks.
+void CopyMedium(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* part : {"", ".blocks"})
+        std::filesystem::copy_file(from.string() + part, to.string() + part,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
 
 }  // namespace
 
@@ -51,6 +60,24 @@ std::filesystem::path EmulatedDrives::Export(size_t drive) const {
     const auto result = isotest::RunTool({isotest::ImagetoolPath().string(), "medium", "export",
                                           StatePath(drive).string(), out.string()});
     return result.exitCode == 0 ? out : std::filesystem::path();
+}
+
+void EmulatedDrives::LoadMedium(size_t drive, const std::filesystem::path& state) const {
+    CopyMedium(state, StatePath(drive));
+}
+
+std::filesystem::path DiscShelf::Disc(const std::string& name,
+                                      const std::function<void(const EmulatedDrives&)>& write,
+                                      const DriveSpec& drive) {
+    if (const auto kept = discs_.find(name); kept != discs_.end())
+        return kept->second;
+    EmulatedDrives drives{drive};
+    write(drives);
+    if (::testing::Test::HasFailure() || !std::filesystem::exists(drives.StatePath(0)))
+        return {};
+    const auto state = dir_.Path() / (name + ".state");
+    CopyMedium(drives.StatePath(0), state);
+    return discs_[name] = state;
 }
 
 std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::string& name,

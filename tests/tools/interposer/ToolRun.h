@@ -2,9 +2,14 @@
 // Emulated drives in a scratch folder, their media kept in state files, and real tools run
 // against them through scripts/with-emulated-drives.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +39,43 @@ class EmulatedDrives {
     isotest::ToolResult Run(const std::vector<std::string>& argv) const;
     // Exports a drive's medium (imagetool medium export) into a new folder; empty on failure.
     std::filesystem::path Export(size_t drive) const;
+    // Puts a copy of the medium a state file holds (its blocks too) in drive `drive`.
+    void LoadMedium(size_t drive, const std::filesystem::path& state) const;
 
   private:
     testsupport::TempDir dir_;
     std::filesystem::path description_ = dir_.Path() / "drives.txt";
+};
+
+// Discs a table's rows share, each written once, the first time a row asks for it: a row
+// loads its own copy (EmulatedDrives::LoadMedium), so no row sees what another wrote.
+class DiscShelf {
+  public:
+    // The state file of the disc `name`, which `write` puts in drive 0, a `drive` of its own;
+    // empty when writing it failed (the asking row fails with it, and the next one writes it
+    // again).
+    std::filesystem::path Disc(const std::string& name,
+                               const std::function<void(const EmulatedDrives&)>& write,
+                               const DriveSpec& drive = {"cd-recorder", "medium blank cd-r"});
+
+  private:
+    testsupport::TempDir dir_;
+    std::map<std::string, std::filesystem::path> discs_;
+};
+
+// A table whose rows share what `Fixtures` holds: made as the table begins, dropped as it
+// ends.
+template <typename Row, typename Fixtures>
+class SharingTable : public ::testing::TestWithParam<Row> {
+  public:
+    static void SetUpTestSuite() { fixtures_ = std::make_unique<Fixtures>(); }
+    static void TearDownTestSuite() { fixtures_.reset(); }
+
+  protected:
+    static Fixtures& Shared() { return *fixtures_; }
+
+  private:
+    static inline std::unique_ptr<Fixtures> fixtures_;
 };
 
 // The node of the first emulated drive, where most tool runs go.
