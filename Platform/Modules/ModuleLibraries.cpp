@@ -90,7 +90,7 @@ bool OffsetOf(const std::vector<Elf64_Phdr>& segments, uint64_t address, uint64_
 std::vector<Elf64_Phdr> Segments(const ElfParts& file, const Elf64_Ehdr& header) {
     std::vector<Elf64_Phdr> segments(header.e_phnum);
     std::string table;
-    if (header.e_phentsize != sizeof(Elf64_Phdr) ||
+    if (header.e_phnum == 0 || header.e_phentsize != sizeof(Elf64_Phdr) ||
         !file.Read(header.e_phoff, segments.size() * sizeof(Elf64_Phdr), table))
         return {};
     std::memcpy(segments.data(), table.data(), table.size());
