@@ -1,8 +1,9 @@
 #include "tests/support/TempDir.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -40,10 +41,17 @@ std::filesystem::path TempDir::WriteFile(std::string_view relative, std::string_
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
+    // Read in large pieces into a string sized once: a stream copy into a string stream took a
+    // third of a disc-copy table's own time.
+    std::string bytes;
+    std::error_code error;
+    if (const uintmax_t size = std::filesystem::file_size(path, error); !error)
+        bytes.reserve(static_cast<size_t>(size));
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<char> piece(size_t{1} << 20);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+        bytes.append(piece.data(), static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 std::filesystem::path SourceDir() {
