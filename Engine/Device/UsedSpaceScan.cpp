@@ -54,11 +54,10 @@ uint64_t ClassicSizes(const uint8_t* head) {
     return blocks;
 }
 
-// An ISO 9660 descriptor set followed by the UDF recognition sequence.
-bool HasUdfBridge(const uint8_t* head) {
-    if (!IsVolumeDescriptor(head + 16 * kSector, 1, "CD001"))
-        return false;
-    size_t sector = 17;
+// The UDF recognition sequence, behind an ISO 9660 descriptor set or alone: a disc holding
+// UDF without the bridge is not blank.
+bool HasUdfRecognition(const uint8_t* head) {
+    size_t sector = 16;
     while (sector <= 25 && std::memcmp(head + sector * kSector + 1, "CD001", 5) == 0)
         ++sector;
     return sector <= 25 && IsVolumeDescriptor(head + sector * kSector, 0, "BEA01");
@@ -127,7 +126,7 @@ uint32_t UsedBlocksOnMedium(const MediumReader& read, uint32_t* found) {
     std::vector<uint8_t> head(kHeadBytes);
     if (!read(0, head.size(), head.data()))
         return 0;
-    const bool udf = HasUdfBridge(head.data());
+    const bool udf = HasUdfRecognition(head.data());
     if (found != nullptr)
         *found = FileSystemsFound(head.data(), udf);
     if (udf)

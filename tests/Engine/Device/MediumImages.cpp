@@ -29,6 +29,14 @@ std::string MakeIsoImage(const std::filesystem::path& dir, bool udf) {
     return testsupport::ReadFile(image);
 }
 
+std::string MakeUdfOnlyImage(const std::filesystem::path& dir) {
+    const auto image = dir / "udf-only.img";
+    std::ofstream(image, std::ios::trunc).close();
+    std::filesystem::resize_file(image, 20u << 20);
+    CommandOutput("mkudffs --media-type=dvdrw '" + image.string() + "' 2>&1");
+    return testsupport::ReadFile(image);
+}
+
 std::string MakeHfsImage(const std::filesystem::path& dir, uint32_t kib) {
     const auto image = dir / "hfs.img";
     std::ofstream(image, std::ios::trunc).close();

@@ -11,6 +11,8 @@ namespace fakes {
 
 // Runs genisoimage over a small folder (with -udf for the UDF bridge); the image's bytes.
 std::string MakeIsoImage(const std::filesystem::path& dir, bool udf);
+// A UDF volume alone, as mkudffs formats a rewritable DVD, in a 20 MiB image; its bytes.
+std::string MakeUdfOnlyImage(const std::filesystem::path& dir);
 // An HFS volume of `kib` KiB made by hformat (hfsutils), filling the whole image; its bytes.
 std::string MakeHfsImage(const std::filesystem::path& dir, uint32_t kib);
 // The output of a command line (a test's own fixed command, no outside input).

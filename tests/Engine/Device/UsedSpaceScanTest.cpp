@@ -35,6 +35,19 @@ TEST(UsedSpaceScanTest, UdfBridgeGivesThePartitionEndEvenBelowTheIsoVolume) {
     EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), partitionEnd);
 }
 
+// mkudffs writes UDF alone, its recognition sequence at sector 16 with no ISO 9660 before it:
+// the disc is not blank, its partition end is what it uses.
+TEST(UsedSpaceScanTest, UdfWithoutTheBridgeGivesItsPartitionEnd) {
+    testsupport::TempDir dir;
+    const std::string image = fakes::MakeUdfOnlyImage(dir.Path());
+    const uint32_t partitionEnd = fakes::UdfinfoPartitionEnd(dir.Path() / "udf-only.img");
+    ASSERT_GT(partitionEnd, 0u);
+    uint32_t found = 0;
+    EXPECT_EQ(engine::device::UsedBlocksOnMedium(fakes::MemoryReader(image), &found),
+              partitionEnd);
+    EXPECT_EQ(found, engine::device::kFoundUdf);
+}
+
 void PartitionMap(std::string& image, uint16_t blockSize, uint32_t blocks) {
     StoreBE16(At(image, 0), 0x4552);
     StoreBE16(At(image, 2), blockSize);
