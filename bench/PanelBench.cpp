@@ -11,7 +11,8 @@
 // chosen, against the same check of the paths on the main thread's clock; every chosen file
 // must come back, in the list's order, also for 20,000 files of 200-byte names. heard: the
 // same Ctrl+A with assistive technology listening (told of the change's first row), against
-// listing the selection's indexes, as the view's tree told of its first one there. Medians of
+// listing the selection's indexes, as the view's tree told of its first one there. asked: a
+// reader's count of the rows and cells chosen, against counting them index by index. Medians of
 // five rounds, in milliseconds, with the ratio.
 
 #include <QAccessible>
@@ -117,6 +118,32 @@ std::pair<std::vector<double>, std::vector<double>> ChooseAllHeard(const QString
     return {selects, listings};
 }
 
+// A reader asking how many rows and cells the Ctrl+A chose, through the list's accessible
+// table, against counting the selection's rows and indexes, as Qt's table does.
+std::pair<std::vector<double>, std::vector<double>> ChooseAllAsked(const QString& folder) {
+    std::vector<double> asks, counts;
+    for (int round = 0; round < kRounds; ++round) {
+        FilePanelDialog* dialog = ListedPanel(false, folder);
+        dialog->setChoosing(true, true, true);
+        SelectAll(dialog->view());
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->view());
+        QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+        if (table == nullptr)
+            return {{0.0}, {0.0}};
+        asks.push_back(Milliseconds([table] {
+            (void)table->selectedRowCount();
+            (void)table->selectedCellCount();
+        }));
+        const QItemSelectionModel* chosen = dialog->view()->selectionModel();
+        counts.push_back(Milliseconds([chosen] {
+            (void)chosen->selectedRows().size();
+            (void)chosen->selectedIndexes().size();
+        }));
+        delete dialog;
+    }
+    return {asks, counts};
+}
+
 struct Row {
     const char* step;
     double ours;
@@ -161,6 +188,7 @@ int main(int argc, char** argv) {
 
     const Chosen all = ChooseAll(dir.path());
     const auto [heard, indexListings] = ChooseAllHeard(dir.path());
+    const auto [asked, selectionCounts] = ChooseAllAsked(dir.path());
     QTemporaryDir longNames;
     const int longFiles = std::min(files, 20000);
     for (int i = 0; i < longFiles; ++i) {
@@ -177,7 +205,8 @@ int main(int argc, char** argv) {
                            Row{"accept", Median(accepts), Median(checks)},
                            Row{"select", Median(all.selects), Median(all.listings)},
                            Row{"answer", Median(all.accepts), Median(all.answers)},
-                           Row{"heard", Median(heard), Median(indexListings)}}) {
+                           Row{"heard", Median(heard), Median(indexListings)},
+                           Row{"asked", Median(asked), Median(selectionCounts)}}) {
         if (row.baseline <= 0.0) {
             std::printf("%-8s no assistive technology on this platform\n", row.step);
             continue;

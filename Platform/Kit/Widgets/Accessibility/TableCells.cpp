@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/SelectionGuard.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace platform::kit {
@@ -131,7 +135,9 @@ class Table final : public QAccessibleInterface, public QAccessibleTableInterfac
             Inner()->setText(t, text);
     }
     QRect rect() const override { return Inner() != nullptr ? Inner()->rect() : QRect(); }
-    QAccessible::Role role() const override { return QAccessible::Table; }
+    QAccessible::Role role() const override {
+        return Inner() != nullptr ? Inner()->role() : QAccessible::Table;
+    }
     QAccessible::State state() const override {
         return Inner() != nullptr ? Inner()->state() : QAccessible::State();
     }
@@ -153,12 +159,16 @@ class Table final : public QAccessibleInterface, public QAccessibleTableInterfac
     int columnCount() const override { return QtTable() != nullptr ? QtTable()->columnCount() : 0; }
     int rowCount() const override { return QtTable() != nullptr ? QtTable()->rowCount() : 0; }
     int selectedCellCount() const override {
+        if (WholeRows())
+            return RunsRowCount() * columnCount();
         return QtTable() != nullptr ? QtTable()->selectedCellCount() : 0;
     }
     int selectedColumnCount() const override {
         return QtTable() != nullptr ? QtTable()->selectedColumnCount() : 0;
     }
     int selectedRowCount() const override {
+        if (WholeRows())
+            return RunsRowCount();
         return QtTable() != nullptr ? QtTable()->selectedRowCount() : 0;
     }
     QString columnDescription(int column) const override {
@@ -169,16 +179,27 @@ class Table final : public QAccessibleInterface, public QAccessibleTableInterfac
     }
     QList<QAccessibleInterface*> selectedCells() const override {
         QList<QAccessibleInterface*> cells;
-        if (QtTable() != nullptr)
+        if (WholeRows()) {
+            for (const int row : selectedRows())
+                for (int column = 0; column < columnCount(); ++column)
+                    cells.append(cellAt(row, column));
+        } else if (QtTable() != nullptr) {
             for (QAccessibleInterface* cell : QtTable()->selectedCells())
                 cells.append(Ours(cell));
+        }
         return cells;
     }
     QList<int> selectedColumns() const override {
         return QtTable() != nullptr ? QtTable()->selectedColumns() : QList<int>();
     }
     QList<int> selectedRows() const override {
-        return QtTable() != nullptr ? QtTable()->selectedRows() : QList<int>();
+        if (!WholeRows())
+            return QtTable() != nullptr ? QtTable()->selectedRows() : QList<int>();
+        QList<int> rows;
+        for (const SelectionGuard::Run& run : RootRuns())
+            for (int row = run.first; row <= run.last; ++row)
+                rows.append(row);
+        return rows;
     }
     bool isColumnSelected(int column) const override {
         return QtTable() != nullptr && QtTable()->isColumnSelected(column);
@@ -212,6 +233,27 @@ class Table final : public QAccessibleInterface, public QAccessibleTableInterfac
 
   private:
     QAccessibleInterface* Inner() const { return Known(inner_); }
+
+    // A reader asks how many rows are chosen at every change; Qt's table lists every chosen
+    // index to count them, a quarter of a second for 200,000 rows. Whole rows of a flat view
+    // are counted from the selection's runs instead.
+    bool WholeRows() const {
+        return view_ != nullptr && view_->selectionModel() != nullptr &&
+               view_->selectionBehavior() == QAbstractItemView::SelectRows;
+    }
+    std::vector<SelectionGuard::Run> RootRuns() const {
+        std::vector<SelectionGuard::Run> runs =
+            SelectionGuard::runsOf(view_->selectionModel()->selection());
+        std::erase_if(runs, [root = QModelIndex(view_->rootIndex())](
+                                const SelectionGuard::Run& run) { return run.parent != root; });
+        return runs;
+    }
+    int RunsRowCount() const {
+        int count = 0;
+        for (const SelectionGuard::Run& run : RootRuns())
+            count += run.count();
+        return count;
+    }
     QAccessibleTableInterface* QtTable() const {
         QAccessibleInterface* table = Inner();
         return table != nullptr ? table->tableInterface() : nullptr;
@@ -245,7 +287,10 @@ QAccessible::State Cell::state() const {
 }  // namespace
 
 QAccessibleInterface* tableAccessible(const QString&, QObject* object) {
-    auto* view = dynamic_cast<TableView*>(object);
+    return itemViewAccessible(dynamic_cast<TableView*>(object));
+}
+
+QAccessibleInterface* itemViewAccessible(QAbstractItemView* view) {
     if (view == nullptr || askingQt)
         return nullptr;
     askingQt = true;

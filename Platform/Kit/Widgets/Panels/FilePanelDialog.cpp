@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Accessibility/TableCells.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
@@ -34,9 +35,15 @@ namespace {
 // The panel's list. Its rows are flat, so every row chosen is one range: the tree's own Select
 // All walks each row, which held the window over a folder of 200,000 files. Return is the
 // panel's to answer: the view's own activates the current row alone.
+QAccessibleInterface* RowListAccessible(const QString& className, QObject* object);
+
 class RowList final : public QTreeView {
   public:
-    explicit RowList(std::function<void()> onReturn) : onReturn_(std::move(onReturn)) {}
+    explicit RowList(std::function<void()> onReturn) : onReturn_(std::move(onReturn)) {
+        // Asked before Qt's own, which lists every chosen index to count them.
+        QAccessible::removeFactory(RowListAccessible);
+        QAccessible::installFactory(RowListAccessible);
+    }
 
     void selectAll() override {
         const QAbstractItemModel* rows = model();
@@ -90,6 +97,10 @@ class RowList final : public QTreeView {
 
     std::function<void()> onReturn_;
 };
+
+QAccessibleInterface* RowListAccessible(const QString&, QObject* object) {
+    return itemViewAccessible(dynamic_cast<RowList*>(object));
+}
 
 }  // namespace
 

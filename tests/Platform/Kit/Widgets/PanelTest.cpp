@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -19,6 +20,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -457,6 +459,75 @@ TEST_F(FilePanelTest, CtrlAChoosesEveryRowOfAPanelOfMany) {
         Accept(dialog);
         EXPECT_EQ(dialog.selectedFiles(),
                   (QStringList{Path("a.wav"), Path("b.wav"), Path("c 9.wav"), Path("c 10.wav")}));
+    }
+}
+
+// What an assistive reader is told of the rows chosen with keys and clicks: their count, the
+// rows, their cells and each row's state, as the list holds them; the list is still a tree.
+TEST_F(FilePanelTest, AReaderIsToldTheRowsChosenAsTheListHoldsThem) {
+    for (int i = 0; i < 8; ++i)
+        MakeFile(dir.Path() / ("track " + std::to_string(i) + ".wav"));
+    const auto click = [](QTreeView* view, int row, Qt::KeyboardModifiers keys) {
+        const QRect place = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, place.center());
+    };
+    const auto ctrlA = [](QTreeView* view) { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); };
+    const struct {
+        const char* name;
+        std::function<void(QTreeView*)> choose;
+    } cases[] = {
+        {"Ctrl+A", ctrlA},
+        {"one click", [&](QTreeView* v) { click(v, 3, Qt::NoModifier); }},
+        {"shift-click", [&](QTreeView* v) {
+             click(v, 2, Qt::NoModifier);
+             click(v, 5, Qt::ShiftModifier);
+         }},
+        {"ctrl-clicks apart", [&](QTreeView* v) {
+             click(v, 1, Qt::NoModifier);
+             click(v, 4, Qt::ControlModifier);
+             click(v, 6, Qt::ControlModifier);
+         }},
+        {"Ctrl+A less two", [&](QTreeView* v) {
+             ctrlA(v);
+             click(v, 3, Qt::ControlModifier);
+             click(v, 0, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilePanelDialog dialog(false);
+        dialog.setChoosing(true, false, true);
+        dialog.setDirectory(PanelPath(dir.Path()));
+        Show(dialog);
+        QTreeView* view = dialog.view();
+        c.choose(view);
+        QList<int> held;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows())
+            held.append(index.row());
+        std::sort(held.begin(), held.end());
+        ASSERT_FALSE(held.isEmpty());
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::Tree);
+        QAccessibleTableInterface* table = list->tableInterface();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->selectedRowCount(), held.size());
+        EXPECT_EQ(table->selectedCellCount(), held.size() * table->columnCount());
+        EXPECT_EQ(table->selectedRows(), held);
+        QList<int> cellRows;
+        for (QAccessibleInterface* cell : table->selectedCells()) {
+            ASSERT_NE(cell, nullptr);
+            ASSERT_NE(cell->tableCellInterface(), nullptr);
+            EXPECT_TRUE(cell->state().selected);
+            EXPECT_EQ(cell->parent(), list);
+            cellRows.append(cell->tableCellInterface()->rowIndex());
+        }
+        EXPECT_EQ(cellRows.size(), held.size() * table->columnCount());
+        cellRows.erase(std::unique(cellRows.begin(), cellRows.end()), cellRows.end());
+        EXPECT_EQ(cellRows, held);
+        for (int row = 0; row < table->rowCount(); ++row)
+            EXPECT_EQ(table->isRowSelected(row), held.contains(row)) << "row " << row;
     }
 }
 
