@@ -15,6 +15,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+#include "tests/GUI/CopyWindow/VideoCdDiscs.h"
 #include "tests/support/ScopedDiskRoom.h"
 
 namespace copywindowtest {
@@ -876,6 +877,86 @@ TEST_F(CopyRunTest, ACdExtraWrittenTrackAtOnceIsTheSourceOnEveryRouteAndMode) {
         EXPECT_TRUE(CdExtraFileOf(copied, dataSession) == kCdExtraFileBytes);
     }
 }
+
+// ---- Video CDs ----
+// Video CDs and Super Video CDs the program wrote track at once and at once and vcdimager's
+// Video CD written at once by cdrdao, each in a drive and copied directly and through the hard
+// disk with "Session at once" ticked and unticked, and vcdimager's bin/cue chosen as the source
+// and copied both ways: every copy ends in "No Errors" and is the source again (cdrdao
+// read-toc, every exported block, vcd-info's tracks, entries and extents). vcdimager's data
+// track ends in no run-out: track at once its movie would move, so that copy is written at
+// once; the program's discs track at once stay so. Each source disc is written once for the
+// table.
+
+struct VideoCdRoute {
+    const char* name;
+    bool throughDisk;
+    bool sao;
+};
+
+struct VideoCdRow {
+    videocdsources::VideoCdSource source;
+    bool sheet;  // vcdimager's bin/cue chosen as the source, not a disc in a drive
+    VideoCdRoute route;
+};
+
+void PrintTo(const VideoCdRow& row, std::ostream* os) {
+    *os << (row.sheet ? "vcdimager_sheet" : row.source.name) << "_" << row.route.name;
+}
+
+std::vector<VideoCdRow> VideoCdRows() {
+    constexpr VideoCdRoute kRoutes[] = {{"direct_at_once", false, true},
+                                        {"direct_track_at_once", false, false},
+                                        {"hard_disk_first_at_once", true, true},
+                                        {"hard_disk_first_track_at_once", true, false}};
+    std::vector<VideoCdRow> rows;
+    for (const auto& source : videocdsources::VideoCdSources())
+        for (const VideoCdRoute& route : kRoutes)
+            rows.push_back({source, false, route});
+    // A cue sheet offers no copy to the hard disk first.
+    for (const VideoCdRoute& route : {kRoutes[0], kRoutes[1]})
+        rows.push_back({{"vcdimager_sheet", nullptr}, true, route});
+    return rows;
+}
+
+class VideoCdCopyRun : public CopyRunTest, public ::testing::WithParamInterface<VideoCdRow> {};
+class VideoCdCopyTable : public tooltest::SharingTable<VideoCdRow, VideoCdShelf, VideoCdCopyRun> {};
+
+TEST_P(VideoCdCopyTable, EveryCopyIsTheSource) {
+    const VideoCdRow& row = GetParam();
+    const VideoCdReading* source = row.sheet ? Shared().SheetDisc() : Shared().Disc(row.source);
+    ASSERT_NE(source, nullptr);
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    if (row.sheet) {
+        Launch();
+        WaitForDiscs();
+        NewWindow();
+        ChooseDestination(target);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(Shared().Sheet()));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        ASSERT_EQ(window->fileImageType, 7u);
+    } else {
+        std::shared_ptr<Medium> disc = Shared().Medium(row.source);
+        ASSERT_TRUE(disc);
+        const uint32_t drive = Plug(CdRecorderModel(), disc);
+        Launch();
+        WaitForDiscs();
+        NewWindow();
+        ChooseSource(drive);
+        ChooseDestination(target);
+        SetThroughDisk(row.route.throughDisk);
+    }
+    BurnWithOptions(row.route.sao);
+    FinishBurn();
+    const bool atOnce = row.route.sao || row.sheet || row.source.movedTrackAtOnce;
+    EXPECT_EQ(LoggedBurnType(target), atOnce ? "SAO/DAO" : "TAO");
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    ExpectSameVideoCd(*registry->Recorder(IdOf(target)), *source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdRows()),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace copyrun
 }  // namespace copywindowtest

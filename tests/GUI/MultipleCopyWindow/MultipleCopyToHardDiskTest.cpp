@@ -11,6 +11,7 @@
 
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "tests/GUI/CopyWindow/VideoCdDiscs.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 #include "tests/support/ScopedDiskRoom.h"
 
@@ -424,5 +425,86 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEver
         }
     }
 }
+
+// ---- Video CDs ----
+// Video CDs and Super Video CDs the program wrote track at once and at once and vcdimager's
+// Video CD written at once by cdrdao, each copied to two recorders directly and through the
+// hard disk, at once and, with a recorder that takes WRITE CONTINUE, track at once: every copy
+// ends in "No Errors" and is the source again (cdrdao read-toc, every exported block, vcd-info's
+// tracks, entries and extents). Only vcdimager's disc, whose data track ends in no run-out, would
+// have its movie moved track at once: that job is refused before writing with its code, the
+// blanks untouched, and through the hard disk no image is left behind and the drive is the
+// source again. Each source disc is written once for the table.
+
+struct VideoCdJob {
+    const char* name;
+    bool throughDisk;
+    bool trackAtOnce;
+};
+
+struct VideoCdRow {
+    videocdsources::VideoCdSource source;
+    VideoCdJob job;
+    const char* refusal;  // null: copied
+};
+
+void PrintTo(const VideoCdRow& row, std::ostream* os) {
+    *os << row.source.name << "_" << row.job.name;
+}
+
+std::vector<VideoCdRow> VideoCdRows() {
+    constexpr VideoCdJob kJobs[] = {{"direct_at_once", false, false},
+                                    {"direct_track_at_once", false, true},
+                                    {"hard_disk_first_at_once", true, false},
+                                    {"hard_disk_first_track_at_once", true, true}};
+    std::vector<VideoCdRow> rows;
+    for (const auto& source : videocdsources::VideoCdSources())
+        for (const VideoCdJob& job : kJobs)
+            rows.push_back(
+                {source, job, job.trackAtOnce && source.movedTrackAtOnce ? "-1140" : nullptr});
+    return rows;
+}
+
+class VideoCdCopyJobs : public MultipleCopyToHardDiskTest,
+                        public ::testing::WithParamInterface<VideoCdRow> {};
+class VideoCdCopyTable
+    : public tooltest::SharingTable<VideoCdRow, copywindowtest::VideoCdShelf, VideoCdCopyJobs> {};
+
+TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
+    const VideoCdRow& row = GetParam();
+    const copywindowtest::VideoCdReading* source = Shared().Disc(row.source);
+    ASSERT_NE(source, nullptr);
+    std::shared_ptr<platform::emulator::Medium> disc = Shared().Medium(row.source);
+    ASSERT_TRUE(disc);
+    Recorders recorders;
+    const int trackAtOnce = row.job.trackAtOnce ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(disc, 1 - trackAtOnce, trackAtOnce, &recorders));
+    const std::vector<deviceRef> job = recorders.Take(row.job.trackAtOnce);
+    TickAlone(recorders, job);
+    if (row.refusal != nullptr) {
+        if (ToHD()->isChecked() != row.job.throughDisk)
+            ToHD()->click();
+        const size_t before = alerts.shown().size();
+        Burn();
+        Until([&] { return alerts.shown().size() > before; }, "refusal");
+        EXPECT_EQ(alerts.shown().back().title, row.refusal);
+        Until([&] { return !multiple->isBusy(); }, "window idle");
+        for (deviceRef r : job)
+            EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
+        // Through the hard disk the read pass's image goes, and the drive is the source again.
+        EXPECT_TRUE(TemporaryImages().empty());
+        EXPECT_EQ(multiple->srcDriveRef, sourceDrive);
+        EXPECT_TRUE(ToHD()->isEnabled());
+        return;
+    }
+    CopyWithoutErrors(job, row.job.throughDisk);
+    for (deviceRef r : job) {
+        SCOPED_TRACE(r);
+        copywindowtest::ExpectSameVideoCd(RecorderOf(r), *source);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdRows()),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace multiplecopytoharddisktest
