@@ -888,34 +888,12 @@ TEST_F(CopyRunTest, ACdExtraWrittenTrackAtOnceIsTheSourceOnEveryRouteAndMode) {
 // once; the program's discs track at once stay so. Each source disc is written once for the
 // table.
 
-struct VideoCdRoute {
-    const char* name;
-    bool throughDisk;
-    bool sao;
-};
-
-struct VideoCdRow {
-    videocdsources::VideoCdSource source;
-    bool sheet;  // vcdimager's bin/cue chosen as the source, not a disc in a drive
-    VideoCdRoute route;
-};
-
-void PrintTo(const VideoCdRow& row, std::ostream* os) {
-    *os << (row.sheet ? "vcdimager_sheet" : row.source.name) << "_" << row.route.name;
-}
-
-std::vector<VideoCdRow> VideoCdRows() {
-    constexpr VideoCdRoute kRoutes[] = {{"direct_at_once", false, true},
-                                        {"direct_track_at_once", false, false},
-                                        {"hard_disk_first_at_once", true, true},
-                                        {"hard_disk_first_track_at_once", true, false}};
-    std::vector<VideoCdRow> rows;
-    for (const auto& source : videocdsources::VideoCdSources())
-        for (const VideoCdRoute& route : kRoutes)
-            rows.push_back({source, false, route});
-    // A cue sheet offers no copy to the hard disk first.
-    for (const VideoCdRoute& route : {kRoutes[0], kRoutes[1]})
-        rows.push_back({{"vcdimager_sheet", nullptr}, true, route});
+// The shared rows, and vcdimager's bin/cue chosen as the source: it offers no copy to the
+// hard disk first.
+std::vector<VideoCdRow> VideoCdWindowRows() {
+    std::vector<VideoCdRow> rows = VideoCdRows();
+    for (const VideoCdRoute& route : {rows[0].route, rows[1].route})
+        rows.push_back({{"vcdimager_sheet", nullptr}, route, true});
     return rows;
 }
 
@@ -947,15 +925,15 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSource) {
         ChooseDestination(target);
         SetThroughDisk(row.route.throughDisk);
     }
-    BurnWithOptions(row.route.sao);
+    BurnWithOptions(!row.route.trackAtOnce);
     FinishBurn();
-    const bool atOnce = row.route.sao || row.sheet || row.source.movedTrackAtOnce;
+    const bool atOnce = !row.route.trackAtOnce || row.sheet || row.source.movedTrackAtOnce;
     EXPECT_EQ(LoggedBurnType(target), atOnce ? "SAO/DAO" : "TAO");
     Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
     ExpectSameVideoCd(*registry->Recorder(IdOf(target)), *source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdRows()),
+INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdWindowRows()),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace copyrun

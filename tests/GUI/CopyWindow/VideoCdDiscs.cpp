@@ -9,6 +9,22 @@ namespace copywindowtest {
 namespace fs = std::filesystem;
 using tooltest::EmulatedDrives;
 
+void PrintTo(const VideoCdRow& row, std::ostream* os) {
+    *os << row.source.name << "_" << row.route.name;
+}
+
+std::vector<VideoCdRow> VideoCdRows() {
+    constexpr VideoCdRoute kRoutes[] = {{"direct_at_once", false, false},
+                                        {"direct_track_at_once", false, true},
+                                        {"hard_disk_first_at_once", true, false},
+                                        {"hard_disk_first_track_at_once", true, true}};
+    std::vector<VideoCdRow> rows;
+    for (const auto& source : videocdsources::VideoCdSources())
+        for (const VideoCdRoute& route : kRoutes)
+            rows.push_back({source, route});
+    return rows;
+}
+
 VideoCdReading ReadVideoCd(const EmulatedDrives& drives) {
     VideoCdReading reading;
     reading.toc = tooltest::ReadTocOf(drives, 0);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/Medium.h"
@@ -14,6 +16,23 @@
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace copywindowtest {
+
+// A row of a window's table: a source copied on a route, directly or through the hard disk,
+// at once or track at once.
+struct VideoCdRoute {
+    const char* name;
+    bool throughDisk;
+    bool trackAtOnce;
+};
+struct VideoCdRow {
+    videocdsources::VideoCdSource source;
+    VideoCdRoute route;
+    bool sheet = false;             // vcdimager's bin/cue chosen as the source, not a drive's disc
+    const char* refusal = nullptr;  // the code of the job's refusal before writing; null: copied
+};
+void PrintTo(const VideoCdRow& row, std::ostream* os);
+// Every shared source on the four routes, each copied.
+std::vector<VideoCdRow> VideoCdRows();
 
 // A disc as a copy must give it again.
 struct VideoCdReading {

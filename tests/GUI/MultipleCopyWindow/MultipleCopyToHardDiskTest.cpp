@@ -436,32 +436,14 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEver
 // blanks untouched, and through the hard disk no image is left behind and the drive is the
 // source again. Each source disc is written once for the table.
 
-struct VideoCdJob {
-    const char* name;
-    bool throughDisk;
-    bool trackAtOnce;
-};
+using copywindowtest::VideoCdRow;
 
-struct VideoCdRow {
-    videocdsources::VideoCdSource source;
-    VideoCdJob job;
-    const char* refusal;  // null: copied
-};
-
-void PrintTo(const VideoCdRow& row, std::ostream* os) {
-    *os << row.source.name << "_" << row.job.name;
-}
-
-std::vector<VideoCdRow> VideoCdRows() {
-    constexpr VideoCdJob kJobs[] = {{"direct_at_once", false, false},
-                                    {"direct_track_at_once", false, true},
-                                    {"hard_disk_first_at_once", true, false},
-                                    {"hard_disk_first_track_at_once", true, true}};
-    std::vector<VideoCdRow> rows;
-    for (const auto& source : videocdsources::VideoCdSources())
-        for (const VideoCdJob& job : kJobs)
-            rows.push_back(
-                {source, job, job.trackAtOnce && source.movedTrackAtOnce ? "-1140" : nullptr});
+// The shared rows; track at once a recorder that takes WRITE CONTINUE is ticked.
+std::vector<VideoCdRow> VideoCdJobRows() {
+    std::vector<VideoCdRow> rows = copywindowtest::VideoCdRows();
+    for (VideoCdRow& row : rows)
+        if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
+            row.refusal = "-1140";
     return rows;
 }
 
@@ -477,12 +459,12 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
     std::shared_ptr<platform::emulator::Medium> disc = Shared().Medium(row.source);
     ASSERT_TRUE(disc);
     Recorders recorders;
-    const int trackAtOnce = row.job.trackAtOnce ? 1 : 0;
+    const int trackAtOnce = row.route.trackAtOnce ? 1 : 0;
     ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(disc, 1 - trackAtOnce, trackAtOnce, &recorders));
-    const std::vector<deviceRef> job = recorders.Take(row.job.trackAtOnce);
+    const std::vector<deviceRef> job = recorders.Take(row.route.trackAtOnce);
     TickAlone(recorders, job);
     if (row.refusal != nullptr) {
-        if (ToHD()->isChecked() != row.job.throughDisk)
+        if (ToHD()->isChecked() != row.route.throughDisk)
             ToHD()->click();
         const size_t before = alerts.shown().size();
         Burn();
@@ -497,14 +479,14 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         EXPECT_TRUE(ToHD()->isEnabled());
         return;
     }
-    CopyWithoutErrors(job, row.job.throughDisk);
+    CopyWithoutErrors(job, row.route.throughDisk);
     for (deviceRef r : job) {
         SCOPED_TRACE(r);
         copywindowtest::ExpectSameVideoCd(RecorderOf(r), *source);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdRows()),
+INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdJobRows()),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace multiplecopytoharddisktest
