@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -467,12 +468,18 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         if (ToHD()->isChecked() != row.route.throughDisk)
             ToHD()->click();
         const size_t before = alerts.shown().size();
+        const QString logged = BurnLog();
         Burn();
         Until([&] { return alerts.shown().size() > before; }, "refusal");
         EXPECT_EQ(alerts.shown().back().title, row.refusal);
         Until([&] { return !multiple->isBusy(); }, "window idle");
         for (deviceRef r : job)
             EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
+        // The log names the movie's start and where track at once would put it.
+        const QString added = BurnLog().mid(logged.size());
+        EXPECT_TRUE(added.contains(QRegularExpression(
+            QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
+            << added.toStdString();
         // Through the hard disk the read pass's image goes, and the drive is the source again.
         EXPECT_TRUE(TemporaryImages().empty());
         EXPECT_EQ(multiple->srcDriveRef, sourceDrive);
