@@ -29,6 +29,7 @@ struct VideoCdRow {
     VideoCdRoute route;
     bool sheet = false;             // vcdimager's bin/cue chosen as the source, not a drive's disc
     const char* refusal = nullptr;  // the code of the job's refusal before writing; null: copied
+    bool writeContinue = false;     // to a recorder that writes only track at once
 };
 void PrintTo(const VideoCdRow& row, std::ostream* os);
 // Every shared source on the four routes, each copied.
