@@ -36,31 +36,34 @@ VideoCdReading ReadVideoCd(const EmulatedDrives& drives) {
     return reading;
 }
 
-const VideoCdReading* VideoCdShelf::Read(const std::string& name,
+const VideoCdReading* VideoCdShelf::Keep(const std::string& name,
                                          std::unique_ptr<EmulatedDrives> drives) {
     VideoCdReading reading = ReadVideoCd(*drives);
     if (::testing::Test::HasFailure())
         return nullptr;
-    Written& written = discs_[name];
-    written.drives = std::move(drives);
-    written.reading = std::move(reading);
-    return &written.reading;
+    Read& kept = discs_[name];
+    kept.drives = std::move(drives);
+    kept.reading = std::move(reading);
+    return &kept.reading;
 }
 
 const VideoCdReading* VideoCdShelf::Disc(const videocdsources::VideoCdSource& source) {
     if (const auto kept = discs_.find(source.name); kept != discs_.end())
         return &kept->second.reading;
-    auto drives = std::make_unique<EmulatedDrives>(
-        std::initializer_list<tooltest::DriveSpec>{{"cd-recorder", "medium blank cd-r"}});
-    source.write(*drives);
-    return ::testing::Test::HasFailure() ? nullptr : Read(source.name, std::move(drives));
+    const fs::path state = written_.Disc(source.name, source.write);
+    if (state.empty())
+        return nullptr;
+    auto drives = std::make_unique<EmulatedDrives>();
+    drives->Describe({{"cd-recorder", ""}});
+    drives->LoadMedium(0, state);
+    return Keep(source.name, std::move(drives));
 }
 
 std::shared_ptr<platform::emulator::Medium> VideoCdShelf::Medium(
     const videocdsources::VideoCdSource& source) {
     if (Disc(source) == nullptr)
         return nullptr;
-    const fs::path state = discs_.at(source.name).drives->StatePath(0);
+    const fs::path state = written_.Disc(source.name, source.write);
     const fs::path copy = dir_.Path() / ("copy" + std::to_string(++copies_) + ".state");
     for (const char* part : {"", ".blocks"})
         fs::copy_file(state.string() + part, copy.string() + part);
@@ -85,7 +88,7 @@ const VideoCdReading* VideoCdShelf::SheetDisc() {
         return &kept->second.reading;
     auto drives = std::make_unique<EmulatedDrives>();
     drives->Describe({{"cd-recorder", "medium cue " + Sheet().string()}});
-    return Read(kName, std::move(drives));
+    return Keep(kName, std::move(drives));
 }
 
 void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder,

@@ -45,8 +45,8 @@ struct VideoCdReading {
 // Reads the disc drive 0 of `drives` holds.
 VideoCdReading ReadVideoCd(const tooltest::EmulatedDrives& drives);
 
-// What a table's rows share: each source disc written the first time a row asks for it, and
-// vcdimager's bin/cue, each read once.
+// What a table's rows share: each source disc written the first time a row asks for it (a
+// DiscShelf), and vcdimager's bin/cue, each read once.
 class VideoCdShelf {
   public:
     // The disc `source` writes, as read; null when writing or reading it failed.
@@ -58,16 +58,18 @@ class VideoCdShelf {
     const VideoCdReading* SheetDisc();
 
   private:
-    struct Written {
+    // A disc in drive 0 of its drives, kept with its reading.
+    struct Read {
         std::unique_ptr<tooltest::EmulatedDrives> drives;
         VideoCdReading reading;
     };
-    const VideoCdReading* Read(const std::string& name,
+    const VideoCdReading* Keep(const std::string& name,
                                std::unique_ptr<tooltest::EmulatedDrives> drives);
 
+    tooltest::DiscShelf written_;
     testsupport::TempDir dir_;
     std::filesystem::path sheet_;
-    std::map<std::string, Written> discs_;
+    std::map<std::string, Read> discs_;
     int copies_ = 0;
 };
 
