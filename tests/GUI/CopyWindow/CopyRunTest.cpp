@@ -1,6 +1,7 @@
 // Copies run from the window over emulated drives, each result read back: drive to recorder,
 // drive to an own image and that image to a CD-R, a single-drive copy, a copy to the hard disk
-// first, a cancelled read pass and a disk image copied to a CD-R.
+// first, a cancelled read pass and a disk image copied to a CD-R; and a table of Video CDs
+// copied on every route.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The multiple copy window's copy to the hard disk first: the switch follows the source, the
 // read pass starts the job by itself, and OK offers to keep the image and gives the source
-// drive back; a cancelled pass leaves no image and every drive ready.
+// drive back; a cancelled pass leaves no image and every drive ready. Discs and images copied
+// directly and through the hard disk, at once and track at once, Video CDs among them.
 
 #include <gtest/gtest.h>
 
