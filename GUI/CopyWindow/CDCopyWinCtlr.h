@@ -152,6 +152,9 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     // The source drive of a copy through a temporary image chosen again in the pop-up;
     // false when there was none.
     bool SelectSourceBeforeCopy();
+    // A copy through a temporary image that ends before its job ran (its options cancelled,
+    // its start refused): the source drive is the source again and no image is left behind.
+    void GiveUpReadPassImage();
     // After OK of a shrunk window with the switch on: the user may keep the temporary image.
     void OfferToKeepTemporaryImage();
     // The source drive given back after a run: its disc is read again, and the source side

@@ -132,7 +132,7 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     BaseLayoutWinCtlr::BSstartDiscBurn(sender);
     if (recorder && GDT_OverwritesInPlace(discInfo.get()))
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
-    startEngineBurn(*this);
+    startEngineBurn(*this, [this] { GiveUpReadPassImage(); });
 }
 
 }  // namespace gui

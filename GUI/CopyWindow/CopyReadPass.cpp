@@ -434,13 +434,17 @@ void CDCopyWinCtlr::DeleteTemporaryImage() {
     singleDriveTempPath.clear();
 }
 
+void CDCopyWinCtlr::GiveUpReadPassImage() {
+    if (!startedCopyToHDFirst && !startedSDCopyFirst)
+        return;
+    startedCopyToHDFirst = false;
+    startedSDCopyFirst = false;
+    RestoreSourceDrive();
+    DeleteTemporaryImage();
+}
+
 void CDCopyWinCtlr::BSCancelSheet(QObject* sender) {
-    if (startedCopyToHDFirst || startedSDCopyFirst) {
-        startedCopyToHDFirst = false;
-        startedSDCopyFirst = false;
-        RestoreSourceDrive();
-        DeleteTemporaryImage();
-    }
+    GiveUpReadPassImage();
     BaseLayoutWinCtlr::BSCancelSheet(sender);
 }
 

@@ -243,6 +243,7 @@ void MultipleCDCopyWinCtlr::MultipleBurnStarted(int16_t code) {
         windowIsSmall = false;
     }
     burnStartFailed(code, MMC_SenseData{});
+    GiveUpReadPassImage();
     MarkTickedAndSource(kDriveReady);
 }
 

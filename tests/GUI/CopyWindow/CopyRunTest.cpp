@@ -1,6 +1,7 @@
 // Copies run from the window over emulated drives, each result read back: drive to recorder,
 // drive to an own image and that image to a CD-R, a single-drive copy, a copy to the hard disk
-// first, a cancelled read pass and a disk image copied to a CD-R.
+// first, a cancelled read pass and a disk image copied to a CD-R; and a table of Video CDs
+// copied on every route.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+#include "tests/GUI/CopyWindow/VideoCdDiscs.h"
 #include "tests/support/ScopedDiskRoom.h"
 
 namespace copywindowtest {
@@ -876,6 +878,83 @@ TEST_F(CopyRunTest, ACdExtraWrittenTrackAtOnceIsTheSourceOnEveryRouteAndMode) {
         EXPECT_TRUE(CdExtraFileOf(copied, dataSession) == kCdExtraFileBytes);
     }
 }
+
+// ---- Video CDs ----
+// Video CDs and Super Video CDs the program wrote track at once and at once and vcdimager's
+// Video CD written at once by cdrdao, each in a drive and copied directly and through the hard
+// disk with "Session at once" ticked and unticked, and vcdimager's bin/cue chosen as the source
+// and copied both ways: every copy ends in "No Errors" and is the source again (cdrdao
+// read-toc, every exported block, vcd-info's tracks, entries and extents). vcdimager's data
+// track ends in no run-out: track at once its movie would move, so that copy is written at
+// once; the program's discs track at once stay so. To a recorder that writes only track at
+// once that copy is refused before writing, and through the hard disk no image is left behind
+// and the drive is the source again. Each source disc is written once for the table.
+
+// The shared rows; vcdimager's bin/cue chosen as the source, which offers no copy to the hard
+// disk first; and a disc that track at once would move copied to a recorder that writes only
+// track at once: refused as the copy starts, after the hard disk's read pass too.
+std::vector<VideoCdRow> VideoCdWindowRows() {
+    std::vector<VideoCdRow> rows = VideoCdRows();
+    for (const VideoCdRoute& route : {rows[0].route, rows[1].route})
+        rows.push_back({{"vcdimager_sheet", nullptr}, route, true});
+    constexpr VideoCdRoute kWriteContinue[] = {{"direct_write_continue", false, true},
+                                               {"hard_disk_first_write_continue", true, true}};
+    for (const auto& source : videocdsources::VideoCdSources())
+        for (const VideoCdRoute& route : kWriteContinue)
+            if (source.movedTrackAtOnce)
+                rows.push_back({source, route, false, "-1140", true});
+    return rows;
+}
+
+class VideoCdCopyRun : public CopyRunTest, public ::testing::WithParamInterface<VideoCdRow> {};
+class VideoCdCopyTable : public tooltest::SharingTable<VideoCdRow, VideoCdShelf, VideoCdCopyRun> {};
+
+TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
+    const VideoCdRow& row = GetParam();
+    const VideoCdReading* source = row.sheet ? Shared().SheetDisc() : Shared().Disc(row.source);
+    ASSERT_NE(source, nullptr);
+    const uint32_t target = row.writeContinue
+                                ? PlugAsIs(WriteContinueModel(0), MakeBlankMedium(BlankKind::CdR))
+                                : Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    uint32_t drive = 0;
+    if (row.sheet) {
+        Launch();
+        WaitForDiscs();
+        NewWindow();
+        ChooseDestination(target);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(Shared().Sheet()));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        ASSERT_EQ(window->fileImageType, 7u);
+    } else {
+        std::shared_ptr<Medium> disc = Shared().Medium(row.source);
+        ASSERT_TRUE(disc);
+        drive = Plug(CdRecorderModel(), disc);
+        Launch();
+        WaitForDiscs();
+        NewWindow();
+        ChooseSource(drive);
+        ChooseDestination(target);
+        SetThroughDisk(row.route.throughDisk);
+    }
+    const size_t alertsBefore = alerts.shown().size();
+    BurnWithOptions(!row.route.trackAtOnce);
+    if (row.refusal != nullptr) {
+        ExpectRefusedBeforeWriting(alertsBefore, row.refusal, target);
+        // No image is left behind, and the drive is the source again.
+        EXPECT_TRUE(TemporaryImages().empty());
+        EXPECT_EQ(window->srcDriveRef, drive);
+        return;
+    }
+    FinishBurn();
+    const bool atOnce = !row.route.trackAtOnce || row.sheet || row.source.movedTrackAtOnce;
+    EXPECT_EQ(LoggedBurnType(target), atOnce ? "SAO/DAO" : "TAO");
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    ExpectSameVideoCd(*registry->Recorder(IdOf(target)), *source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdWindowRows()),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace copyrun
 }  // namespace copywindowtest

@@ -425,6 +425,14 @@ std::shared_ptr<Medium> CopyWindowFixture::IndexedAudioCd() {
     return indexed;
 }
 
+RecorderModel CopyWindowFixture::WriteContinueModel(int digit) {
+    RecorderModel continuing = CdRecorderModel();
+    continuing.vendor = "SONY";
+    continuing.product = "CD-RW  CRX140E" + std::to_string(digit);
+    continuing.writeContinue = true;
+    return continuing;
+}
+
 fs::path CopyWindowFixture::ExportOf(const Medium& medium, const std::string& folder) {
     const fs::path out = dir.Path() / folder;
     fs::create_directories(out);

@@ -116,6 +116,9 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // 00, 01, 02 and 03 at 450, 525, 750 and 825 in track 2; track 3 at 975 with no pre-gap;
     // INDEX 00 and 01 of track 4 at 1275 and 1350.
     std::shared_ptr<platform::emulator::Medium> IndexedAudioCd();
+    // A recorder model the engine writes with WRITE CONTINUE, so only track at once, told apart
+    // by `digit` after its name.
+    static platform::emulator::RecorderModel WriteContinueModel(int digit);
     // The written medium of `drive` exported into a new folder; its path.
     std::filesystem::path Export(deviceRef drive, const std::string& folder);
     // `medium` exported into a new folder; its path.

@@ -38,14 +38,8 @@ std::vector<deviceRef> MultipleCopyFixture::NewWindowOver(std::shared_ptr<Medium
     std::vector<deviceRef> refs;
     for (int i = 0; i < recorders; ++i)
         refs.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    for (int i = 0; i < writeContinueRecorders; ++i) {
-        // A model the engine writes with WRITE CONTINUE, told apart by a digit after its name.
-        RecorderModel continuing = CdRecorderModel();
-        continuing.vendor = "SONY";
-        continuing.product = "CD-RW  CRX140E" + std::to_string(i);
-        continuing.writeContinue = true;
-        refs.push_back(PlugAsIs(continuing, MakeBlankMedium(BlankKind::CdR)));
-    }
+    for (int i = 0; i < writeContinueRecorders; ++i)
+        refs.push_back(PlugAsIs(WriteContinueModel(i), MakeBlankMedium(BlankKind::CdR)));
     Launch();
     WaitForDiscs();
     OpenOverSource(show);

@@ -1,16 +1,19 @@
 // The multiple copy window's copy to the hard disk first: the switch follows the source, the
 // read pass starts the job by itself, and OK offers to keep the image and gives the source
-// drive back; a cancelled pass leaves no image and every drive ready.
+// drive back; a cancelled pass leaves no image and every drive ready. Discs and images copied
+// directly and through the hard disk, at once and track at once, Video CDs among them.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "tests/GUI/CopyWindow/VideoCdDiscs.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 #include "tests/support/ScopedDiskRoom.h"
 
@@ -424,5 +427,74 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEver
         }
     }
 }
+
+// ---- Video CDs ----
+// Video CDs and Super Video CDs the program wrote track at once and at once and vcdimager's
+// Video CD written at once by cdrdao, each copied to two recorders directly and through the
+// hard disk, at once and, with a recorder that takes WRITE CONTINUE, track at once: every copy
+// ends in "No Errors" and is the source again (cdrdao read-toc, every exported block, vcd-info's
+// tracks, entries and extents). Only vcdimager's disc, whose data track ends in no run-out, would
+// have its movie moved track at once: that job is refused before writing with its code, the
+// blanks untouched, and through the hard disk no image is left behind and the drive is the
+// source again. Each source disc is written once for the table.
+
+using copywindowtest::VideoCdRow;
+
+// The shared rows; track at once a recorder that takes WRITE CONTINUE is ticked.
+std::vector<VideoCdRow> VideoCdJobRows() {
+    std::vector<VideoCdRow> rows = copywindowtest::VideoCdRows();
+    for (VideoCdRow& row : rows)
+        if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
+            row.refusal = "-1140";
+    return rows;
+}
+
+class VideoCdCopyJobs : public MultipleCopyToHardDiskTest,
+                        public ::testing::WithParamInterface<VideoCdRow> {};
+class VideoCdCopyTable
+    : public tooltest::SharingTable<VideoCdRow, copywindowtest::VideoCdShelf, VideoCdCopyJobs> {};
+
+TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
+    const VideoCdRow& row = GetParam();
+    const copywindowtest::VideoCdReading* source = Shared().Disc(row.source);
+    ASSERT_NE(source, nullptr);
+    std::shared_ptr<platform::emulator::Medium> disc = Shared().Medium(row.source);
+    ASSERT_TRUE(disc);
+    Recorders recorders;
+    const int trackAtOnce = row.route.trackAtOnce ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(disc, 1 - trackAtOnce, trackAtOnce, &recorders));
+    const std::vector<deviceRef> job = recorders.Take(row.route.trackAtOnce);
+    TickAlone(recorders, job);
+    if (row.refusal != nullptr) {
+        if (ToHD()->isChecked() != row.route.throughDisk)
+            ToHD()->click();
+        const size_t before = alerts.shown().size();
+        const QString logged = BurnLog();
+        Burn();
+        Until([&] { return alerts.shown().size() > before; }, "refusal");
+        EXPECT_EQ(alerts.shown().back().title, row.refusal);
+        Until([&] { return !multiple->isBusy(); }, "window idle");
+        for (deviceRef r : job)
+            EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
+        // The log names the movie's start and where track at once would put it.
+        const QString added = BurnLog().mid(logged.size());
+        EXPECT_TRUE(added.contains(QRegularExpression(
+            QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
+            << added.toStdString();
+        // Through the hard disk the read pass's image goes, and the drive is the source again.
+        EXPECT_TRUE(TemporaryImages().empty());
+        EXPECT_EQ(multiple->srcDriveRef, sourceDrive);
+        EXPECT_TRUE(ToHD()->isEnabled());
+        return;
+    }
+    CopyWithoutErrors(job, row.route.throughDisk);
+    for (deviceRef r : job) {
+        SCOPED_TRACE(r);
+        copywindowtest::ExpectSameVideoCd(RecorderOf(r), *source);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdJobRows()),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace multiplecopytoharddisktest

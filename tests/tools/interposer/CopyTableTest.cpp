@@ -20,12 +20,20 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Errors/ErrorStrings.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
-#include "tests/Engine/MPEG/ScannerHelpers.h"
+#include "tests/support/VideoCdSources.h"
 #include "tests/tools/interposer/ProjectKinds.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace tooltest {
 namespace {
+
+using videocdsources::ProgramSuperVideoCdAtOnce;
+using videocdsources::ProgramSuperVideoCdTrackAtOnce;
+using videocdsources::ProgramVideoCdAtOnce;
+using videocdsources::ProgramVideoCdTrackAtOnce;
+using videocdsources::VcdimagerSheet;
+using videocdsources::VcdimagerVideoCd;
+using videocdsources::VideoCdInfo;
 
 constexpr size_t kAudioBlockBytes = 2352;
 
@@ -169,60 +177,6 @@ std::filesystem::path IndexPoints(const EmulatedDrives& drives) {
 // A CD Extra whose data session is CD-ROM XA (Mode 2 Form 1), as wodim -xa writes it.
 std::filesystem::path CdExtraXa(const EmulatedDrives& drives) {
     return CdExtraOf(drives, "-xa");
-}
-
-// ---- Video CDs ----
-// One movie of two seconds: track 1 the CD-XA data track, track 2 the movie in Form 2 blocks
-// 152 blocks after it.
-
-// A Video CD or Super Video CD as the program writes it, track at once or at once.
-template <bool kVideoCD, bool kAtOnce>
-std::filesystem::path ProgramVideoCd(const EmulatedDrives& drives) {
-    const std::string kind = kVideoCD ? "video_cd" : "super_video_cd";
-    for (const ProjectKind& project : AllProjects()) {
-        if (project.name != kind)
-            continue;
-        const auto run = BurnProject(drives, project.options(ProjectFiles{}), kAtOnce, "1700000000",
-                                     "emulated:0");
-        EXPECT_EQ(run.exitCode, 0) << Output(run);
-    }
-    return {};
-}
-
-// A Video CD as a person makes one: vcdimager's bin/cue, its track 2 pre-gap in the bin as
-// Form 2 blocks with their sub-headers and EDC. Its FLAGS DCP lines are left out: a copy's
-// tracks take the control its cue sheet or write parameters give, not the source's copy
-// permission.
-std::filesystem::path VcdimagerSheet(const std::filesystem::path& dir) {
-    const auto cue = dir / "vcd.cue";
-    const auto made = isotest::RunTool({"vcdimager", "-t", "vcd2", "-c", cue.string(), "-b",
-                                        (dir / "vcd.bin").string(),
-                                        mpegtest::FfmpegStream("pal-vcd", 2).string()});
-    EXPECT_EQ(made.exitCode, 0) << made.errors;
-    const std::string sheet = testsupport::ReadFile(cue);
-    EXPECT_NE(sheet.find("INDEX 00"), std::string::npos) << sheet;
-    std::ofstream(cue) << std::regex_replace(sheet, std::regex(" *FLAGS DCP\r?\n"), "");
-    return cue;
-}
-
-// vcdimager's disc written at once by cdrdao.
-std::filesystem::path VcdimagerVideoCd(const EmulatedDrives& drives) {
-    const auto run = drives.Run({"cdrdao", "write", "-n", "--driver", "generic-mmc:0x10",
-                                 "--device", kDrive, VcdimagerSheet(drives.Dir()).string()});
-    EXPECT_EQ(run.exitCode, 0) << Output(run);
-    return {};
-}
-
-// vcd-info's reading of the disc: its tracks, entry points and the files' extents.
-std::string VideoCdInfo(const std::filesystem::path& exported) {
-    const auto info =
-        isotest::RunTool({"vcd-info", "-B", "-c", (exported / "disc.cue").string(), "--show-tracks",
-                          "--show-entries-all", "--show-filesystem"});
-    EXPECT_EQ(info.exitCode, 0) << info.errors;
-    EXPECT_NE(info.output.find("AVSEQ01."), std::string::npos) << info.output;
-    // The lines naming the exported folder differ.
-    return std::regex_replace(info.output, std::regex("[^\n]*" + exported.string() + "[^\n]*\n"),
-                              "");
 }
 
 std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
@@ -904,13 +858,11 @@ INSTANTIATE_TEST_SUITE_P(
         Source{"index_points", IndexPoints, false, 0, "INDEX 00:02:10"},
         Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"},
         // A movie track 152 blocks after the data track, its pre-gap Form 2.
-        Source{"video_cd_track_at_once", ProgramVideoCd<true, false>, false, 0, nullptr,
+        Source{"video_cd_track_at_once", ProgramVideoCdTrackAtOnce, false, 0, nullptr, VideoCdInfo},
+        Source{"video_cd_at_once", ProgramVideoCdAtOnce, false, 0, nullptr, VideoCdInfo},
+        Source{"super_video_cd_track_at_once", ProgramSuperVideoCdTrackAtOnce, false, 0, nullptr,
                VideoCdInfo},
-        Source{"video_cd_at_once", ProgramVideoCd<true, true>, false, 0, nullptr, VideoCdInfo},
-        Source{"super_video_cd_track_at_once", ProgramVideoCd<false, false>, false, 0, nullptr,
-               VideoCdInfo},
-        Source{"super_video_cd_at_once", ProgramVideoCd<false, true>, false, 0, nullptr,
-               VideoCdInfo},
+        Source{"super_video_cd_at_once", ProgramSuperVideoCdAtOnce, false, 0, nullptr, VideoCdInfo},
         Source{"vcdimager_video_cd", VcdimagerVideoCd, false, 0, nullptr, VideoCdInfo}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -64,9 +64,9 @@ class DiscShelf {
 };
 
 // A table whose rows share what `Fixtures` holds: made as the table begins, dropped as it
-// ends.
-template <typename Row, typename Fixtures>
-class SharingTable : public ::testing::TestWithParam<Row> {
+// ends. `Base` is the rows' fixture, a parameterised one of `Row`.
+template <typename Row, typename Fixtures, typename Base = ::testing::TestWithParam<Row>>
+class SharingTable : public Base {
   public:
     static void SetUpTestSuite() { fixtures_ = std::make_unique<Fixtures>(); }
     static void TearDownTestSuite() { fixtures_.reset(); }
