@@ -65,8 +65,7 @@ QString TrackWindowDocumentType(TrackWindow kind) {
 AudioWindowFixture::~AudioWindowFixture() {
     NotificationCenter::defaultCenter().removeObserver(this);
     if (twin_ != nullptr)
-        Until([&] { return !twin_->isBusy() && platform::kit::liveWorkers() == 0; },
-              "window idle");
+        Until([&] { return !twin_->isBusy() && platform::kit::liveWorkers() == 0; }, "window idle");
     twin_.reset();
 }
 

@@ -22,15 +22,15 @@
 #include "GUI/PlayListImport/PlayListImportAction.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/GrowingFile.h"
-#include "tests/support/LeftOutItems.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/PlayListExports.h"
 #include "tests/support/SoundBytes.h"
@@ -73,9 +73,9 @@ std::string CaseName(const ::testing::TestParamInfo<RouteCase>& info) {
 std::vector<RouteCase> RouteCases(bool project) {
     std::vector<RouteCase> cases;
     for (const TrackWindow window : kTrackWindows) {
-        for (const Route route : {Route::kDrop, Route::kFolderDrop, Route::kAddPanel,
-                                  Route::kAddFolder, Route::kPlayList, Route::kImportText,
-                                  Route::kImportXml, Route::kProjectOpen}) {
+        for (const Route route :
+             {Route::kDrop, Route::kFolderDrop, Route::kAddPanel, Route::kAddFolder,
+              Route::kPlayList, Route::kImportText, Route::kImportXml, Route::kProjectOpen}) {
             const bool playList = route == Route::kPlayList || route == Route::kImportText ||
                                   route == Route::kImportXml;
             if ((playList && window != TrackWindow::kAudio) ||
@@ -155,9 +155,9 @@ class LeftOutRoutes : public AudioWindowFixture, public ::testing::WithParamInte
         gui::AudioListModel* tracks = project->audioModel();
         ASSERT_NE(tracks, nullptr);
         for (const QString& file : files) {
-            FS_Node* node = initNode(file.toUtf8().constData(),
-                                     QFileInfo(file).fileName().toUtf8().constData(), nullptr,
-                                     false);
+            FS_Node* node =
+                initNode(file.toUtf8().constData(), QFileInfo(file).fileName().toUtf8().constData(),
+                         nullptr, false);
             AppendItem(tracks->listData(), node);
         }
         const QString path =
@@ -264,10 +264,11 @@ class SoundOfOtherKindsRoutesTest : public LeftOutRoutes {
     void SetUp() override { NewWindowOfCase(); }
 };
 
-TEST_P(SoundOfOtherKindsRoutesTest, SoundTheDecoderReadsIsATrackAndNestedFoldersWithoutOneAreNamed) {
+TEST_P(SoundOfOtherKindsRoutesTest,
+       SoundTheDecoderReadsIsATrackAndNestedFoldersWithoutOneAreNamed) {
     Tone("in/good.wav", 0.2);
-    const QStringList kinds{"tone.flac", "tone.ogg", "tone.opus", "tone.caf", "tone.au",
-                            "tone.w64"};
+    const QStringList kinds{"tone.flac", "tone.ogg", "tone.opus",
+                            "tone.caf",  "tone.au",  "tone.w64"};
     // Made once a run, copied into each case.
     for (const QString& kind : kinds)
         fs::copy_file(testsupport::SoundFileOf(QFileInfo(kind).suffix().toStdString()),
@@ -293,15 +294,16 @@ TEST_P(SoundOfOtherKindsRoutesTest, SoundTheDecoderReadsIsATrackAndNestedFolders
         EXPECT_EQ(SizeOfList(List().listData()), 7u) << Titles().join(u',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SoundOfOtherKindsRoutesTest,
-                         ::testing::ValuesIn(RouteCases(true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Routes, SoundOfOtherKindsRoutesTest, ::testing::ValuesIn(RouteCases(true)),
+                         CaseName);
 
 // Files that are not what their names say, on every way in: a whole WAV followed by bytes of
-// no chunk, one growing while it is read and MP3 frames named as an AIFF file are tracks of the
-// length their sound gives; a pipe and a link to a device are named without being opened, a
-// name with nothing behind it as not found, text, an empty file and a header cut short as no
-// sound, a WAV whose sound chunk is empty as sound without samples, and a folder named as a
-// WAV file as a folder (one read, as one that holds no track). No track of 0:00 is made.
+// no chunk, one growing while it is read, one cut short of the sound its header tells and MP3
+// frames named as an AIFF file are tracks of the length their sound gives; a pipe and a link to a
+// device are named without being opened, a name with nothing behind it as not found, text, an empty
+// file and a header cut short as no sound, a WAV whose sound chunk is empty as sound without
+// samples, and a folder named as a WAV file as a folder (one read, as one that holds no track). No
+// track of 0:00 is made.
 class NotWhatTheySeemRoutesTest : public LeftOutRoutes {
   protected:
     void SetUp() override { NewWindowOfCase(); }
@@ -309,8 +311,8 @@ class NotWhatTheySeemRoutesTest : public LeftOutRoutes {
 
 TEST_P(NotWhatTheySeemRoutesTest, EachIsDecidedByWhatItHoldsAndNamedAtAdd) {
     const std::string wav = testsupport::WavBytes(2 * 44100);
-    dir.WriteFile("in/a-trailing.wav", wav + std::string(size_t{1} << 20, '\0') +
-                                            std::string(4096, '\x7F'));
+    dir.WriteFile("in/a-trailing.wav",
+                  wav + std::string(size_t{1} << 20, '\0') + std::string(4096, '\x7F'));
     dir.WriteFile("in/b-growing.wav", wav);
     ASSERT_EQ(::mkfifo(PathOf("in/c-pipe.wav").toUtf8().constData(), 0600), 0);
     fs::create_symlink("/dev/zero", dir.Path() / "in" / "d-zero.wav");
@@ -321,11 +323,13 @@ TEST_P(NotWhatTheySeemRoutesTest, EachIsDecidedByWhatItHoldsAndNamedAtAdd) {
     dir.WriteFile("in/i-header.wav", wav.substr(0, 20));
     dir.WriteFile("in/j-no-samples.wav", testsupport::WavBytes(0));
     fs::create_directories(dir.Path() / "in" / "k-folder.wav");
+    // A header of 4 s before 2 s of sound.
+    dir.WriteFile("in/l-cut.wav", testsupport::WavBytes(4 * 44100).substr(0, wav.size()));
     testsupport::GrowingFile growing(dir.Path() / "in" / "b-growing.wav",
                                      std::string(size_t{1} << 16, '\0'));
-    QStringList names{"a-trailing.wav", "b-growing.wav", "c-pipe.wav",   "d-zero.wav",
-                      "f-mp3.aiff",     "g-words.wav",   "h-empty.wav",  "i-header.wav",
-                      "j-no-samples.wav", "k-folder.wav"};
+    QStringList names{"a-trailing.wav",   "b-growing.wav", "c-pipe.wav",  "d-zero.wav",
+                      "f-mp3.aiff",       "g-words.wav",   "h-empty.wav", "i-header.wav",
+                      "j-no-samples.wav", "k-folder.wav",  "l-cut.wav"};
     // A folder a route reads holds no track; one a project or a play list names as a track is
     // a folder where a file was expected.
     const bool listed = TheRoute() == Route::kPlayList || TheRoute() == Route::kImportText ||
@@ -350,11 +354,12 @@ TEST_P(NotWhatTheySeemRoutesTest, EachIsDecidedByWhatItHoldsAndNamedAtAdd) {
         EXPECT_EQ(message.count(PathOf(std::string("in/") + file) + ": " + reason), 1)
             << file << "\n"
             << message.toStdString();
-    const char* const taken[] = {"a-trailing.wav", "b-growing.wav", "f-mp3.aiff"};
+    const char* const taken[] = {"a-trailing.wav", "b-growing.wav", "f-mp3.aiff", "l-cut.wav"};
     for (const char* file : taken)
         EXPECT_FALSE(message.contains(file)) << message.toStdString();
     if (IntoTheWindowsList(TheRoute()))
-        EXPECT_EQ(SizeOfList(List().listData()), 3u) << Titles().join(u',').toStdString();
+        EXPECT_EQ(SizeOfList(List().listData()), std::size(taken))
+            << Titles().join(u',').toStdString();
     if (IntoTheWindowsList(TheRoute()) || TheRoute() == Route::kProjectOpen) {
         for (const char* file : taken) {
             const AudioTrackInfo* record = RecordOf(file);

@@ -659,8 +659,9 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
 
 // The routes that decode sound which the table's items, named as each window's kind, do not
 // take: a sound file the MP3 window encodes, and an AAC file the MP3 window and every window
-// with a track list (audio, mixed mode, CD-Extra) convert first. A damaged one of gigabytes is named with its reason, read no further than the
-// decoder's bound, and the media module is never asked for on the main thread.
+// with a track list (audio, mixed mode, CD-Extra) convert first. A damaged one of gigabytes is
+// named with its reason, read no further than the decoder's bound, and the media module is never
+// asked for on the main thread.
 class DamagedSoundRoutes : public LeftOutWindowsTest {};
 
 TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
