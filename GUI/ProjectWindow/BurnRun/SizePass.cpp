@@ -237,8 +237,9 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
             return;
         }
     }
-    if (audioPass) {
-        // The engine would refuse such a track with a drive's sense text: name it instead.
+    // Every layout with tracks, also the data pass of a disc with a data part: the engine
+    // would refuse such a track with a bare error code. Name it instead.
+    if (job.audio != nullptr) {
         if (const QStringList lines = UnusableTrackLines(job.audio); !lines.isEmpty()) {
             performOnMainThread(
                 [this,

@@ -220,8 +220,14 @@ LeftOutFiles unusableTracks(FS_List* list) {
         const QString file = platform::kit::pathText(path);
         std::optional<LeftOutReason> problem = fileKindProblem(file);
         // Without its module no file decodes: that is told for itself, not as the files' fault.
-        if (!problem && record != nullptr && record->timeScale == 0 && !audioDecodingFoundMissing())
-            problem = LeftOutReason::kNotSound;
+        if (!problem && record != nullptr && !audioDecodingFoundMissing()) {
+            // The measure taken as the project was read also tells sound without samples,
+            // which a record does not keep.
+            if (const AudioMeasure* measured = AudioMeasureOffer::Find(file))
+                problem = measuredProblem(*measured);
+            else if (record->timeScale == 0)
+                problem = LeftOutReason::kNotSound;
+        }
         if (problem)
             unusable.push_back({file, *problem});
     }

@@ -66,8 +66,9 @@ std::optional<LeftOutReason> trackFileProblem(const QString& path);
 
 // The tracks of `list` that cannot be burnt as they stand, each with why: what the file system
 // says of its path (nothing there, a pipe, a device, a file the user may not read), else a
-// record whose measure found no sound. Tracks still being copied from a CD are not judged.
-// Opens no file: the records were measured as they were made.
+// record whose measure found no sound, or an offered measure that found no sound or no
+// samples. Tracks still being copied from a CD are not judged. Opens no file: the records
+// were measured as they were made.
 LeftOutFiles unusableTracks(FS_List* list);
 
 // Whether this install decodes audio at all; without its audio module no file opens, which

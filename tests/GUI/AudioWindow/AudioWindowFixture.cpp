@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "GUI/MixedWindow/CDExtraWinCtlr.h"
+#include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -36,24 +38,72 @@ QString ShortName(const QString& name) {
 
 }  // namespace
 
+const char* TrackWindowName(TrackWindow kind) {
+    switch (kind) {
+        case TrackWindow::kAudio:
+            return "Audio";
+        case TrackWindow::kMixedMode:
+            return "MixedMode";
+        case TrackWindow::kCDExtra:
+            return "CDExtra";
+    }
+    return "";
+}
+
+QString TrackWindowDocumentType(TrackWindow kind) {
+    switch (kind) {
+        case TrackWindow::kAudio:
+            return QStringLiteral("Audio CD");
+        case TrackWindow::kMixedMode:
+            return QStringLiteral("Mixed CD");
+        case TrackWindow::kCDExtra:
+            return QStringLiteral("CD Extra");
+    }
+    return {};
+}
+
 AudioWindowFixture::~AudioWindowFixture() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (twin_ != nullptr)
+        Until([&] { return !twin_->isBusy() && platform::kit::liveWorkers() == 0; }, "window idle");
+    twin_.reset();
 }
 
 gui::AudioWinCtlr& AudioWindowFixture::NewWindow() {
     window = OpenWindow<gui::AudioWinCtlr>();
-    auto recording = std::make_unique<RecordingWorkers>(List());
+    Watch(List());
+    return *window;
+}
+
+gui::BaseLayoutWinCtlr& AudioWindowFixture::NewWindow(TrackWindow kind) {
+    if (kind == TrackWindow::kAudio)
+        return NewWindow();
+    if (kind == TrackWindow::kMixedMode)
+        twin_ = OpenWindow<gui::MixedModeWinCtlr>();
+    else
+        twin_ = OpenWindow<gui::CDExtraWinCtlr>();
+    Watch(List());
+    return *twin_;
+}
+
+gui::BaseLayoutWinCtlr& AudioWindowFixture::Shown() {
+    if (twin_ != nullptr)
+        return *twin_;
+    return *window;
+}
+
+void AudioWindowFixture::Watch(gui::AudioLayoutCtlr& list) {
+    auto recording = std::make_unique<RecordingWorkers>(list);
     workers = recording.get();
-    List().setWorkers(std::move(recording));
+    list.setWorkers(std::move(recording));
     for (const QString& name : kListNotifications)
         NotificationCenter::defaultCenter().addObserver(
-            this, name, static_cast<QObject*>(List().tableView()),
+            this, name, static_cast<QObject*>(list.tableView()),
             [this, name](const platform::kit::Notification& notification) {
                 posted_ << ShortName(name);
                 for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
                     leftOut_.push_back(file);
             });
-    return *window;
 }
 
 QString AudioWindowFixture::Tone(const std::string& name, double seconds) {

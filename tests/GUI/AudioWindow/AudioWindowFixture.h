@@ -15,6 +15,7 @@
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/AudioLayout/AudioTrackWorkers.h"
 #include "GUI/AudioWindow/AudioWinCtlr.h"
+#include "GUI/MixedWindow/DataAudioWinCtlr.h"
 #include "tests/GUI/ProjectWindow/support/WindowFixture.h"
 
 namespace audiowindowtest {
@@ -44,13 +45,29 @@ class RecordingWorkers final : public gui::AudioTrackWorkers {
     bool windowClosing = false;
 };
 
+// The windows that take sound into a track list: the audio window, and the audio part of the
+// mixed-mode and CD-Extra windows, which share its list, its Add panel and its project fields.
+enum class TrackWindow { kAudio, kMixedMode, kCDExtra };
+inline constexpr TrackWindow kTrackWindows[] = {TrackWindow::kAudio, TrackWindow::kMixedMode,
+                                                TrackWindow::kCDExtra};
+// "Audio", "MixedMode", "CDExtra": a test's name.
+const char* TrackWindowName(TrackWindow kind);
+// The document type a new project of the window's kind is asked for by.
+QString TrackWindowDocumentType(TrackWindow kind);
+
 class AudioWindowFixture : public projectwindowtest::WindowFixture<gui::AudioWinCtlr> {
   protected:
     ~AudioWindowFixture() override;
 
     // A shown audio window with recording workers (owned by the test).
     gui::AudioWinCtlr& NewWindow();
-    gui::AudioLayoutCtlr& List() { return *window->audioList(); }
+    // A shown window of `kind` with recording workers; List() and Shown() are its own from then
+    // on.
+    gui::BaseLayoutWinCtlr& NewWindow(TrackWindow kind);
+    gui::BaseLayoutWinCtlr& Shown();
+    gui::AudioLayoutCtlr& List() {
+        return twin_ != nullptr ? *twin_->audioList() : *window->audioList();
+    }
     RecordingWorkers& Workers() { return *workers; }
 
     // A stereo 44.1 kHz WAV of `seconds` made by sox below the test's folder.
@@ -79,8 +96,13 @@ class AudioWindowFixture : public projectwindowtest::WindowFixture<gui::AudioWin
     RecordingWorkers* workers = nullptr;
 
   private:
+    // Recording workers for `list`, and the notifications it posts watched.
+    void Watch(gui::AudioLayoutCtlr& list);
+
     QStringList posted_;
     gui::LeftOutFiles leftOut_;
+    // A mixed-mode or CD-Extra window, when NewWindow made one.
+    std::unique_ptr<gui::DataAudioWinCtlr> twin_;
 };
 
 }  // namespace audiowindowtest

@@ -658,15 +658,16 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
 }
 
 // The routes that decode sound which the table's items, named as each window's kind, do not
-// take: a sound file the MP3 window encodes, and an AAC file the audio and MP3 windows convert
-// first. A damaged one of gigabytes is named with its reason, read no further than the
-// decoder's bound, and the media module is never asked for on the main thread.
+// take: a sound file the MP3 window encodes, and an AAC file the MP3 window and every window
+// with a track list (audio, mixed mode, CD-Extra) convert first. A damaged one of gigabytes is
+// named with its reason, read no further than the decoder's bound, and the media module is never
+// asked for on the main thread.
 class DamagedSoundRoutes : public LeftOutWindowsTest {};
 
 TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
     using testsupport::DamagedSound;
     struct RouteCase {
-        const char* name;
+        std::string name;
         std::function<std::unique_ptr<LeftOutWindow>()> open;
         const char* file;
         DamagedSound kind;
@@ -675,19 +676,12 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
         bool wholeFolder = false;  // the folder holding it chosen
     };
     const auto mp3 = [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); };
-    const auto audio = [] {
-        return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>);
-    };
-    const std::vector<RouteCase> cases = {
+    std::vector<RouteCase> cases = {
         {"MP3 window, dropped to encode", mp3, "frame.wav", DamagedSound::kMp3Frame, true,
          LeftOutReason::kNotSound},
         {"MP3 window, added to encode", mp3, "header.wav", DamagedSound::kFlacHeader, false,
          LeftOutReason::kNotSound},
         {"MP3 window, AAC dropped", mp3, "frame.m4a", DamagedSound::kMp3Frame, true,
-         LeftOutReason::kNotConverted},
-        {"audio window, AAC dropped", audio, "frame.m4a", DamagedSound::kMp3Frame, true,
-         LeftOutReason::kNotConverted},
-        {"audio window, AAC added", audio, "header.m4a", DamagedSound::kFlacHeader, false,
          LeftOutReason::kNotConverted},
         {"MP3 window, its folder dropped", mp3, "frame.wav", DamagedSound::kMp3Frame, true,
          LeftOutReason::kNotSound, true},
@@ -696,12 +690,6 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
         // A WAV of chunks of no name, and an MP3 of a song then gigabytes of zeros, which the
         // MP3 window would burn as they are: named as fast as any other, in every sound
         // window, by every route.
-        {"audio window, WAV dropped", audio, "riff.wav", DamagedSound::kRiffHeader, true,
-         LeftOutReason::kNotSound},
-        {"audio window, WAV added", audio, "riff.wav", DamagedSound::kRiffHeader, false,
-         LeftOutReason::kNotSound},
-        {"audio window, WAV's folder dropped", audio, "riff.wav", DamagedSound::kRiffHeader,
-         true, LeftOutReason::kNotSound, true},
         {"MP3 window, WAV dropped", mp3, "riff.wav", DamagedSound::kRiffHeader, true,
          LeftOutReason::kNotSound},
         {"MP3 window, WAV's folder added", mp3, "riff.wav", DamagedSound::kRiffHeader, false,
@@ -714,9 +702,53 @@ TEST_F(DamagedSoundRoutes, EveryRouteThatDecodesNamesItAndReadsABoundedPart) {
          LeftOutReason::kNotMp3, true},
         {"MP3 window, MP3's folder added", mp3, "song.mp3", DamagedSound::kMp3Song, false,
          LeftOutReason::kNotMp3, true},
-        {"audio window, MP3 dropped", audio, "frame.mp3", DamagedSound::kMp3Frame, true,
-         LeftOutReason::kNotSound},
     };
+    // Each in the audio window; one of each way in (a drop, the Add panel, a folder walk) also
+    // in the audio part of the mixed-mode and CD-Extra windows, whose list and Add panel are
+    // the audio window's.
+    struct TrackListCase {
+        RouteCase route;
+        bool everyWindow;
+    };
+    const TrackListCase trackListCases[] = {
+        {{"AAC dropped", nullptr, "frame.m4a", DamagedSound::kMp3Frame, true,
+          LeftOutReason::kNotConverted},
+         true},
+        {{"AAC added", nullptr, "header.m4a", DamagedSound::kFlacHeader, false,
+          LeftOutReason::kNotConverted},
+         false},
+        {{"WAV dropped", nullptr, "riff.wav", DamagedSound::kRiffHeader, true,
+          LeftOutReason::kNotSound},
+         false},
+        {{"WAV added", nullptr, "riff.wav", DamagedSound::kRiffHeader, false,
+          LeftOutReason::kNotSound},
+         true},
+        {{"WAV's folder dropped", nullptr, "riff.wav", DamagedSound::kRiffHeader, true,
+          LeftOutReason::kNotSound, true},
+         true},
+        {{"MP3 dropped", nullptr, "frame.mp3", DamagedSound::kMp3Frame, true,
+          LeftOutReason::kNotSound},
+         false},
+    };
+    const std::pair<const char*, std::function<std::unique_ptr<LeftOutWindow>()>>
+        trackListWindows[] = {
+            {"audio window",
+             [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::AudioWinCtlr>); }},
+            {"mixed-mode window",
+             [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::MixedModeWinCtlr>); }},
+            {"CD-Extra window",
+             [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow<gui::CDExtraWinCtlr>); }},
+        };
+    for (size_t w = 0; w < std::size(trackListWindows); ++w) {
+        for (const TrackListCase& listCase : trackListCases) {
+            if (w > 0 && !listCase.everyWindow)
+                continue;
+            RouteCase c = listCase.route;
+            c.name = std::string(trackListWindows[w].first) + ", " + c.name;
+            c.open = trackListWindows[w].second;
+            cases.push_back(std::move(c));
+        }
+    }
     MainThreadModuleCalls() = 0;
     int made = 0;
     for (const RouteCase& c : cases) {
