@@ -1021,11 +1021,17 @@ uint32_t DeviceListManager::getMaxSpeedOfDevice(uint32_t ref) const {
 }
 
 uint32_t DeviceListManager::multipleDevicesMediatype() const {
-    for (const DeviceItem& entry : deviceList_) {
-        if (entry.selected && !entry.disabled)
-            return HasRecord(entry) ? entry.discState.discInfo->mediaType : 0;
-    }
-    return 0;
+    // One DVD among CDs is enough: its writer needs the DVD's cache, and a DVD's rule of what
+    // it copies holds for the job.
+    uint32_t first = UINT32_MAX;
+    bool dvd = false;
+    ForEachInUse([&](const DeviceItem& entry) {
+        const uint32_t type = HasRecord(entry) ? entry.discState.discInfo->mediaType : 0;
+        if (first == UINT32_MAX)
+            first = type;
+        dvd = dvd || type == kGdtMediaDvd;
+    });
+    return dvd ? kGdtMediaDvd : (first == UINT32_MAX ? 0 : first);
 }
 
 void DeviceListManager::initBPDeviceListDevices(uint32_t* refs, int capacity) const {

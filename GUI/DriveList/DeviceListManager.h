@@ -227,6 +227,8 @@ class DeviceListManager {
     void multipleDeviceSetupMaxWriteSpeed();
     uint32_t getMaxSpeedOfDevice(uint32_t ref) const;
     uint32_t getMaxWriteSpeed() const { return maximumWriteSpeed_; }
+    // The medium of the ticked recorders: a DVD when any of them holds one, else the first's
+    // (0 when none is ticked).
     uint32_t multipleDevicesMediatype() const;
     void initBPDeviceListDevices(uint32_t* refs, int capacity) const;
     void multipleDeviceEject();

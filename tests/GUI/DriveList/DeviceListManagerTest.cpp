@@ -459,6 +459,21 @@ TEST_F(DeviceListManagerTest, ThePollerAndTheSlowQuestionsRunBesideTheRefreshes)
     resetDeviceCallbacksForTesting();
 }
 
+// The medium of a multiple copy's recorders is a DVD when any of them holds one, wherever it
+// stands among the ticked ones: its writer needs a DVD's cache.
+TEST_F(DeviceListManagerTest, TheTickedRecordersHoldADvdWhenAnyOfThemDoes) {
+    const uint32_t cd = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t dvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
+    auto model = Launched();
+    EXPECT_EQ(model->multipleDevicesMediatype(), 0u) << "none ticked";
+    model->updateSelectedDriveSelect(cd, true);
+    EXPECT_EQ(model->multipleDevicesMediatype(), kGdtMediaCd);
+    model->updateSelectedDriveSelect(dvd, true);
+    EXPECT_EQ(model->multipleDevicesMediatype(), kGdtMediaDvd);
+    model->updateSelectedDriveSelect(cd, false);
+    EXPECT_EQ(model->multipleDevicesMediatype(), kGdtMediaDvd);
+}
+
 // A multiple copy settles its speed from the speeds each disc told when the drive list read
 // it: a disc put in later is read with its speeds, and a drive whose disc told none yet
 // lowers no other one.
