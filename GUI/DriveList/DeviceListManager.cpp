@@ -1021,17 +1021,19 @@ uint32_t DeviceListManager::getMaxSpeedOfDevice(uint32_t ref) const {
 }
 
 uint32_t DeviceListManager::multipleDevicesMediatype() const {
-    // One DVD among CDs is enough: its writer needs the DVD's cache, and a DVD's rule of what
-    // it copies holds for the job.
-    uint32_t first = UINT32_MAX;
+    for (const DeviceItem& entry : deviceList_) {
+        if (entry.selected && !entry.disabled)
+            return HasRecord(entry) ? entry.discState.discInfo->mediaType : 0;
+    }
+    return 0;
+}
+
+bool DeviceListManager::multipleDevicesHoldDvd() const {
     bool dvd = false;
     ForEachInUse([&](const DeviceItem& entry) {
-        const uint32_t type = HasRecord(entry) ? entry.discState.discInfo->mediaType : 0;
-        if (first == UINT32_MAX)
-            first = type;
-        dvd = dvd || type == kGdtMediaDvd;
+        dvd = dvd || (HasRecord(entry) && entry.discState.discInfo->mediaType == kGdtMediaDvd);
     });
-    return dvd ? kGdtMediaDvd : (first == UINT32_MAX ? 0 : first);
+    return dvd;
 }
 
 void DeviceListManager::initBPDeviceListDevices(uint32_t* refs, int capacity) const {

@@ -86,7 +86,7 @@ bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
     facts.tickedBlank = drives->multipleDeviceMediaBlankCheck();
     facts.tickedHoldSource =
         src_discInfo != nullptr && drives->multipleDeviceEnoughSpace(src_discInfo->usedBlocks);
-    facts.tickedHoldDvd = drives->multipleDevicesMediatype() == kGdtMediaDvd;
+    facts.tickedHoldDvd = drives->multipleDevicesHoldDvd();
     facts.sourceCopiesWithDvd = GDT_CopiesWithDvd(src_discInfo.get());
     const MultipleCopyCheck check = multipleCopyCheck(facts);
     // Past the media check a multiple copy offers no verify.
@@ -193,7 +193,7 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
         BP_SetWriteSpeed(BPRef, ref, static_cast<uint16_t>(speed & 0xFFFF));
         fastest = std::max(fastest, speed);
     }
-    const bool dvd = drives != nullptr && drives->multipleDevicesMediatype() == kGdtMediaDvd;
+    const bool dvd = drives != nullptr && drives->multipleDevicesHoldDvd();
     BP_SetExpectCacheSize(BPRef, multipleCopyCacheKB(fastest, cacheMultiplier, dvd));
 
     originalFrameSize = window()->frame();
