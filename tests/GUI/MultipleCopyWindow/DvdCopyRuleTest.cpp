@@ -152,7 +152,8 @@ class DvdCopyRuleTest : public MultipleCopyFixture, public ::testing::WithParamI
             }
             Until([&] { return Attached("alertSheet"); }, "result sheet");
             EXPECT_TRUE(Text("ASMsgField").startsWith("Burn Complete"))
-                << Text("ASMsgField").toStdString();
+                << Text("ASMsgField").toStdString() << ": "
+                << Text("ASErrorMsgField").toStdString();
             PressOk();
             return {};
         }
@@ -228,8 +229,9 @@ TEST_P(DvdCopyRuleTest, ADvdTakesOneSessionOfModeOneAndNothingElse) {
         if (to.dvd)
             recorders.push_back(dvd_);
         const std::string refusal = Refusal(c, to);
-        EXPECT_EQ(Copy(c, to).toStdString(), refusal);
-        if (refusal == "DVDRW Copy Restriction Title")
+        const std::string refused = Copy(c, to).toStdString();
+        EXPECT_EQ(refused, refusal);
+        if (refused == "DVDRW Copy Restriction Title")
             EXPECT_EQ(alerts.shown().back().message, "DVDRW Copy Only 1 Session Mode 1");
         if (!refusal.empty()) {
             for (deviceRef r : recorders)
