@@ -36,6 +36,9 @@ inline constexpr int16_t kPrepareStopped = -1141;  // the plan was given up at B
 inline constexpr int16_t kCopyPreGapCannotFit = -1142;
 // The plan needs more blocks than the disc (or any CD) holds; the shared record has the figures.
 inline constexpr int16_t kLayoutDoesNotFit = -1143;
+// A recorder of the copy holds a DVD, and the source is not one session whose first track is
+// Mode 1 data.
+inline constexpr int16_t kCopyNotForDvd = -1144;
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

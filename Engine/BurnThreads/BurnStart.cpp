@@ -65,9 +65,9 @@ bool RefusedWithItsReason(int16_t rc) {
            rc == kTooManyTracks || rc == kVideoTsNotCapitals || rc == kFormatNotWritten ||
            rc == engine_error::kCopyWouldMoveSession ||
            rc == engine_error::kCopyNeedsSessionAtOnce ||
-           rc == engine_error::kCopyPreGapCannotFit || rc == engine_error::kFileTooLarge ||
-           rc == engine_error::kIsoTooManyFolders || rc == engine_error::kHfsTooManyItems ||
-           rc == kPrepareStopped;
+           rc == engine_error::kCopyPreGapCannotFit || rc == engine_error::kCopyNotForDvd ||
+           rc == engine_error::kFileTooLarge || rc == engine_error::kIsoTooManyFolders ||
+           rc == engine_error::kHfsTooManyItems || rc == kPrepareStopped;
 }
 
 }  // namespace

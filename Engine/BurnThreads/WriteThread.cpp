@@ -217,6 +217,10 @@ class WriteThread {
             unknown.kind = DiscEnd::kUnknown;
             return unknown;
         }
+        // An overwritable disc has no session a format could close: until a block of the burn
+        // reaches it, it holds what it held, a blank one formatted as the burn began included.
+        if (h_ != nullptr && headBefore_ && NothingReachedOverwritable())
+            return BP_DiscEndFromDiscInfo((*headBefore_)[2], stop_, true);
         // Whatever the writer sent, the recorder tells whether the disc took it: a failed
         // first write and a close of what holds nothing leave its sessions and tracks as
         // they were, a reserved track or a format does not.
@@ -314,6 +318,11 @@ class WriteThread {
         else
             error_ = kDestinationWriteFailed;
         return SessionEnd::kSkipClose;
+    }
+
+    bool NothingReachedOverwritable() const {
+        return mp::IsOverwritable(Profile()) && w_.sectorsWritten.load() == 0 &&
+               !(stop_.cut && stop_.started);
     }
 
     // A DVD+R DL closing reservation: the layer break first, half the reserved size.

@@ -95,7 +95,17 @@ int16_t PlanSource(myBP_Pack* pack) {
         rc = RefuseUnfitPreGaps(pack->sessions);
     if (rc == kNone)
         ApplyCarriedDiscCodes(*pack);
-    return rc == kNone ? RefuseIndexesTrackAtOnce(*pack) : rc;
+    if (rc == kNone)
+        rc = RefuseIndexesTrackAtOnce(*pack);
+    // No way of writing fits a DVD to what it does not take: that is told before a reason
+    // of how the copy is written, from as much of the source as was planned.
+    const bool howWritten =
+        rc == kCopyNeedsSessionAtOnce || rc == kCopyWouldMoveSession || rc == kCopyPreGapCannotFit;
+    if (rc == kNone || howWritten) {
+        if (const int16_t dvd = RefuseCopyOntoDvd(*pack); dvd != kNone)
+            return dvd;
+    }
+    return rc;
 }
 
 // Every destination writes a CD session at once.

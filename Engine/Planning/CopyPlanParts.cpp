@@ -5,6 +5,7 @@
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/Planning/PlanLog.h"
+#include "Engine/Queries/DiscQueries.h"
 
 namespace copyplan {
 
@@ -59,6 +60,22 @@ int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack) {
         }
     }
     return engine_error::kNone;
+}
+
+int16_t RefuseCopyOntoDvd(const myBP_Pack& pack) {
+    bool dvd = false;
+    for (uint16_t i = 0; i < pack.shared.maxWriters; ++i)
+        dvd = dvd || media_profile::IsDvdProfile(pack.shared.writers[i].mediaProfile);
+    if (!dvd || pack.sessions.empty() || pack.sessions.front().tracks.empty())
+        return engine_error::kNone;
+    const auto sessions = static_cast<uint16_t>(pack.sessions.size());
+    const uint16_t mode = pack.sessions.front().tracks.front().mode;
+    if (GDT_CopiesWithDvd(sessions, mode))
+        return engine_error::kNone;
+    engine::DiagLine("copy planning: %u sessions, the first track in mode %u: no DVD takes them",
+                     sessions, mode);
+    PlanLog(pack, "\r Copy refused: a DVD takes one session whose first track is Mode 1 data");
+    return engine_error::kCopyNotForDvd;
 }
 
 int16_t NewSession(myBP_Pack& pack, uint16_t format) {

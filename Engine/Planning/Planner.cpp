@@ -522,7 +522,8 @@ int16_t prepareDPMs(BPRef ref) {
                            rc == engine_error::kHfsTooManyItems;
         const bool copyReason = rc == engine_error::kCopyWouldMoveSession ||
                                 rc == engine_error::kCopyNeedsSessionAtOnce ||
-                                rc == engine_error::kCopyPreGapCannotFit;
+                                rc == engine_error::kCopyPreGapCannotFit ||
+                                rc == engine_error::kCopyNotForDvd;
         if (rc == kPrepareStopped || rc == engine_error::kLayoutDoesNotFit || (copy && copyReason))
             return rc;
         return named && !copy ? rc : kNothingToBurn;

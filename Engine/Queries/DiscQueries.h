@@ -55,6 +55,12 @@ int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense
 // overwrite: a burn writes it in place, behind the blocks its file system uses (which it
 // reports as used), and it never counts as closed. Every window asks this, never the kind.
 bool GDT_OverwritesInPlace(const GDT_DiscInfo* info);
+// A DVD is copied, and a disc copied onto a DVD, only as one session whose first track is
+// Mode 1 data: whether a disc of `sessions` sessions whose first track has the TrackMode
+// `firstTrackMode` is such a disc. Every copy asks this before anything is written.
+bool GDT_CopiesWithDvd(uint16_t sessions, uint16_t firstTrackMode);
+// The same of a description; none is no such disc.
+bool GDT_CopiesWithDvd(const GDT_DiscInfo* info);
 int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType);
 // Whether an image file can be a copy's source, judged when it is chosen: its reader
 // describes a track with blocks (a plain image: a whole, non-zero number of 2048-byte

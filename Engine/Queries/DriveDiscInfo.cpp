@@ -8,6 +8,7 @@
 #include "Base/ByteOrder.h"
 #include "Base/Clock.h"
 #include "Base/EngineErrors.h"
+#include "Engine/Burn/BurnPlan.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Device/MediaProfiles.h"
@@ -218,6 +219,15 @@ int16_t GDT_GetMMCDiscInfo(deviceRef ref, uint8_t* buffer, uint16_t size, MMC_Se
 
 bool GDT_OverwritesInPlace(const GDT_DiscInfo* info) {
     return info != nullptr && info->mediaType == kGdtMediaDvd && info->bOverwritable != 0;
+}
+
+bool GDT_CopiesWithDvd(uint16_t sessions, uint16_t firstTrackMode) {
+    return sessions <= 1 && firstTrackMode == kTrackMode1;
+}
+
+bool GDT_CopiesWithDvd(const GDT_DiscInfo* info) {
+    return info != nullptr &&
+           GDT_CopiesWithDvd(info->sessionCount, info->trackCount > 0 ? info->tracks[0].mode : 0);
 }
 
 int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense) {

@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
+#include "Engine/Queries/DiscQueries.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 
 namespace gui {
 namespace {
 
-constexpr uint8_t kMediaDvd = 1;
 constexpr uint8_t kBlank = 0;
 constexpr uint8_t kClosed = 1;
 constexpr uint8_t kAppendable = 2;
-constexpr uint16_t kModeOne = 8;
 constexpr uint64_t kRawBlockBytes = 2352;
 constexpr uint64_t kImageSpareBytes = 10485760;
 constexpr uint64_t kMostCacheBytes = 83886080;
 constexpr uint32_t kCacheBufferBytes = 131072;
+
+bool SourceCopiesWithDvd(const CopyBurnFacts& facts) {
+    return GDT_CopiesWithDvd(facts.srcSessions, facts.srcFirstTrackMode);
+}
 
 }  // namespace
 
@@ -24,8 +27,7 @@ uint64_t imageDestinationBytes(uint32_t usedBlocks) {
 }
 
 bool dvdCopyRestricted(const CopyBurnFacts& facts) {
-    return facts.srcMediaType == kMediaDvd &&
-           (facts.srcSessions > 1 || facts.srcFirstTrackMode != kModeOne);
+    return facts.srcMediaType == kGdtMediaDvd && !SourceCopiesWithDvd(facts);
 }
 
 CopyBurnVerdict copyBurnVerdict(const CopyBurnFacts& facts) {
@@ -69,8 +71,7 @@ CopyBurnVerdict copyBurnVerdict(const CopyBurnFacts& facts) {
 }
 
 CopyBurnVerdict copyVerdictAfterSpace(const CopyBurnFacts& facts) {
-    if (facts.dstMediaType == kMediaDvd &&
-        (facts.srcSessions > 1 || facts.srcFirstTrackMode != kModeOne))
+    if (facts.dstMediaType == kGdtMediaDvd && !SourceCopiesWithDvd(facts))
         return CopyBurnVerdict::DvdCopyRestriction;
     if (facts.copyToHDFirst)
         return CopyBurnVerdict::CopyToHardDiskFirst;

@@ -1028,6 +1028,14 @@ uint32_t DeviceListManager::multipleDevicesMediatype() const {
     return 0;
 }
 
+bool DeviceListManager::multipleDevicesHoldDvd() const {
+    bool dvd = false;
+    ForEachInUse([&](const DeviceItem& entry) {
+        dvd = dvd || (HasRecord(entry) && entry.discState.discInfo->mediaType == kGdtMediaDvd);
+    });
+    return dvd;
+}
+
 void DeviceListManager::initBPDeviceListDevices(uint32_t* refs, int capacity) const {
     if (refs == nullptr)
         return;

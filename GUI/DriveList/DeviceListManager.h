@@ -228,6 +228,9 @@ class DeviceListManager {
     uint32_t getMaxSpeedOfDevice(uint32_t ref) const;
     uint32_t getMaxWriteSpeed() const { return maximumWriteSpeed_; }
     uint32_t multipleDevicesMediatype() const;
+    // Whether any ticked, not disabled recorder holds a DVD: one among CDs is enough for the
+    // job to need a DVD's cache and to keep to what a DVD takes.
+    bool multipleDevicesHoldDvd() const;
     void initBPDeviceListDevices(uint32_t* refs, int capacity) const;
     void multipleDeviceEject();
 

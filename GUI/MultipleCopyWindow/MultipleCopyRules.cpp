@@ -25,6 +25,8 @@ MultipleCopyCheck multipleCopyCheck(const MultipleCopyFacts& f) {
         return MultipleCopyCheck::MediaNotBlank;
     if (!f.tickedHoldSource)
         return MultipleCopyCheck::NotEnoughSpace;
+    if (f.tickedHoldDvd && !f.sourceCopiesWithDvd)
+        return MultipleCopyCheck::DvdCopyRestriction;
     return MultipleCopyCheck::Passed;
 }
 
@@ -51,8 +53,16 @@ AlertKeys alertKeysOf(MultipleCopyCheck check) {
             return {GuiKey("Media Not Blank"), GuiKey("Insert Media In All Drives")};
         case MultipleCopyCheck::NotEnoughSpace:
             return {GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination(s)")};
+        case MultipleCopyCheck::DvdCopyRestriction:
+            return {GuiKey("DVDRW Copy Restriction Title"),
+                    GuiKey("DVDRW Copy Only 1 Session Mode 1")};
     }
     return {nullptr, nullptr};
+}
+
+uint32_t multipleCopyCacheKB(uint32_t fastest, uint32_t cacheMultiplier, bool dvd) {
+    constexpr uint32_t kDvdCacheFactor = 8;
+    return fastest * cacheMultiplier * (dvd ? kDvdCacheFactor : 1);
 }
 
 EntryOfPhase entryOfPhase(int phase) {

@@ -18,6 +18,8 @@ struct MultipleCopyFacts {
     bool mediaMatchSource = true;
     bool tickedBlank = true;
     bool tickedHoldSource = true;  // every ticked recorder has room for the used blocks
+    bool tickedHoldDvd = false;    // some ticked recorder holds a DVD
+    bool sourceCopiesWithDvd = true;  // one session whose first track is Mode 1 (GDT_CopiesWithDvd)
 };
 
 enum class MultipleCopyCheck {
@@ -31,6 +33,7 @@ enum class MultipleCopyCheck {
     MediaDifferent = 7,
     MediaNotBlank = 8,
     NotEnoughSpace = 9,
+    DvdCopyRestriction = 10,  // the single copy window's rule for a DVD destination
 };
 
 struct AlertKeys {
@@ -38,9 +41,14 @@ struct AlertKeys {
     const char* message;
 };
 
-// The first check that fails; an image source skips the media-type check.
+// The first check that fails; an image source skips the media-type check but not the rule of
+// what a DVD takes.
 MultipleCopyCheck multipleCopyCheck(const MultipleCopyFacts& facts);
 AlertKeys alertKeysOf(MultipleCopyCheck check);
+
+// The job's wished cache in KB: the cache multiplier at the fastest speed settled, eight times
+// that when a ticked recorder holds a DVD.
+uint32_t multipleCopyCacheKB(uint32_t fastest, uint32_t cacheMultiplier, bool dvd);
 
 // What an entry that is not cancelled shows for its writer's phase.
 struct EntryOfPhase {

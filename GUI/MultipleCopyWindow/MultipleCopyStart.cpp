@@ -15,6 +15,7 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
 #include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -37,7 +38,6 @@
 namespace gui {
 namespace {
 
-constexpr uint32_t kDvdCacheFactor = 8;
 constexpr int kSmallWidthMargin = 20;
 constexpr int kSmallHeightMargin = 30;
 
@@ -86,6 +86,8 @@ bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
     facts.tickedBlank = drives->multipleDeviceMediaBlankCheck();
     facts.tickedHoldSource =
         src_discInfo != nullptr && drives->multipleDeviceEnoughSpace(src_discInfo->usedBlocks);
+    facts.tickedHoldDvd = drives->multipleDevicesHoldDvd();
+    facts.sourceCopiesWithDvd = GDT_CopiesWithDvd(src_discInfo.get());
     const MultipleCopyCheck check = multipleCopyCheck(facts);
     // Past the media check a multiple copy offers no verify.
     if (check == MultipleCopyCheck::Passed || check > MultipleCopyCheck::MediaNotFound) {
@@ -191,8 +193,8 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
         BP_SetWriteSpeed(BPRef, ref, static_cast<uint16_t>(speed & 0xFFFF));
         fastest = std::max(fastest, speed);
     }
-    const bool dvd = drives != nullptr && drives->multipleDevicesMediatype() == kGdtMediaDvd;
-    BP_SetExpectCacheSize(BPRef, fastest * cacheMultiplier * (dvd ? kDvdCacheFactor : 1));
+    const bool dvd = drives != nullptr && drives->multipleDevicesHoldDvd();
+    BP_SetExpectCacheSize(BPRef, multipleCopyCacheKB(fastest, cacheMultiplier, dvd));
 
     originalFrameSize = window()->frame();
     windowIsSmall = true;

@@ -223,6 +223,12 @@ TEST_F(CopyPlanTest, ImagesOfDiscsBegunTrackAtOnceAreCopiedSo) {
         if (c.toImage)
             BP_SetDstImageFilePath(burn.ref, Path("again.qrz").c_str(), kDestinationOwnImage);
         BP_SetSAO(burn.ref, true);
+        if (c.dvd) {
+            // No DVD takes a disc of two sessions: the copy is refused, nothing planned.
+            EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kCopyNotForDvd) << c.name;
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << c.name;
+            continue;
+        }
         const std::string log = PreparedLog(burn);
         const bool told =
             log.find("Session  2 was written track at once: the copy is too") != std::string::npos;
@@ -1426,7 +1432,8 @@ TEST_F(CopyPlanTest, IndexPointsAreKeptAtOnceAndRefusedTrackAtOnce) {
 // Track at once a recorder puts each track behind the run-out and gap it adds itself: a copy
 // whose points would not all lie on the source's blocks so is written at once by recorders
 // that can, and refused before writing, each point named, by one that cannot (a recorder
-// taking WRITE CONTINUE writes only track at once), whatever the source.
+// taking WRITE CONTINUE writes only track at once), whatever the source. Beside a DVD, which
+// takes no audio disc, that is the refusal told.
 TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepEveryPointOrAreWrittenAtOnceOrRefused) {
     RecorderModel trackAtOnceOnly = CdRecorderModel();
     trackAtOnceOnly.vendor = "SONY";
@@ -1475,6 +1482,13 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepEveryPointOrAreWrittenAtOnceOrRefused)
             {
                 const engine::ScopedDiagCapture capture(&said);
                 rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+            }
+            // Beside a DVD no way of writing the CD helps: the DVD takes no audio, and that is
+            // told first.
+            if (to == kBesideADvd) {
+                EXPECT_EQ(rc, kCopyNotForDvd) << said;
+                EXPECT_TRUE(burn.Pack().sessions.empty());
+                continue;
             }
             if (!can) {
                 EXPECT_EQ(rc, kCopyNeedsSessionAtOnce) << said;

@@ -224,6 +224,28 @@ TEST_F(AppendTest, AnAppendThatWritesNothingSaysSo) {
     }
 }
 
+// A blank DVD+RW is formatted as the burn begins; its first write failing, it holds nothing
+// and is told it is still blank, never that it is closed or wants erasing, and the next burn
+// writes it as it is.
+TEST_F(AppendTest, ABlankDvdPlusRwWhoseFirstWriteFailsIsStillBlankAndBurntAgain) {
+    const Drive d{DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw)), id};
+    Recorder()->InjectWriteError(0, sense::kWriteError);
+    TreePtr first = MakeTree("First", "old.txt");
+    {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        BurnTo({d}, first.get(), 512, 0, &burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEndedWithError);
+        EXPECT_EQ(w.sectorsWritten, 0u);
+        EXPECT_EQ(w.discEnd.kind, DiscEnd::kBlank);
+        EXPECT_EQ(BP_DiscEndSentence(w.discEnd), "The disc is still blank: it can be burnt again.");
+    }
+    EXPECT_EQ(UsedBlocks(d.ref), 0u);
+    BurnWell({d}, first.get(), 512, 0);
+    const std::string listing = Listing({"isoinfo", "-l", "-J", "-i", Disc(d, "again").string()});
+    EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
+}
+
 // A first session that claims less than it holds: a UDF bridge whose one partition, by its
 // descriptor, ends at block 40. The disc's used blocks then put the next session in front of
 // sector 256.

@@ -459,6 +459,22 @@ TEST_F(DeviceListManagerTest, ThePollerAndTheSlowQuestionsRunBesideTheRefreshes)
     resetDeviceCallbacksForTesting();
 }
 
+// A multiple copy's recorders hold a DVD when any of them does, wherever it stands among the
+// ticked ones (the first one's medium being a CD's): its writer needs a DVD's cache.
+TEST_F(DeviceListManagerTest, TheTickedRecordersHoldADvdWhenAnyOfThemDoes) {
+    const uint32_t cd = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t dvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
+    auto model = Launched();
+    EXPECT_FALSE(model->multipleDevicesHoldDvd()) << "none ticked";
+    model->updateSelectedDriveSelect(cd, true);
+    EXPECT_FALSE(model->multipleDevicesHoldDvd());
+    model->updateSelectedDriveSelect(dvd, true);
+    EXPECT_EQ(model->multipleDevicesMediatype(), kGdtMediaCd);
+    EXPECT_TRUE(model->multipleDevicesHoldDvd());
+    model->updateSelectedDriveSelect(cd, false);
+    EXPECT_TRUE(model->multipleDevicesHoldDvd());
+}
+
 // A multiple copy settles its speed from the speeds each disc told when the drive list read
 // it: a disc put in later is read with its speeds, and a drive whose disc told none yet
 // lowers no other one.

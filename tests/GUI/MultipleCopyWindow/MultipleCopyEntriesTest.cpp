@@ -1,5 +1,6 @@
-// The multiple copy's figures and rows: the Burn button's checks in their order, what an
-// entry shows for each phase, the cache bar, and the progress entries themselves.
+// The multiple copy's figures and rows: the Burn button's checks in their order, what a DVD
+// copies, the wished cache, what an entry shows for each phase, the cache bar, and the progress
+// entries themselves.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 #include <cstring>
 
+#include "Engine/Burn/BurnPlan.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/MultipleCopyWindow/MultipleCDEntry.h"
 #include "GUI/MultipleCopyWindow/MultipleCopyRules.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
@@ -37,8 +40,8 @@ TEST(MultipleCopyChecks, TheFirstFailingCheckGivesItsAlert) {
          "Drive Busy", "Source Device In Use"},
         {[](MultipleCopyFacts& f) { f.sourceIsDrive = false; },
          MultipleCopyCheck::ChooseSourceImage, "Choose Source Image", "Select Image"},
-        {[](MultipleCopyFacts& f) { f.tickedHoldMedia = false; },
-         MultipleCopyCheck::MediaNotFound, "Media Not Found", "Insert Media In All Drives"},
+        {[](MultipleCopyFacts& f) { f.tickedHoldMedia = false; }, MultipleCopyCheck::MediaNotFound,
+         "Media Not Found", "Insert Media In All Drives"},
         {[](MultipleCopyFacts& f) { f.srcDiscStatus = 0; }, MultipleCopyCheck::SourceNotSelected,
          "Valid Source Not Selected", "Select Source Data"},
         {[](MultipleCopyFacts& f) { f.hasSource = false; }, MultipleCopyCheck::SourceNotSelected,
@@ -51,6 +54,9 @@ TEST(MultipleCopyChecks, TheFirstFailingCheckGivesItsAlert) {
         {[](MultipleCopyFacts& f) { f.tickedHoldSource = false; },
          MultipleCopyCheck::NotEnoughSpace, "Not Enough Space",
          "Not Enough Space In Destination(s)"},
+        {[](MultipleCopyFacts& f) { f.tickedHoldDvd = true, f.sourceCopiesWithDvd = false; },
+         MultipleCopyCheck::DvdCopyRestriction, "DVDRW Copy Restriction Title",
+         "DVDRW Copy Only 1 Session Mode 1"},
     };
     EXPECT_EQ(multipleCopyCheck(good), MultipleCopyCheck::Passed);
     for (const Case& c : cases) {
@@ -76,6 +82,31 @@ TEST(MultipleCopyChecks, AnImageSourceSkipsOnlyTheMediaTypeCheck) {
     image.tickedBlank = true;
     image.tickedHoldSource = false;
     EXPECT_EQ(multipleCopyCheck(image), MultipleCopyCheck::NotEnoughSpace);
+    image.tickedHoldSource = true;
+    image.sourceCopiesWithDvd = false;
+    EXPECT_EQ(multipleCopyCheck(image), MultipleCopyCheck::Passed) << "CD recorders take it";
+    image.tickedHoldDvd = true;
+    EXPECT_EQ(multipleCopyCheck(image), MultipleCopyCheck::DvdCopyRestriction);
+}
+
+// The sessions and first track a DVD copies, the one rule of both copy windows.
+TEST(MultipleCopyChecks, ADvdCopiesOneSessionWhoseFirstTrackIsModeOne) {
+    const struct {
+        uint16_t sessions, mode;
+        bool copies;
+    } rows[] = {{1, kTrackMode1, true},       {0, kTrackMode1, true},  {2, kTrackMode1, false},
+                {1, kTrackMode2Form1, false}, {1, kTrackMode2, false}, {1, kTrackAudio, false},
+                {3, kTrackAudio, false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(GDT_CopiesWithDvd(row.sessions, row.mode), row.copies)
+            << row.sessions << " sessions, mode " << row.mode;
+    EXPECT_FALSE(GDT_CopiesWithDvd(nullptr));
+}
+
+// The wished cache counts a DVD among the ticked recorders wherever it stands.
+TEST(MultipleCopyChecks, TheCacheIsADvdsWhenAnyTickedRecorderHoldsOne) {
+    EXPECT_EQ(multipleCopyCacheKB(16, 2048, false), 16u * 2048);
+    EXPECT_EQ(multipleCopyCacheKB(16, 2048, true), 16u * 2048 * 8);
 }
 
 TEST(MultipleCopyProgressRules, EachPhaseHasItsTextAndEffect) {

@@ -295,6 +295,17 @@ uint32_t DvdLayout(const std::vector<std::string>& project, const std::string& b
     return layout.value_or(0);
 }
 
+// The disc of drive 0 in a recorder of its own, written by growisofs and read back as the ISO
+// it was given.
+void ExpectBurntAgainByGrowisofs(const EmulatedDrives& drives, const Files& files) {
+    EmulatedDrives again{{"dvd-recorder", "medium blank dvd+rw"}};
+    again.LoadMedium(0, drives.StatePath(0));
+    const auto run = again.Run({"growisofs", "-Z", kDrive + "=" + files.iso});
+    ASSERT_EQ(run.exitCode, 0) << Output(run);
+    const std::string iso = testsupport::ReadFile(files.iso);
+    EXPECT_EQ(ExportedBlocks(again).substr(0, iso.size()), iso);
+}
+
 class DvdBurnEndTable : public EndingTable<DvdCase> {};
 
 TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
@@ -328,15 +339,21 @@ TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
         return;
     }
     const std::string sentence = disc[1].str();
+    const bool overwritable = c.medium == std::string("dvd+rw");
     std::smatch cut;
-    if (sentence.starts_with("The disc is still blank")) {
+    if (sentence.starts_with("The disc is still blank") && overwritable && status != "blank") {
+        // Formatted as the burn began, it holds nothing, and growisofs burns it anew.
+        EXPECT_TRUE(ZeroFrom(ExportedBlocks(drives), 0)) << sentence;
+        ExpectBurntAgainByGrowisofs(drives, files);
+    } else if (sentence.starts_with("The disc is still blank")) {
         EXPECT_EQ(status, "blank") << sentence << "\n" << info;
     } else if (sentence.starts_with("The disc is unfinished and unusable")) {
         EXPECT_EQ(status, "appendable") << info;
         EXPECT_EQ(session, "incomplete") << info;
-    } else if (std::regex_search(sentence, cut,
-                                 std::regex(R"(^The disc is closed with track 1 (missing|cut short )"
-                                            R"(at block (\d+)))"))) {
+    } else if (std::regex_search(
+                   sentence, cut,
+                   std::regex(R"(^The disc is closed with track 1 (missing|cut short )"
+                              R"(at block (\d+)))"))) {
         EXPECT_EQ(status, "complete") << sentence << "\n" << info;
         // What the disc holds ends where the sentence says.
         const std::string blocks = ExportedBlocks(drives);
@@ -348,11 +365,11 @@ TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
         ADD_FAILURE() << "a sentence this table does not know: " << sentence;
     }
     EXPECT_EQ(sentence.find("Nothing was written"), std::string::npos) << sentence;
-    // Only a written DVD+RW is told to be erased.
+    // Only a written DVD+RW is told to be erased; one the burn wrote nothing on is still blank.
     const bool written = !sentence.starts_with("The disc is still blank");
-    EXPECT_EQ(sentence.find("Erase") != std::string::npos,
-              written && c.medium == std::string("dvd+rw"))
-        << sentence;
+    EXPECT_EQ(sentence.find("Erase") != std::string::npos, written && overwritable) << sentence;
+    if (overwritable && c.ending.end == End::kErrorFirst)
+        EXPECT_FALSE(written) << sentence;
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, DvdBurnEndTable, ::testing::ValuesIn(DvdCases()),

@@ -194,11 +194,12 @@ class MediaRun {
             SCOPED_TRACE("the first write failing on the blank disc");
             const std::vector<Shape> blank = Shapes(job);
             ExpectFirstWriteFailureTold(job);
-            // A disc the failure left written is put aside for a new one, as a person does.
+            // A disc the failure left written is put aside for a new one, as a person does;
+            // one written in place is burnt again as it is.
             for (size_t k = 0; k < job.size(); ++k) {
                 const MediumRow& row = kMediaRows[job[k]];
                 const MediumDrive& drive = drives_[job[k]];
-                if (ShapeOf(*drive.drive) == blank[k])
+                if (row.overwritable || ShapeOf(*drive.drive) == blank[k])
                     continue;
                 EXPECT_TRUE(testsupport::pumpUntil([&] { return drive.drive->TrayOpen(); }));
                 drive.drive->Remove();
@@ -382,12 +383,14 @@ class MediaRun {
                 continue;
             }
             const Shape after = ShapeOf(*drive.drive);
-            // A disc written in place that holds a burn already keeps it as it was (a blank
-            // one is formatted as the burn begins).
-            EXPECT_TRUE(!row.overwritable || before[k].status == DiscStatus::Blank ||
-                        told.endsWith(kNothingWritten))
-                << told.toStdString();
-            if (told.endsWith(kNothingWritten)) {
+            if (row.overwritable) {
+                // Written in place, a disc is as it was until a block reaches it: a blank one,
+                // formatted as the burn began, is still blank and never told to be erased.
+                EXPECT_TRUE(told.endsWith(before[k].status == DiscStatus::Blank ? kStillBlank
+                                                                                : kNothingWritten))
+                    << told.toStdString();
+                EXPECT_EQ(after.writtenEnd, before[k].writtenEnd);
+            } else if (told.endsWith(kNothingWritten)) {
                 EXPECT_EQ(after, before[k]);
             } else if (told.endsWith(kStillBlank)) {
                 EXPECT_EQ(after, before[k]);

@@ -2,8 +2,9 @@
 // The media rows every burning window runs: each medium an emulated recorder takes, written by
 // the window and read back equal to what the window wrote on the first medium; a burn whose
 // first write fails, whose result says what the disc now holds ("Nothing was written" where it
-// is as it was); and a second burn, appending or replacing where the window offers it. A window
-// that cannot take a medium refuses it before writing, and that refusal is the row.
+// is as it was, "still blank" where it was blank, and a disc written in place burnt again as it
+// is); and a second burn, appending or replacing where the window offers it. A window that
+// cannot take a medium refuses it before writing, and that refusal is the row.
 
 #include <filesystem>
 #include <functional>
