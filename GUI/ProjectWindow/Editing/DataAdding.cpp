@@ -313,6 +313,8 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
         paths, [](const QString& path) { return platform::kit::isFolderAtPath(path); },
         [this](const QString& path) { return AddMp3Path(path); },
         [this] {
+            // Each path went in with its totals counted.
+            totalsKept_ = true;
             DLrefreshData();
             if (Mp3LayoutModel* model = mp3Model())
                 model->reportLeftOut();
