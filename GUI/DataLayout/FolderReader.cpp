@@ -71,6 +71,10 @@ using PathTest = std::function<bool(const std::string& path)>;
 bool DropFileless(FS_Node* folder, const PathTest& namedBelow,
                   const std::function<void(const std::string& path)>& name,
                   const PathTest& awaited, bool& removed) {
+    // Without a folder below it (its read counted them), all it holds are files: a folder of
+    // a million songs is not looked through.
+    if (SubFoldersNode(folder) == 0)
+        return GetNumberOfChildren(folder) == 0;
     bool holdsFile = false;
     for (uint32_t i = GetNumberOfChildren(folder); i-- > 0;) {
         FS_Node* child = GetChildNodeAtIndex(folder, i);

@@ -43,12 +43,12 @@ engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules);
 // then let go (a folder read and dropped as holding nothing of the window's kind).
 void giveBackPlaces(uint64_t count);
 
-// Takes out of `folder` every folder below it that holds no file at any depth (a link counts
-// as a file) and deletes it. `name` is told the path of each one taken out in which
-// `namedBelow` finds nothing named yet, deepest first, so that a folder is named only when
-// nothing inside it was. A folder for which `awaited` answers true (a file of it is still
-// being made, such as a conversion) counts as holding one. True when `folder` itself holds no
-// file, which the caller then lets go. Each folder taken out, and `folder` when it holds no
+// Takes out of `folder` (its totals counted, as a read leaves them) every folder below it that
+// holds no file at any depth (a link counts as a file) and deletes it. `name` is told the path of
+// each one taken out in which `namedBelow` finds nothing named yet, deepest first, so that a folder
+// is named only when nothing inside it was. A folder for which `awaited` answers true (a file of it
+// is still being made, such as a conversion) counts as holding one. True when `folder` itself holds
+// no file, which the caller then lets go. Each folder taken out, and `folder` when it holds no
 // file, gives its place back to the room of the adding whose step runs.
 bool DropFilelessFolders(FS_Node* folder,
                          const std::function<bool(const std::string& path)>& namedBelow,

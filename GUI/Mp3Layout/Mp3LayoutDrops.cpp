@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -340,12 +341,15 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
               },
               [this, report] {
                   report();
-                  Post(PYQ_FilesAddedNotification);
+                  // Every path went in with its totals counted: a walk of a tree up to the
+                  // item cap would hold the window.
+                  Post(PYQ_FilesAddedNotification, {{kTotalsKeptKey, true}});
                   Post(PYQ_LayoutChangedNotification);
-                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
                   ReloadClearingSelection();
+                  // The play list's table lays out each of its rows: in a turn of its own.
                   if (table_ != nullptr)
-                      table_->reloadData();
+                      QTimer::singleShot(0, table_,
+                                         [table = table_.data()] { table->reloadData(); });
               },
               {},
               MeasuresOf(paths)});

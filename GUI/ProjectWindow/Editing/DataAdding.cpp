@@ -114,6 +114,8 @@ void BaseLayoutWinCtlr::DLnewDataItem(QObject* /*sender*/) {
     outline->reloadData();
     if (outline->numberOfRows() > 0)
         outline->expandItem(outline->itemAtRow(row >= 0 ? row : 0));
+    // The tree counted the folder in as it took it.
+    totalsKept_ = true;
     DLrefreshData();
     // The new folder is chosen with its name open for typing, as a new folder is named.
     // Found by its place in its folder: a folder of a million items is not read to find it.
@@ -311,6 +313,8 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
         paths, [](const QString& path) { return platform::kit::isFolderAtPath(path); },
         [this](const QString& path) { return AddMp3Path(path); },
         [this] {
+            // Each path went in with its totals counted.
+            totalsKept_ = true;
             DLrefreshData();
             if (Mp3LayoutModel* model = mp3Model())
                 model->reportLeftOut();

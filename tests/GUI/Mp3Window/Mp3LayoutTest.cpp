@@ -500,6 +500,51 @@ TEST_F(Mp3LayoutTest, AFolderDroppedAloneOnAnEmptyLayoutBecomesTheDisc) {
     EXPECT_EQ(Model().nodesToEncodeArray().size(), 1u);
 }
 
+// The totals an adding leaves on show are those the tree kept as it went, never walked again
+// at its end: what a walk counts, the estimates of the songs to encode included, whether the
+// items were dropped, chosen in the Add panel, or a folder became the disc.
+TEST_F(Mp3LayoutTest, TheTotalsShownAfterAnAddingAreWhatAWalkCounts) {
+    Tone("in/album/one.wav");
+    Mp3("in/album/two.mp3", 4000);
+    Tone("in/album/cd2/three.wav", 2.0);
+    Tone("in/lone.wav");
+    const struct {
+        const char* route;
+        std::function<void()> add;
+    } routes[] = {
+        {"drop",
+         [this] {
+             ASSERT_TRUE(DropFiles({"in/album", "in/lone.wav"}));
+         }},
+        {"Add panel",
+         [this] {
+             Win().DLopenMp3PanelDidEnd({PathOf("in/album"), PathOf("in/lone.wav")},
+                                        platform::kit::kOKButton);
+             ASSERT_TRUE(testsupport::WaitForLayoutFills());
+         }},
+        {"folder as the disc",
+         [this] {
+             platform::kit::UserDefaults::standard().setBoolForKey(true,
+                                                                   gui::PYQFolderReplaceCDKey);
+             ASSERT_TRUE(DropFiles({"in/album"}));
+             platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQFolderReplaceCDKey);
+         }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.route);
+        NewWindow();
+        route.add();
+        uint32_t folders = 0;
+        uint32_t files = 0;
+        uint64_t data = 0;
+        uint64_t rsrc = 0;
+        TreeInfo(Win().DLgetDataTreeRef(), &folders, &files, &data, &rsrc, true);
+        EXPECT_GE(files, 3u);
+        EXPECT_EQ(Win().totalFilesFolders, uint64_t{folders} + files);
+        EXPECT_EQ(Win().totalSize, data + rsrc);
+    }
+}
+
 TEST_F(Mp3LayoutTest, SwappingTwiceRestoresPathsAndEstimates) {
     const uint64_t wavBytes = fs::file_size(Tone("in/song.wav"));
     ASSERT_TRUE(DropFiles({"in/song.wav"}));

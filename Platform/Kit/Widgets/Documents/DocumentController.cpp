@@ -152,6 +152,8 @@ struct DocumentController::Opening {
     std::function<void(Document*)> done;
     std::unique_ptr<Document> document;
     std::unique_ptr<DocumentWork> work;
+    bool read = false;
+    bool cancelled = false;
 };
 
 void DocumentController::openDocumentWithContentsOfFileInBackground(
@@ -175,7 +177,8 @@ void DocumentController::openDocumentWithContentsOfFileInBackground(
     }
     auto opening = std::make_unique<Opening>();
     Opening* raw = opening.get();
-    *raw = Opening{path, absolute, display, std::move(done), std::move(document), nullptr};
+    *raw = Opening{path,    absolute, display, std::move(done), std::move(document),
+                   nullptr, false,    false};
     Document* reading = raw->document.get();
     const QString type = reading->fileType();
     openings_.push_back(std::move(opening));
@@ -188,7 +191,34 @@ void DocumentController::openDocumentWithContentsOfFileInBackground(
         [this, raw](bool read, bool cancelled) { FinishOpening(raw, read, cancelled); });
 }
 
-void DocumentController::FinishOpening(const Opening* opening, bool read, bool cancelled) {
+// The readings of files opened together end together (their polls come in one turn): each
+// window is built later, in a turn of its own, the window before it shown first.
+void DocumentController::FinishOpening(Opening* opening, bool read, bool cancelled) {
+    opening->read = read;
+    opening->cancelled = cancelled;
+    readOpenings_.push_back(opening);
+    PostAdoption();
+}
+
+void DocumentController::PostAdoption() {
+    if (adoptionPosted_ || readOpenings_.empty())
+        return;
+    adoptionPosted_ = true;
+    QTimer::singleShot(0, qApp, [this] {
+        AdoptNextRead();
+        // The next one once this one's window has shown, which its adoption posted.
+        QTimer::singleShot(0, qApp, [this] {
+            adoptionPosted_ = false;
+            PostAdoption();
+        });
+    });
+}
+
+void DocumentController::AdoptNextRead() {
+    if (readOpenings_.empty())
+        return;
+    const Opening* opening = readOpenings_.front();
+    readOpenings_.pop_front();
     const auto it = std::find_if(openings_.begin(), openings_.end(),
                                  [opening](const auto& o) { return o.get() == opening; });
     if (it == openings_.end())
@@ -196,9 +226,9 @@ void DocumentController::FinishOpening(const Opening* opening, bool read, bool c
     std::unique_ptr<Opening> ended = std::move(*it);
     openings_.erase(it);
     Document* adopted = nullptr;
-    if (!cancelled && !read)
+    if (!ended->cancelled && !ended->read)
         ReportOpenFailure(UnreadText(ended->path, ended->absolute, *ended->document));
-    else if (!cancelled)
+    else if (!ended->cancelled)
         adopted = AdoptRead(std::move(ended->document), ended->display);
     if (ended->done)
         ended->done(adopted);
@@ -237,6 +267,7 @@ void DocumentController::removeDocument(Document* document) {
 
 void DocumentController::closeAllDocuments() {
     openings_.clear();
+    readOpenings_.clear();
     while (!documents_.empty())
         documents_.back()->close();
     closed_.clear();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,13 +73,21 @@ class DocumentController {
     // A new document for the file `path` of a registered type, named after it; null (and an
     // alert) when no type takes it.
     std::unique_ptr<Document> NewDocumentForFile(const QString& path, const QString& absolute);
-    void FinishOpening(const Opening* opening, bool read, bool cancelled);
+    void FinishOpening(Opening* opening, bool read, bool cancelled);
+    // Posts the adoption of the next opening whose reading ended, unless it is posted.
+    void PostAdoption();
+    // Takes the first opening whose reading ended into the documents.
+    void AdoptNextRead();
     void ReviewFrom(size_t index, std::vector<Document*> edited, std::function<void(bool)> done);
 
     std::map<QString, Type> types_;
     std::vector<std::unique_ptr<Document>> documents_;
     std::vector<std::unique_ptr<Document>> closed_;
     std::vector<std::unique_ptr<Opening>> openings_;
+    // Openings whose reading ended, in that order: files opened together end together, and
+    // each window is built in a turn of its own.
+    std::deque<const Opening*> readOpenings_;
+    bool adoptionPosted_ = false;
     Document* current_ = nullptr;
     int untitledCount_ = 0;
 };

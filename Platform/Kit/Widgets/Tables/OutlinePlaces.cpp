@@ -32,12 +32,9 @@ OutlineKey OutlinePlaces::note(OutlineKey parentKey, OutlineItem parent, int row
     const uint32_t list = ListOf(parentKey, parent);
     Children& children = lists_[list];
     const auto at = static_cast<size_t>(row);
-    // Grown to the rows asked for: a view draws the first rows of a folder of a million.
-    if (at >= children.items.size())
-        children.items.resize(at + 1, kRootItem);
     const OutlineKey key = KeyOf(list, at);
-    if (children.items[at] != item) {
-        children.items[at] = item;
+    if (children.items.at(at) != item) {
+        children.items.set(at, item);
         if (at < children.indexed)
             byItem_.insert(item, key);
     }
@@ -47,9 +44,7 @@ OutlineKey OutlinePlaces::note(OutlineKey parentKey, OutlineItem parent, int row
 OutlineItem OutlinePlaces::itemOf(OutlineKey key) const {
     const auto list = static_cast<size_t>(key >> 32);
     const auto row = static_cast<size_t>(rowOf(key));
-    if (list >= lists_.size() || row >= lists_[list].items.size())
-        return kRootItem;
-    return lists_[list].items[row];
+    return list < lists_.size() ? lists_[list].items.at(row) : kRootItem;
 }
 
 OutlineKey OutlinePlaces::parentOf(OutlineKey key) const {
@@ -75,10 +70,9 @@ std::optional<OutlineKey> OutlinePlaces::Search(OutlineItem item) const {
         return std::nullopt;
     }
     for (size_t list = 0; list < lists_.size(); ++list) {
-        const std::vector<OutlineItem>& items = lists_[list].items;
-        const auto at = std::find(items.begin(), items.end(), item);
-        if (at != items.end()) {
-            const OutlineKey key = KeyOf(static_cast<uint32_t>(list), at - items.begin());
+        const PagedRows& items = lists_[list].items;
+        if (const size_t row = items.find(item); row < items.size()) {
+            const OutlineKey key = KeyOf(static_cast<uint32_t>(list), row);
             byItem_.insert(item, key);
             return key;
         }
@@ -89,10 +83,9 @@ std::optional<OutlineKey> OutlinePlaces::Search(OutlineItem item) const {
 void OutlinePlaces::IndexAll() const {
     for (size_t list = 0; list < lists_.size(); ++list) {
         const Children& children = lists_[list];
-        for (size_t row = children.indexed; row < children.items.size(); ++row) {
-            if (children.items[row] != kRootItem)
-                byItem_.insert(children.items[row], KeyOf(static_cast<uint32_t>(list), row));
-        }
+        children.items.forEachFrom(children.indexed, [&](size_t row, OutlineItem item) {
+            byItem_.insert(item, KeyOf(static_cast<uint32_t>(list), row));
+        });
         children.indexed = children.items.size();
     }
 }
@@ -108,16 +101,9 @@ void OutlinePlaces::move(OutlineKey parentKey, int row, int to) {
     if (list == listByParent_.cend() || row < 0 || to < 0)
         return;
     Children& children = lists_[*list];
-    std::vector<OutlineItem>& items = children.items;
     const auto from = static_cast<size_t>(row);
     const auto into = static_cast<size_t>(to);
-    if (items.size() <= std::max(from, into))
-        items.resize(std::max(from, into) + 1, kRootItem);
-    const auto at = [&items](size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
-    if (from < into)
-        std::rotate(at(from), at(from + 1), at(into + 1));
-    else
-        std::rotate(at(into), at(from), at(from + 1));
+    children.items.move(from, into);
     // The rows from the first that moved are indexed again when looked for.
     children.indexed = std::min(children.indexed, std::min(from, into));
     remember(KeyOf(*list, into));
@@ -129,6 +115,13 @@ void OutlinePlaces::clear() {
     byItem_.clear();
     lastList_ = kNoList;
     searches_ = 0;
+}
+
+size_t OutlinePlaces::rowsHeld() const {
+    size_t rows = 0;
+    for (const Children& children : lists_)
+        rows += children.items.rowsHeld();
+    return rows;
 }
 
 }  // namespace platform::kit

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/Kit/Widgets/Tables/PagedRows.h"
+
 namespace platform::kit {
 
 using OutlineItem = quintptr;
@@ -44,12 +46,14 @@ class OutlinePlaces {
     // The child of `parentKey`'s item at `row` moved to `to`; those between shift by one.
     void move(OutlineKey parentKey, int row, int to);
     void clear();
+    // The rows the record has room for: a folder's rows asked far down take their own.
+    size_t rowsHeld() const;
 
   private:
     struct Children {
         OutlineKey parentKey;
         OutlineItem parent;
-        std::vector<OutlineItem> items;  // by row; kRootItem where no row was asked yet
+        PagedRows items;                 // by row; kRootItem where no row was asked yet
         mutable size_t indexed = 0;      // the rows put in byItem_
     };
     static constexpr uint32_t kNoList = ~uint32_t{0};

@@ -304,6 +304,26 @@ TEST_F(DataEditingTest, NewFoldersAreNumberedWithoutABlank) {
     EXPECT_EQ(Titles(Child(Root(*w), "New Folder String1")), QStringList{"New Folder String"});
 }
 
+// A new folder enters the totals the tree keeps as it takes it, never walked again: the items
+// and the size shown are what a walk counts.
+TEST_F(DataEditingTest, ANewFolderEntersTheTotalsAWalkCounts) {
+    File("Folder/inner.bin", 3000);
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {Folder("Folder"), File("lone.bin", 5)});
+    Select(*w, Child(Root(*w), "Folder"));
+    w->DLnewDataItem(nullptr);
+    ASSERT_EQ(Titles(Child(Root(*w), "Folder")), (QStringList{"inner.bin", "New Folder String"}));
+    uint32_t folders = 0;
+    uint32_t files = 0;
+    uint64_t data = 0;
+    uint64_t rsrc = 0;
+    TreeInfo(w->DLgetDataTreeRef(), &folders, &files, &data, &rsrc, true);
+    EXPECT_EQ(folders, 2u);
+    EXPECT_EQ(w->totalFilesFolders, uint64_t{folders} + files);
+    EXPECT_EQ(w->totalSize, data + rsrc);
+    EXPECT_EQ(w->outlet<QLabel>(QStringLiteral("totalFilesField"))->text(), "4Items String");
+}
+
 TEST_F(DataEditingTest, OneFolderForAnEmptyLayoutBecomesTheRootWhenTheSwitchIsOn) {
     File("Photos/p1.jpg");
     File("Photos/p2.jpg");

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -17,8 +18,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -370,6 +373,37 @@ TEST_F(DocumentTest, OpeningInTheBackgroundEndsWithTheDocumentOrAnAlert) {
     for (size_t i : {1, 2})
         EXPECT_EQ(responder.shown()[i].message,
                   QStringLiteral("\"%1\" could not be read: it is a test.").arg(Q(why)));
+}
+
+// Files opened together are read on workers that end together: each document's window is
+// built in a turn of the event loop of its own, and shown before the next one is built, as a
+// ping posted to the loop after every turn (a watchdog's) finds them.
+TEST_F(DocumentTest, FilesOpenedTogetherHaveTheirWindowsBuiltATurnEach) {
+    constexpr size_t kFiles = 12;
+    for (size_t i = 0; i < kFiles; ++i)
+        controller().openDocumentWithContentsOfFileInBackground(
+            Q(dir.WriteFile("project" + std::to_string(i) + ".qtl", "text")), true);
+    struct Seen {
+        size_t built;
+        size_t shown;
+    };
+    std::vector<Seen> seen;
+    std::function<void()> ping;
+    QObject pinging;
+    ping = [&] {
+        const std::vector<Document*> open = controller().documents();
+        seen.push_back({open.size(), static_cast<size_t>(std::count_if(
+                                         open.begin(), open.end(), [](Document* document) {
+                                             return document->window()->isVisible();
+                                         }))});
+        QTimer::singleShot(0, &pinging, ping);
+    };
+    ping();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return seen.back().shown == kFiles; }));
+    for (size_t turn = 1; turn < seen.size(); ++turn) {
+        EXPECT_LE(seen[turn].built, seen[turn - 1].built + 1) << turn;
+        EXPECT_GE(seen[turn - 1].shown + 1, seen[turn].built) << turn;
+    }
 }
 
 // Long work shows its panel; its Cancel ends the work, and the finish hears of it.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -80,6 +82,53 @@ TEST(OutlinePlacesTest, ClearForgetsEverything) {
     EXPECT_EQ(folder.places.find(100), std::nullopt);
     EXPECT_EQ(folder.places.itemOf(folder.keys[0]), kRootItem);
     EXPECT_EQ(folder.places.parentOf(folder.keys[0]), kRootKey);
+}
+
+// A row asked far down a folder of a million items takes the room of its own page, not of the
+// million rows before it; the rows between read as never asked, and the item is found there.
+TEST(OutlinePlacesTest, ARowFarDownAFolderTakesTheRoomOfItsPageAlone) {
+    constexpr int kRow = 1'048'571;
+    OutlinePlaces places;
+    const OutlineKey disc = places.note(kRootKey, kRootItem, 0, 1);
+    const OutlineKey far = places.note(disc, 1, kRow, 7000);
+    EXPECT_EQ(places.rowsHeld(), 2 * PagedRows::kPageRows);  // the root's row and the far one's
+    EXPECT_EQ(places.itemOf(far), 7000u);
+    EXPECT_EQ(OutlinePlaces::rowOf(far), kRow);
+    EXPECT_EQ(places.itemOf(places.note(disc, 1, 0, 100) + kRow / 2), kRootItem);
+    EXPECT_EQ(places.find(7000), far);
+    EXPECT_EQ(places.rowsHeld(), 3 * PagedRows::kPageRows);
+}
+
+// An item moved up or down a folder (a rename), across pages and onto rows never asked: the
+// rows between shift by one, as a rotation of every row does.
+TEST(OutlinePlacesTest, AMovedItemShiftsTheRowsBetweenAcrossPages) {
+    constexpr int kRows = 3 * static_cast<int>(PagedRows::kPageRows) + 10;
+    const struct {
+        int from;
+        int to;
+    } moves[] = {{5, kRows - 3}, {kRows - 3, 5}, {0, kRows + 20}, {kRows + 20, 1}};
+    NotedFolder folder(kRows);
+    std::vector<OutlineItem> expected(kRows);
+    std::iota(expected.begin(), expected.end(), OutlineItem{100});
+    for (const auto& move : moves) {
+        SCOPED_TRACE(testing::Message() << move.from << " to " << move.to);
+        expected.resize(std::max<size_t>(expected.size(), std::max(move.from, move.to) + 1),
+                        kRootItem);
+        const auto at = [&expected](int row) { return expected.begin() + row; };
+        if (move.from < move.to)
+            std::rotate(at(move.from), at(move.from + 1), at(move.to + 1));
+        else
+            std::rotate(at(move.to), at(move.from), at(move.from + 1));
+        folder.places.move(folder.disc, move.from, move.to);
+        for (size_t row = 0; row < expected.size(); ++row) {
+            const OutlineKey key = (folder.keys[0] & ~OutlineKey{0xffffffff}) | row;
+            ASSERT_EQ(folder.places.itemOf(key), expected[row]) << row;
+        }
+        if (expected[static_cast<size_t>(move.to)] != kRootItem)
+            EXPECT_EQ(
+                OutlinePlaces::rowOf(*folder.places.find(expected[static_cast<size_t>(move.to)])),
+                move.to);
+    }
 }
 
 }  // namespace
