@@ -264,13 +264,19 @@ QString sourceProblemsTitle(const std::vector<FS_SourceProblem>& problems,
                          : GuiKey("Source Files Changed Or Unread Title"));
 }
 
+// Counted by reading the tree alone: the worker that asks must not write the folders' totals
+// while the outline paints them.
 uint32_t countTreeFiles(FS_Tree* tree) {
-    uint32_t folders = 0;
     uint32_t files = 0;
-    uint64_t dataBytes = 0;
-    uint64_t rsrcBytes = 0;
-    if (tree == nullptr || TreeInfo(tree, &folders, &files, &dataBytes, &rsrcBytes, true) != 0)
+    if (tree == nullptr)
         return 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                ++*static_cast<uint32_t*>(context);
+        },
+        &files, nullptr);
     return files;
 }
 
@@ -345,6 +351,10 @@ void BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction() {
     if (!performOnMainThread(
             [&] {
                 in.tree = dataModel() != nullptr ? dataModel()->treeData() : nullptr;
+                // The folders' totals are made current here, where the outline reads them as
+                // it paints, not on this thread.
+                if (in.tree != nullptr)
+                    TreeInfo(in.tree, nullptr, nullptr, nullptr, nullptr, true);
                 if (currentLayoutType == kLayoutMixedMode || currentLayoutType == kLayoutCDExtra)
                     in.audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
             },

@@ -24,7 +24,7 @@ QString sourceProblemsTitle(const std::vector<FS_SourceProblem>& problems, const
 // Told every fiftieth file: the files examined so far and the file's title.
 using LinkCheckProgress = std::function<void(uint32_t examined, const char* title)>;
 
-// The files of the tree (folder sizes recomputed); 0 without a tree.
+// The files of the tree, read without writing to it; 0 without a tree.
 uint32_t countTreeFiles(FS_Tree* tree);
 
 // Why an item of a layout cannot be burnt as it stands.
