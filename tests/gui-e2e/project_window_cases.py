@@ -46,14 +46,24 @@ class ProjectSession(Session):
 
     def choose(self, combo, label):
         """Opens the pop-up with a click and clicks its item `label`."""
-        self.click(combo)
-        item = self.wait_for(lambda: next((node for node in self._walk(combo)
-                                           if node.getRoleName() == "list item" and
-                                           label in node.name and self.on_screen(node)), None),
-                             "the item \"%s\" shown" % label)
-        self.click(item)
-        # The pop-up is named by the item it shows.
-        self.wait_for(lambda: label in combo.name, "\"%s\" chosen" % label)
+        def shown_item():
+            return next((node for node in self._walk(combo)
+                         if node.getRoleName() == "list item" and label in node.name and
+                         self.on_screen(node)), None)
+
+        while True:
+            self.click(combo)
+            item = self.wait_for(shown_item, "the item \"%s\" shown" % label)
+            self.click(item)
+            # The pop-up is named by the item it shows. On a busy machine a click can land
+            # while the list is still being placed: it closes the list unchosen, and the
+            # pop-up is opened again.
+            outcome = self.wait_for(
+                lambda: "chosen" if label in combo.name else
+                ("closed" if shown_item() is None else None),
+                "\"%s\" chosen" % label)
+            if outcome == "chosen" or label in combo.name:
+                return
 
     def on_screen(self, node):
         x, y, width, height = node.queryComponent().getExtents(pyatspi_state("DESKTOP_COORDS",
