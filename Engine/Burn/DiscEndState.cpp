@@ -26,6 +26,8 @@ std::string CutText(const BP_DiscEndState& s) {
 
 // What can be done with the disc.
 const char* Advice(const BP_DiscEndState& s) {
+    if (s.kind == DiscEnd::kInPlaceCut || s.kind == DiscEnd::kInPlaceWhole)
+        return " It can be burnt again without being erased.";
     if (s.rewritable)
         return " Erase it to use it again.";
     switch (s.kind) {
@@ -42,7 +44,7 @@ const char* Advice(const BP_DiscEndState& s) {
 }  // namespace
 
 BP_DiscEndState BP_DiscEndFromDiscInfo(uint8_t statusByte, const BP_WriterStop& stop,
-                                       bool untouched) {
+                                       bool untouched, bool inPlace) {
     BP_DiscEndState s;
     s.rewritable = (statusByte & 0x10) != 0;
     const uint8_t disc = statusByte & 0x03;
@@ -57,6 +59,8 @@ BP_DiscEndState BP_DiscEndFromDiscInfo(uint8_t statusByte, const BP_WriterStop& 
         s.kind = DiscEnd::kBlank;
     else if (untouched)
         s.kind = DiscEnd::kUntouched;
+    else if (inPlace)
+        s.kind = stop.cut ? DiscEnd::kInPlaceCut : DiscEnd::kInPlaceWhole;
     else if (disc == kIncomplete && session == kSessionIncomplete)
         s.kind = DiscEnd::kUnfinished;
     else if (disc == kIncomplete && session == kSessionEmpty)
@@ -106,6 +110,13 @@ std::string BP_DiscEndSentence(const BP_DiscEndState& s) {
             text =
                 "The disc is appendable with every block of its session written, but its "
                 "end was not confirmed.";
+            break;
+        case DiscEnd::kInPlaceCut:
+            text =
+                "The burn stopped with " + CutText(s) + ": the disc holds what was written before.";
+            break;
+        case DiscEnd::kInPlaceWhole:
+            text = "Every block of the burn was written, but its end was not confirmed.";
             break;
     }
     return text + Advice(s);

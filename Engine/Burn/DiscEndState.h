@@ -16,6 +16,8 @@ enum class DiscEnd : uint8_t {
     kAppendableDamaged,  // a damaged session closed, the disc still open for more
     kClosedWhole,        // closed with every block written, though the burn failed
     kAppendableWhole,    // every block written and the session closed, the disc open
+    kInPlaceCut,         // written in place up to where the burn stopped; takes another burn
+    kInPlaceWhole,       // written in place whole, though the burn failed; takes another burn
 };
 
 struct BP_DiscEndState {
@@ -39,10 +41,12 @@ struct BP_WriterStop {
 };
 
 // The state from byte 2 of the recorder's READ DISC INFORMATION answer (disc status bits 0-1,
-// last session's state bits 2-3, erasable bit 4), where the writer stopped, and whether the
-// writer sent the disc nothing that changes it.
+// last session's state bits 2-3, erasable bit 4), where the writer stopped, whether the
+// writer sent the disc nothing that changes it, and whether the disc is written in place
+// (DVD+RW, DVD-RAM, DVD-RW in restricted overwrite), where no session is left open or closed
+// whatever status its recorder reports.
 BP_DiscEndState BP_DiscEndFromDiscInfo(uint8_t statusByte, const BP_WriterStop& stop,
-                                       bool untouched);
+                                       bool untouched, bool inPlace = false);
 
 // How a burn ended for one destination, as every result tells it.
 enum class BP_BurnOutcome : uint8_t { kCompleted, kCancelled, kFailed };

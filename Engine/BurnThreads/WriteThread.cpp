@@ -227,7 +227,7 @@ class WriteThread {
         const bool untouched =
             h_ == nullptr || (w_.sectorsWritten.load() == 0 && !leadInEver_ && headBefore_ &&
                               SameSessionsAndTracks(*head, *headBefore_));
-        return BP_DiscEndFromDiscInfo((*head)[2], stop_, untouched);
+        return BP_DiscEndFromDiscInfo((*head)[2], stop_, untouched, mp::IsOverwritable(Profile()));
     }
 
     // A drive's buffer must not run dry once a session's stream has begun, and a CD-Text

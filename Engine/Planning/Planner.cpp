@@ -56,7 +56,10 @@ DiscFacts ReadDisc(const myBP_Pack& pack) {
         return facts;
     facts.known = true;
     facts.closed = (raw[2] & 0x03) == kDiscComplete;
-    facts.nextTrack = static_cast<uint16_t>(firstTrack + tracks);
+    // A disc written in place keeps its one track: the burn writes within it, adds none.
+    facts.nextTrack = media_profile::IsOverwritable(pack.shared.writers[0].mediaProfile)
+                          ? std::max<uint16_t>(firstTrack, 1)
+                          : static_cast<uint16_t>(firstTrack + tracks);
     return facts;
 }
 

@@ -114,7 +114,10 @@ Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
         return Reply::Check(*s);
     uint32_t before = 0;
     if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count, &before)) {
-        // The medium holds exactly the blocks ahead of the failing one.
+        // The medium holds exactly the blocks ahead of the failing one; restricted overwrite
+        // records whole packets only, so the failing one's packet is lost.
+        if (m->profile == profile::kDvdMinusRwOverwrite)
+            before -= before % kDvdEccBlock;
         if (before > 0 && ctx.dataOutLength % count == 0) {
             ctx.dataOutLength = ctx.dataOutLength / count * before;
             if (Reply stored = Store(ctx, m, lba, before); stored.sense)

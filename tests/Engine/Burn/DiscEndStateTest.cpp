@@ -73,6 +73,45 @@ TEST(DiscEndState, EachDiscStatusAndStopHasItsSentence) {
     }
 }
 
+// A disc written in place (DVD+RW, DVD-RAM, DVD-RW formatted for overwrite) is neither closed
+// nor erased, whatever status its recorder reports once a burn failed on it.
+TEST(DiscEndState, AnOverwritableDiscIsToldItCanBeBurntAgain) {
+    const BP_WriterStop none;
+    const BP_WriterStop cut{true, true, 1, 700, false};
+    const std::string again = " It can be burnt again without being erased.";
+    const struct {
+        const char* what;
+        uint8_t status;
+        BP_WriterStop stop;
+        bool untouched;
+        std::string sentence;
+    } rows[] = {
+        {"cut, reported closed", kClosed | kErasable, cut, false,
+         "The burn stopped with track 1 cut short at block 700: the disc holds what was "
+         "written before." +
+             again},
+        {"cut, reported appendable", kAppendable, cut, false,
+         "The burn stopped with track 1 cut short at block 700: the disc holds what was "
+         "written before." +
+             again},
+        {"cut, reported as random-access", 0x03, cut, false,
+         "The burn stopped with track 1 cut short at block 700: the disc holds what was "
+         "written before." +
+             again},
+        {"every block, end unconfirmed", kClosed, none, false,
+         "Every block of the burn was written, but its end was not confirmed." + again},
+        {"nothing reached it", kClosed, cut, true,
+         "Nothing was written: the disc is as it was before the burn."},
+        {"blank", kEmpty, cut, false, "The disc is still blank: it can be burnt again."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BP_DiscEndState state =
+            BP_DiscEndFromDiscInfo(row.status, row.stop, row.untouched, true);
+        EXPECT_EQ(BP_DiscEndSentence(state), row.sentence);
+    }
+}
+
 TEST(DiscEndState, AFinishedOrUnreadDiscHasNoSentence) {
     BP_DiscEndState state;
     EXPECT_EQ(BP_DiscEndSentence(state), "");

@@ -300,7 +300,8 @@ uint32_t DvdLayout(const std::vector<std::string>& project, const std::string& b
 void ExpectBurntAgainByGrowisofs(const EmulatedDrives& drives, const Files& files) {
     EmulatedDrives again{{"dvd-recorder", "medium blank dvd+rw"}};
     again.LoadMedium(0, drives.StatePath(0));
-    const auto run = again.Run({"growisofs", "-Z", kDrive + "=" + files.iso});
+    const auto run =
+        again.Run({"growisofs", "-use-the-force-luke", "-Z", kDrive + "=" + files.iso});
     ASSERT_EQ(run.exitCode, 0) << Output(run);
     const std::string iso = testsupport::ReadFile(files.iso);
     EXPECT_EQ(ExportedBlocks(again).substr(0, iso.size()), iso);
@@ -352,9 +353,15 @@ TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
         EXPECT_EQ(session, "incomplete") << info;
     } else if (std::regex_search(
                    sentence, cut,
-                   std::regex(R"(^The disc is closed with track 1 (missing|cut short )"
-                              R"(at block (\d+)))"))) {
-        EXPECT_EQ(status, "complete") << sentence << "\n" << info;
+                   std::regex(overwritable
+                                  ? R"(^The burn stopped with track 1 (missing|cut short )"
+                                    R"(at block (\d+)).*can be burnt again without being erased)"
+                                  : R"(^The disc is closed with track 1 (missing|cut short )"
+                                    R"(at block (\d+)))"))) {
+        if (overwritable)
+            ExpectBurntAgainByGrowisofs(drives, files);
+        else
+            EXPECT_EQ(status, "complete") << sentence << "\n" << info;
         // What the disc holds ends where the sentence says.
         const std::string blocks = ExportedBlocks(drives);
         const size_t end = cut[1].str() == "missing" ? 0 : std::stoul(cut[2].str());
@@ -365,11 +372,10 @@ TEST_P(DvdBurnEndTable, TheResultSaysWhatTheDiscHolds) {
         ADD_FAILURE() << "a sentence this table does not know: " << sentence;
     }
     EXPECT_EQ(sentence.find("Nothing was written"), std::string::npos) << sentence;
-    // Only a written DVD+RW is told to be erased; one the burn wrote nothing on is still blank.
-    const bool written = !sentence.starts_with("The disc is still blank");
-    EXPECT_EQ(sentence.find("Erase") != std::string::npos, written && overwritable) << sentence;
+    // A DVD+RW is written over, never erased; one the burn wrote nothing on is still blank.
+    EXPECT_EQ(sentence.find("Erase"), std::string::npos) << sentence;
     if (overwritable && c.ending.end == End::kErrorFirst)
-        EXPECT_FALSE(written) << sentence;
+        EXPECT_TRUE(sentence.starts_with("The disc is still blank")) << sentence;
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, DvdBurnEndTable, ::testing::ValuesIn(DvdCases()),

@@ -104,8 +104,19 @@ void ExpectDiscAsTold(const QString& sentence, const Medium& disc) {
     static const QRegularExpression cut(QStringLiteral(
         "The disc is (closed with|appendable after a damaged session,) track (\\d+) "
         "(cut short at block (-?\\d+)|missing|and the tracks after it missing)"));
+    // A disc written in place holds the blocks written before the stop, in whatever state.
+    static const QRegularExpression overwritten(QStringLiteral(
+        "The burn stopped with track 1 cut short at block (\\d+): the disc holds what was "
+        "written before\\. It can be burnt again without being erased\\."));
     const QRegularExpressionMatch m = cut.match(sentence);
-    if (sentence.contains(QStringLiteral("The disc is still blank"))) {
+    const QRegularExpressionMatch over = overwritten.match(sentence);
+    if (over.hasMatch()) {
+        // A DVD-RW in restricted overwrite records whole packets of 16 blocks.
+        const uint32_t stop = over.captured(1).toUInt();
+        EXPECT_TRUE(disc.IsDvd()) << sentence.toStdString();
+        EXPECT_LE(disc.writtenEnd, stop) << sentence.toStdString();
+        EXPECT_GT(disc.writtenEnd + 16, stop) << sentence.toStdString();
+    } else if (sentence.contains(QStringLiteral("The disc is still blank"))) {
         EXPECT_EQ(disc.status, DiscStatus::Blank) << sentence.toStdString();
     } else if (sentence.contains(QStringLiteral("The disc is unfinished and unusable"))) {
         EXPECT_EQ(disc.status, DiscStatus::Appendable) << sentence.toStdString();
