@@ -20,19 +20,22 @@ constexpr const char* kDate = "1700000000";
 
 struct Case {
     ProjectKind project;
-    bool sao;      // the project's burns
-    bool copySao;  // the image's burn
+    bool sao;                   // the project's burns
+    std::vector<bool> copySao;  // the image's burns, each to a recorder of its own
 };
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.project.name << (c.sao ? " SAO" : " TAO") << ", copied "
-        << (c.copySao ? "SAO" : "TAO");
+    *os << c.project.name << (c.sao ? " SAO" : " TAO") << ", copied";
+    for (const bool sao : c.copySao)
+        *os << (sao ? " SAO" : " TAO");
 }
 
+// A project burnt track at once is copied both ways from one image; at once, at once.
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    for (const ProjectKind& project : AllProjects())
-        for (const auto& [sao, copySao] : {std::pair{false, false}, {false, true}, {true, true}})
-            cases.push_back({project, sao, copySao});
+    for (const ProjectKind& project : AllProjects()) {
+        cases.push_back({project, false, {false, true}});
+        cases.push_back({project, true, {true}});
+    }
     return cases;
 }
 
@@ -46,6 +49,7 @@ class ProjectImageTable : public ProjectTable<Case> {};
 TEST_P(ProjectImageTable, TheImageBurntIsTheProjectBurntDirectly) {
     const Case& c = GetParam();
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"},
                           {"cd-recorder", "medium blank cd-r"}};
     const std::vector<std::string> project = c.project.options(Shared().files);
     const auto direct = Burn(drives, project, c.sao, "emulated:0");
@@ -53,17 +57,20 @@ TEST_P(ProjectImageTable, TheImageBurntIsTheProjectBurntDirectly) {
     const auto image = drives.Dir() / "project.qrz";
     const auto toImage = Burn(drives, project, c.sao, "image:" + image.string());
     ASSERT_EQ(toImage.exitCode, 0) << Output(toImage);
-    const auto copy = Burn(drives, {"--copy", "qrz:" + image.string()}, c.copySao, "emulated:1");
-    ASSERT_EQ(copy.exitCode, 0) << Output(copy);
-
-    ExpectSameDisc(drives, 1, drives, 0);
+    for (size_t k = 0; k < c.copySao.size(); ++k) {
+        SCOPED_TRACE(c.copySao[k] ? "copied SAO" : "copied TAO");
+        const int recorder = static_cast<int>(k) + 1;
+        const auto copy = Burn(drives, {"--copy", "qrz:" + image.string()}, c.copySao[k],
+                               "emulated:" + std::to_string(recorder));
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        ExpectSameDisc(drives, recorder, drives, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, ProjectImageTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
                              const Case& c = info.param;
-                             return std::string(c.project.name) + (c.sao ? "_sao" : "_tao") +
-                                    (c.copySao == c.sao ? "" : "_copied_sao");
+                             return std::string(c.project.name) + (c.sao ? "_sao" : "_tao");
                          });
 
 }  // namespace
