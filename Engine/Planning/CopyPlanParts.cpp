@@ -69,12 +69,14 @@ int16_t RefuseCopyOntoDvd(const myBP_Pack& pack) {
     if (!dvd || pack.sessions.empty() || pack.sessions.front().tracks.empty())
         return engine_error::kNone;
     const auto sessions = static_cast<uint16_t>(pack.sessions.size());
-    const uint16_t mode = pack.sessions.front().tracks.front().mode;
-    if (GDT_CopiesWithDvd(sessions, mode))
+    std::vector<uint16_t> modes;
+    for (const myTrack& track : pack.sessions.front().tracks)
+        modes.push_back(track.mode);
+    if (GDT_CopiesWithDvd(sessions, modes))
         return engine_error::kNone;
     engine::DiagLine("copy planning: %u sessions, the first track in mode %u: no DVD takes them",
-                     sessions, mode);
-    PlanLog(pack, "\r Copy refused: a DVD takes one session whose first track is Mode 1 data");
+                     sessions, modes.front());
+    PlanLog(pack, "\r Copy refused: a DVD takes one session of Mode 1 data tracks only");
     return engine_error::kCopyNotForDvd;
 }
 

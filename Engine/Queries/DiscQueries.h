@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "Base/SenseData.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -56,9 +57,10 @@ int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense
 // reports as used), and it never counts as closed. Every window asks this, never the kind.
 bool GDT_OverwritesInPlace(const GDT_DiscInfo* info);
 // A DVD is copied, and a disc copied onto a DVD, only as one session whose first track is
-// Mode 1 data: whether a disc of `sessions` sessions whose first track has the TrackMode
-// `firstTrackMode` is such a disc. Every copy asks this before anything is written.
-bool GDT_CopiesWithDvd(uint16_t sessions, uint16_t firstTrackMode);
+// Mode 1 data, and as nothing but data: a DVD holds no sound or Mode 2 blocks. Whether a disc
+// of `sessions` sessions whose tracks have the TrackModes `trackModes` is such a disc. Every
+// copy asks this before anything is written.
+bool GDT_CopiesWithDvd(uint16_t sessions, std::span<const uint16_t> trackModes);
 // The same of a description; none is no such disc.
 bool GDT_CopiesWithDvd(const GDT_DiscInfo* info);
 int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Base/ByteOrder.h"
 #include "Base/Clock.h"
@@ -221,13 +222,18 @@ bool GDT_OverwritesInPlace(const GDT_DiscInfo* info) {
     return info != nullptr && info->mediaType == kGdtMediaDvd && info->bOverwritable != 0;
 }
 
-bool GDT_CopiesWithDvd(uint16_t sessions, uint16_t firstTrackMode) {
-    return sessions <= 1 && firstTrackMode == kTrackMode1;
+bool GDT_CopiesWithDvd(uint16_t sessions, std::span<const uint16_t> trackModes) {
+    return sessions <= 1 && !trackModes.empty() &&
+           std::ranges::all_of(trackModes, [](uint16_t mode) { return mode == kTrackMode1; });
 }
 
 bool GDT_CopiesWithDvd(const GDT_DiscInfo* info) {
-    return info != nullptr &&
-           GDT_CopiesWithDvd(info->sessionCount, info->trackCount > 0 ? info->tracks[0].mode : 0);
+    if (info == nullptr)
+        return false;
+    std::vector<uint16_t> modes;
+    for (uint16_t t = 0; t < info->trackCount; ++t)
+        modes.push_back(info->tracks[t].mode);
+    return GDT_CopiesWithDvd(info->sessionCount, modes);
 }
 
 int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense) {

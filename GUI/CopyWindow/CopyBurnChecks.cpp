@@ -65,7 +65,8 @@ CopyBurnFacts CDCopyWinCtlr::BurnFacts() const {
         facts.srcMediaType = src_discInfo->mediaType;
         facts.srcDiscStatus = src_discInfo->discStatus;
         facts.srcSessions = src_discInfo->sessionCount;
-        facts.srcFirstTrackMode = src_discInfo->trackCount > 0 ? src_discInfo->tracks[0].mode : 0;
+        for (uint16_t t = 0; t < src_discInfo->trackCount; ++t)
+            facts.srcTrackModes.push_back(src_discInfo->tracks[t].mode);
         facts.srcUsedBlocks = src_discInfo->usedBlocks;
     }
     facts.imageDestination = dstDriveRef == kImageFileDeviceRef;

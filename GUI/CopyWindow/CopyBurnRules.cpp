@@ -17,7 +17,7 @@ constexpr uint64_t kMostCacheBytes = 83886080;
 constexpr uint32_t kCacheBufferBytes = 131072;
 
 bool SourceCopiesWithDvd(const CopyBurnFacts& facts) {
-    return GDT_CopiesWithDvd(facts.srcSessions, facts.srcFirstTrackMode);
+    return GDT_CopiesWithDvd(facts.srcSessions, facts.srcTrackModes);
 }
 
 }  // namespace

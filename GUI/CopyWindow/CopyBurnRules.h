@@ -3,6 +3,7 @@
 // refusal, question or kind of copy a source and a destination get.
 
 #include <cstdint>
+#include <vector>
 
 namespace gui {
 
@@ -13,7 +14,7 @@ struct CopyBurnFacts {
     uint8_t srcMediaType = 0;
     uint8_t srcDiscStatus = 0;
     uint16_t srcSessions = 0;
-    uint16_t srcFirstTrackMode = 0;
+    std::vector<uint16_t> srcTrackModes;  // each track's TrackMode, in order
     uint32_t srcUsedBlocks = 0;
     uint32_t fileImageType = 0;  // image source: its SourceImageKind, 0 none yet
 

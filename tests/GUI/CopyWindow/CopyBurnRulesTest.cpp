@@ -17,7 +17,7 @@ CopyBurnFacts DriveToRecorder() {
     f.srcMediaType = 0;
     f.srcDiscStatus = 1;
     f.srcSessions = 1;
-    f.srcFirstTrackMode = 8;
+    f.srcTrackModes = {8};
     f.srcUsedBlocks = 300000;
     f.recorderDestination = true;
     f.hasDestination = true;
@@ -130,7 +130,17 @@ const Case kCases[] = {
           [](auto& f) {
               f.srcMediaType = 1;
               f.dstMediaType = 1;
-              f.srcFirstTrackMode = 9;
+              f.srcTrackModes = {9};
+          }),
+     CopyBurnVerdict::DvdCopyRestriction},
+    {"DVD destination, an image of one session of data then sound",
+     With(DriveToRecorder(),
+          [](auto& f) {
+              f.sourceIsDrive = false;
+              f.srcMediaType = 2;
+              f.fileImageType = 1;
+              f.dstMediaType = 1;
+              f.srcTrackModes = {8, 0, 0};
           }),
      CopyBurnVerdict::DvdCopyRestriction},
     {"copy to the hard disk first",

@@ -29,7 +29,8 @@ struct SourceCase {
     const char* name;
     SourceKind kind;
     // The project of an own image: audio tracks, and a data folder in Mode 2 Form 1 blocks
-    // ("xa"), in a second session ("cd-extra"), or none.
+    // ("xa"), in a second session ("cd-extra"), in Mode 1 ahead of the tracks ("mode-1"), or
+    // none.
     bool audio = false;
     const char* data = nullptr;
 };
@@ -39,6 +40,7 @@ constexpr SourceCase kSources[] = {
     {"TwoSessionImage", SourceKind::kOwnImage, true, "cd-extra"},
     {"ModeTwoXaImage", SourceKind::kOwnImage, false, "xa"},
     {"AudioImage", SourceKind::kOwnImage, true},
+    {"MixedModeImage", SourceKind::kOwnImage, true, "mode-1"},
     {"OneSessionDvdInADrive", SourceKind::kDvdInDrive},
     {"TwoSessionXaCdInADrive", SourceKind::kCdInDrive},
 };
@@ -86,8 +88,11 @@ class DvdCopyRuleTest : public MultipleCopyFixture, public ::testing::WithParamI
             project = AudioProject("project", 2);
         if (c.data != nullptr) {
             dir.WriteFile("files/numbers.txt", std::string(300000, '7'));
-            project.insert(project.end(),
-                           {"--format", "514", "--xa", (dir.Path() / "files").string()});
+            const std::string files = (dir.Path() / "files").string();
+            if (std::string(c.data) == "mode-1")
+                project.insert(project.end(), {"--format", "256", files});
+            else
+                project.insert(project.end(), {"--format", "514", "--xa", files});
             if (std::string(c.data) == "cd-extra")
                 project.push_back("--cd-extra");
         }

@@ -89,17 +89,26 @@ TEST(MultipleCopyChecks, AnImageSourceSkipsOnlyTheMediaTypeCheck) {
     EXPECT_EQ(multipleCopyCheck(image), MultipleCopyCheck::DvdCopyRestriction);
 }
 
-// The sessions and first track a DVD copies, the one rule of both copy windows.
-TEST(MultipleCopyChecks, ADvdCopiesOneSessionWhoseFirstTrackIsModeOne) {
+// The sessions and tracks a DVD copies, the one rule of both copy windows.
+TEST(MultipleCopyChecks, ADvdCopiesOneSessionOfModeOneTracksOnly) {
     const struct {
-        uint16_t sessions, mode;
+        uint16_t sessions;
+        std::vector<uint16_t> modes;
         bool copies;
-    } rows[] = {{1, kTrackMode1, true},       {0, kTrackMode1, true},  {2, kTrackMode1, false},
-                {1, kTrackMode2Form1, false}, {1, kTrackMode2, false}, {1, kTrackAudio, false},
-                {3, kTrackAudio, false}};
+    } rows[] = {{1, {kTrackMode1}, true},
+                {0, {kTrackMode1}, true},
+                {1, {kTrackMode1, kTrackMode1}, true},
+                {2, {kTrackMode1}, false},
+                {1, {kTrackMode2Form1}, false},
+                {1, {kTrackMode2}, false},
+                {1, {kTrackAudio}, false},
+                {3, {kTrackAudio}, false},
+                {1, {kTrackMode1, kTrackAudio}, false},
+                {1, {kTrackMode1, kTrackMode2Form1}, false},
+                {1, {}, false}};
     for (const auto& row : rows)
-        EXPECT_EQ(GDT_CopiesWithDvd(row.sessions, row.mode), row.copies)
-            << row.sessions << " sessions, mode " << row.mode;
+        EXPECT_EQ(GDT_CopiesWithDvd(row.sessions, row.modes), row.copies)
+            << row.sessions << " sessions, " << row.modes.size() << " tracks";
     EXPECT_FALSE(GDT_CopiesWithDvd(nullptr));
 }
 

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 struct RuleSource {
     const char* name;
     bool audio = false;
-    const char* data = nullptr;  // "xa" or "cd-extra" for a data folder in Mode 2 Form 1
+    // A data folder: "xa" or "cd-extra" in Mode 2 Form 1, "mode-1" in Mode 1.
+    const char* data = nullptr;
     bool iso = false;
 };
 
@@ -36,6 +37,7 @@ constexpr RuleSource kRuleSources[] = {
     {"two_session_image", true, "cd-extra"},
     {"mode_2_xa_image", false, "xa"},
     {"audio_image", true},
+    {"mixed_mode_image", true, "mode-1"},
 };
 
 struct RuleDestinations {
@@ -75,7 +77,11 @@ class DvdCopyRuleTable : public SharingTable<RuleCase, RuleFixtures> {
         if (s.data != nullptr) {
             std::filesystem::create_directories(dir / "files");
             std::ofstream(dir / "files" / "numbers.txt") << std::string(300000, '7');
-            project.insert(project.end(), {"--format", "514", "--xa", (dir / "files").string()});
+            if (std::string(s.data) == "mode-1")
+                project.insert(project.end(), {"--format", "256", (dir / "files").string()});
+            else
+                project.insert(project.end(),
+                               {"--format", "514", "--xa", (dir / "files").string()});
             if (std::string(s.data) == "cd-extra")
                 project.push_back("--cd-extra");
         }
