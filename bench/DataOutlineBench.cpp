@@ -5,8 +5,9 @@
 // and its result is checked: the rows counted after it, and the project saved and read back.
 // Run it in the release build:
 //
-//   data_outline_bench [route...]     (all routes by default; "list" names them; "reader"
-//                                      walks every row as a screen reader before the close)
+//   data_outline_bench [--picture] [route...]
+//       all routes by default; "list" names them; "reader" walks every row as a screen reader
+//       before the close; --picture: the same tree as a picture CD project, in its window
 //
 // Routes left out of a run leave its checks out too: a route may need the ones before it.
 
@@ -351,6 +352,12 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
+    const bool picture = argc > 1 && std::strcmp(argv[1], "--picture") == 0;
+    if (picture) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const bench::ChosenRoutes chosen(argc, argv);
     if (chosen.listing()) {
         for (const Named& named : Routes())
@@ -363,8 +370,9 @@ int main(int argc, char** argv) {
     gui::registerProjectDocumentTypes();
     gui::tmpFolderMgr =
         std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-    const QString project = home.path() + QStringLiteral("/outline.qmdata");
-    const QString saved = home.path() + QStringLiteral("/saved.qmdata");
+    const QString extension = picture ? QStringLiteral(".qmpicture") : QStringLiteral(".qmdata");
+    const QString project = home.path() + QStringLiteral("/outline") + extension;
+    const QString saved = home.path() + QStringLiteral("/saved") + extension;
     if (WriteProject(project, home.path() + QStringLiteral("/Source")) < 0) {
         std::fprintf(stderr, "the project could not be written\n");
         return 1;
@@ -382,14 +390,16 @@ int main(int argc, char** argv) {
         platform::kit::Sheet::end(alert, 1);
     Bench bench(*document);
     if (!bench.ready()) {
-        std::fprintf(stderr, "the window has no data outline\n");
+        std::fprintf(stderr, "the window has no outline of files\n");
         return 1;
     }
     underWay = [&bench, document] {
         return bench.searching() || bench.outline().isExpandingRecursively() ||
                bench::isRemoving(*document);
     };
-    bench::FigureTable figures(std::to_string(kRows).append(" rows").c_str(), 40);
+    const std::string caption =
+        std::string(picture ? "picture CD, " : "data disc, ") + std::to_string(kRows) + " rows";
+    bench::FigureTable figures(caption.c_str(), 40);
     const auto note = [&figures](const Figure& figure) { figures.note(figure); };
     note(OpenAndClose(bench));
     for (const Named& named : Routes()) {
