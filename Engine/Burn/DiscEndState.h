@@ -22,7 +22,7 @@ enum class DiscEnd : uint8_t {
 
 struct BP_DiscEndState {
     DiscEnd kind = DiscEnd::kNotRead;
-    uint16_t cutTrack = 0;     // the track cut short (kClosedCut, kAppendableDamaged)
+    uint16_t cutTrack = 0;     // the track cut short (kClosedCut, kAppendableDamaged, kInPlaceCut)
     int32_t cutBlock = 0;      // the first block of the disc that track lacks (a pre-gap's below 0)
     bool trackStarted = true;  // some of the cut track was written; else it is missing
     bool tracksMissing = false;  // tracks of the plan after the cut one were never written
