@@ -106,6 +106,29 @@ struct BP_SpaceShortfall {
     bool onlyACd = false;  // audio, a Video CD or a copy of a CD: no DVD takes it
 };
 
+// A point of a copy's source that a recorder writing track at once would not keep where the
+// source has it.
+struct BP_TrackAtOncePoint {
+    enum class Fate : uint8_t {
+        kMoved,     // written at `trackAtOnceBlock`
+        kLeftOut,   // not written track at once at all
+        kSilenced,  // a pre-gap whose sound would be written as silence
+    };
+    uint16_t track = 0;
+    uint8_t index = 0;  // 0 the pre-gap, 1 the track's start, 2... later points
+    uint32_t sourceBlock = 0;
+    uint32_t trackAtOnceBlock = 0;  // kMoved only
+    Fate fate = Fate::kLeftOut;
+};
+
+// The points a copy refused with -1140 would not keep: the first kNamed of them, and how many
+// in all (the burn log has every one).
+struct BP_TrackAtOncePoints {
+    static constexpr size_t kNamed = 20;
+    std::vector<BP_TrackAtOncePoint> named;
+    uint64_t total = 0;
+};
+
 // A name the disc gives an item other than its title (cut, numbered, characters replaced).
 struct BP_NameChange {
     std::string path;        // the source file, or the item's place in the layout
@@ -144,6 +167,7 @@ struct BP_RuntimeSharedData {
     BP_UnreadableBlocks unreadable;
     BP_SpaceShortfall spaceShortfall;  // set by the planning on the calling thread
     BP_NameChanges nameChanges;        // set by the planning on the calling thread
+    BP_TrackAtOncePoints trackAtOncePoints;  // set by the planning on the calling thread
     uint16_t maxWriters = 0;
     uint16_t numWriters = 0;
     std::unique_ptr<BP_WriterRTInfo[]> writers;  // maxWriters records

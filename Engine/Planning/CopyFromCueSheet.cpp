@@ -15,6 +15,7 @@
 #include "Engine/CueSheet/BinCue_Parser.h"
 #include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
 #include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/CopyPoints.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/SpaceRefusal.h"
@@ -106,9 +107,51 @@ unsigned PreGapLine(const CueTrackPlace& place) {
                                          : place.line;
 }
 
+// Whether the data file's pre-gap of audio track `k` after an audio track holds sound.
+bool PreGapSounds(const BinQ_Session& sheet, const CueLayout& layout, const DataFile& data,
+                  size_t k) {
+    const CueTrackPlace& place = layout.places[k];
+    if (place.filePreGap == 0 || sheet.tracks[k - 1].mode != 0 || sheet.tracks[k].mode != 0)
+        return false;
+    return data.Blocks(PreGapOffset(sheet, layout, k), place.filePreGap,
+                       sheet.tracks[k].blockSize) != SourceBlocks::Silent;
+}
+
+// The number of the sheet's track `k`: a sheet's tracks run from 1 in order.
+uint16_t SheetTrackNumber(size_t k) {
+    return static_cast<uint16_t>(k + 1);
+}
+
+// Each pre-gap of sound from track `k` on, which track at once would write as silence.
+void NoteSilencedPreGaps(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
+                         const DataFile& data, size_t k) {
+    for (size_t j = k; j < sheet.trackCount; ++j) {
+        if (j != k && !PreGapSounds(sheet, layout, data, j))
+            continue;
+        const uint32_t start = sheet.tracks[j].startBlock;
+        NoteTrackAtOncePoint(
+            pack, {SheetTrackNumber(j), 0, start - std::min(start, layout.places[j].filePreGap), 0,
+                   BP_TrackAtOncePoint::Fate::kSilenced});
+    }
+}
+
+// Every index point after a track's first, none of which track at once writes.
+void NoteLaterIndexes(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout) {
+    for (size_t k = 0; k < sheet.trackCount; ++k) {
+        const std::vector<uint32_t>& later = layout.places[k].laterIndexes;
+        for (size_t j = 0; j < later.size(); ++j)
+            NoteTrackAtOncePoint(pack,
+                                 {SheetTrackNumber(k), static_cast<uint8_t>(j + 2),
+                                  static_cast<uint32_t>(std::min<uint64_t>(
+                                      uint64_t{sheet.tracks[k].startBlock} + later[j], UINT32_MAX)),
+                                  0, BP_TrackAtOncePoint::Fate::kLeftOut});
+    }
+}
+
 // A track's own sound, or its place, that no plan of this destination could write: refused
-// before anything is written, naming the sheet's line.
-int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
+// before anything is written, naming the sheet's line; what track at once would not keep is
+// noted point by point.
+int16_t Unwritable(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
                    const DataFile& data) {
     const bool trackAtOnce = TrackAtOnceToCd(pack);
     // A recorder writes the first track at once right after the disc's own two seconds.
@@ -116,6 +159,8 @@ int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLa
         TellLine(layout, layout.places[0].silentPreGapLine,
                  "a first track's PREGAP longer than the two seconds before every disc's first "
                  "track cannot be written track at once: copy it session at once");
+        NoteTrackAtOncePoint(pack, {SheetTrackNumber(0), 1, sheet.tracks[0].startBlock, 0,
+                                    BP_TrackAtOncePoint::Fate::kMoved});
         return kCopyNeedsSessionAtOnce;
     }
     for (size_t k = 1; k < sheet.trackCount; ++k) {
@@ -133,20 +178,19 @@ int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLa
                      "track would lose");
             return kNothingToBurn;
         }
-        if (place.filePreGap == 0 || sheet.tracks[k - 1].mode != 0 || sheet.tracks[k].mode != 0)
+        if (!PreGapSounds(sheet, layout, data, k))
             continue;
-        const bool sound = data.Blocks(PreGapOffset(sheet, layout, k), place.filePreGap,
-                                       sheet.tracks[k].blockSize) != SourceBlocks::Silent;
-        if (sound && !PreGapInStream(sheet, layout, k)) {
+        if (!PreGapInStream(sheet, layout, k)) {
             TellLine(layout, place.preGapLine,
                      "the pre-gap holds sound beside a PREGAP or POSTGAP of silence, which "
                      "cannot be written in its place");
             return kNothingToBurn;
         }
-        if (sound && trackAtOnce) {
+        if (trackAtOnce) {
             TellLine(layout, place.preGapLine,
                      "the pre-gap holds sound, which a recorder writes track at once as "
                      "silence: copy it session at once");
+            NoteSilencedPreGaps(pack, sheet, layout, data, k);
             return kCopyNeedsSessionAtOnce;
         }
     }
@@ -155,6 +199,7 @@ int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLa
             TellLine(layout, layout.places[k].laterIndexLine,
                      "index points after INDEX 01 cannot be written track at once: copy it "
                      "session at once");
+            NoteLaterIndexes(pack, sheet, layout);
             return kCopyNeedsSessionAtOnce;
         }
     }

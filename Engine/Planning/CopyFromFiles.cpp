@@ -136,6 +136,7 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
     engine::DiagLine("copy planning: written at once, as track at once would not keep the source");
     pack->sessions.clear();
     pack->sourceIndexes.clear();
+    pack->shared.trackAtOncePoints = {};
     pack->bSAO = true;
     return PlanSource(pack);
 }

@@ -72,8 +72,8 @@ using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t 
 // blank blocks before a silent pre-gap or a data track's gap, as a recorder writes them) makes
 // room for the recorder's own, so none is added twice; each track's `runOut` is kept when not
 // 0. -1140 when an audio pre-gap holds sound (a recorder writes a pre-gap track at once as
-// silence).
-int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
+// silence), each such pre-gap noted (NoteTrackAtOncePoint).
+int16_t PlanTrackAtOnceGaps(myBP_Pack& pack, const SourceProbe& probe);
 // Both of the above for a copy read through `probe`; a refusal is named in the plan's log.
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe);
 

@@ -4,6 +4,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/Planning/CopyPoints.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Queries/DiscQueries.h"
 
@@ -41,9 +42,10 @@ bool TakesSubHeaderBlocks(const myBP_Pack& pack, uint16_t mode) {
     return mode == kTrackMode2 && !pack.bSAO && (WritesContinue(pack) || TrackAtOnceToCd(pack));
 }
 
-int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack) {
+int16_t RefuseIndexesTrackAtOnce(myBP_Pack& pack) {
     if (!TrackAtOnceToCd(pack))
         return engine_error::kNone;
+    bool refused = false;
     for (const mySession& session : pack.sessions) {
         for (const myTrack& track : session.tracks) {
             if (track.laterIndexes.empty())
@@ -56,10 +58,14 @@ int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack) {
                     "\r Copy refused: track %d has index points that a recorder writing track at "
                     "once cannot keep",
                     track.number);
-            return engine_error::kCopyNeedsSessionAtOnce;
+            for (size_t k = 0; k < track.laterIndexes.size(); ++k)
+                NoteTrackAtOncePoint(
+                    pack, {track.number, static_cast<uint8_t>(k + 2), LaterPointBlock(track, k), 0,
+                           BP_TrackAtOncePoint::Fate::kLeftOut});
+            refused = true;
         }
     }
-    return engine_error::kNone;
+    return refused ? engine_error::kCopyNeedsSessionAtOnce : engine_error::kNone;
 }
 
 int16_t RefuseCopyOntoDvd(const myBP_Pack& pack) {

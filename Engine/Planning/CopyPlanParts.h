@@ -28,8 +28,8 @@ bool TrackAtOnceToCd(const myBP_Pack& pack);
 // at once to a CD recorder, WRITE CONTINUE destinations included.
 bool TakesSubHeaderBlocks(const myBP_Pack& pack, uint16_t mode);
 // -1140 when a track of a plan written track at once to a CD recorder has index points after
-// its first: only a session written at once places them.
-int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack);
+// its first, each noted (NoteTrackAtOncePoint): only a session written at once places them.
+int16_t RefuseIndexesTrackAtOnce(myBP_Pack& pack);
 // -1144 when a recorder of the copy holds a DVD and the plan is not one session whose first
 // track is Mode 1 (GDT_CopiesWithDvd): no DVD takes it, and nothing is written.
 int16_t RefuseCopyOntoDvd(const myBP_Pack& pack);

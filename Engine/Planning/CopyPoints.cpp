@@ -32,6 +32,11 @@ const CopyPoint* Find(const std::vector<CopyPoint>& points, const CopyPoint& p) 
 
 }  // namespace
 
+uint32_t LaterPointBlock(const myTrack& track, size_t k) {
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{track.startLBA} + track.laterIndexes[k], kNoPoint - 1));
+}
+
 std::vector<CopyPoint> SourcePoints(const SessionList& sessions) {
     std::vector<CopyPoint> points;
     for (const mySession& session : sessions) {
@@ -41,10 +46,7 @@ std::vector<CopyPoint> SourcePoints(const SessionList& sessions) {
                 points.push_back({t.number, 0, t.startLBA - t.preGap});
             points.push_back({t.number, 1, t.startLBA});
             for (size_t k = 0; k < t.laterIndexes.size(); ++k)
-                points.push_back({t.number, static_cast<uint8_t>(k + 2),
-                                  static_cast<uint32_t>(
-                                      std::min<uint64_t>(uint64_t{t.startLBA} + t.laterIndexes[k],
-                                                         kNoPoint - 1))});
+                points.push_back({t.number, static_cast<uint8_t>(k + 2), LaterPointBlock(t, k)});
         }
     }
     return points;
@@ -75,7 +77,14 @@ std::vector<CopyPoint> TrackAtOncePoints(const SessionList& sessions) {
     return points;
 }
 
-int16_t RefuseMovedPoints(const myBP_Pack& pack, const std::vector<CopyPoint>& source) {
+void NoteTrackAtOncePoint(myBP_Pack& pack, const BP_TrackAtOncePoint& point) {
+    BP_TrackAtOncePoints& points = pack.shared.trackAtOncePoints;
+    if (points.named.size() < BP_TrackAtOncePoints::kNamed)
+        points.named.push_back(point);
+    ++points.total;
+}
+
+int16_t RefuseMovedPoints(myBP_Pack& pack, const std::vector<CopyPoint>& source) {
     const std::vector<CopyPoint> copy = TrackAtOncePoints(pack.sessions);
     bool moved = false;
     for (const CopyPoint& p : source) {
@@ -88,12 +97,16 @@ int16_t RefuseMovedPoints(const myBP_Pack& pack, const std::vector<CopyPoint>& s
                              p.index, p.track, p.lba);
             PlanLog(pack, "\r   Track %2d index %2d : at %u, not written track at once", p.track,
                     p.index, p.lba);
+            NoteTrackAtOncePoint(pack,
+                                 {p.track, p.index, p.lba, 0, BP_TrackAtOncePoint::Fate::kLeftOut});
         } else {
             engine::DiagLine("copy planning: index %02u of track %u at %u would lie at %u "
                              "written track at once",
                              p.index, p.track, p.lba, written->lba);
             PlanLog(pack, "\r   Track %2d index %2d : at %u, track at once at %u", p.track,
                     p.index, p.lba, written->lba);
+            NoteTrackAtOncePoint(
+                pack, {p.track, p.index, p.lba, written->lba, BP_TrackAtOncePoint::Fate::kMoved});
         }
         moved = true;
     }

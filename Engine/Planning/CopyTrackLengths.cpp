@@ -97,15 +97,22 @@ const myTrack* FirstTrack(const SessionList& sessions) {
 
 }  // namespace
 
-int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
-    for (mySession& session : sessions) {
+int16_t PlanTrackAtOnceGaps(myBP_Pack& pack, const SourceProbe& probe) {
+    bool silenced = false;
+    for (mySession& session : pack.sessions) {
         for (size_t i = 0; i < session.tracks.size(); ++i) {
-            if (i + 1 < session.tracks.size() && PreGapHoldsSound(session, i, probe))
-                return engine_error::kCopyNeedsSessionAtOnce;
-            SetRunOut(session, i, probe);
+            if (i + 1 < session.tracks.size() && PreGapHoldsSound(session, i, probe)) {
+                const myTrack& next = session.tracks[i + 1];
+                NoteTrackAtOncePoint(pack, {next.number, 0, next.startLBA - next.preGap, 0,
+                                            BP_TrackAtOncePoint::Fate::kSilenced});
+                silenced = true;
+            }
+            // A refused plan needs no run-outs; every pre-gap is still looked at to be named.
+            if (!silenced)
+                SetRunOut(session, i, probe);
         }
     }
-    return engine_error::kNone;
+    return silenced ? engine_error::kCopyNeedsSessionAtOnce : engine_error::kNone;
 }
 
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
@@ -117,9 +124,11 @@ int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
             "disc at once",
             first->number, first->startLBA);
         PlanLog(*pack, "\r Copy refused: the first track starts after the disc's own pre-gap");
+        NoteTrackAtOncePoint(
+            *pack, {first->number, 1, first->startLBA, 0, BP_TrackAtOncePoint::Fate::kMoved});
         return engine_error::kCopyNeedsSessionAtOnce;
     }
-    if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe)) {
+    if (int16_t rc = PlanTrackAtOnceGaps(*pack, probe)) {
         PlanLog(*pack,
                 "\r Copy refused: a pre-gap that holds sound cannot be copied track at once");
         return rc;

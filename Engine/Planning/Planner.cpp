@@ -485,6 +485,7 @@ int16_t generateDPMLists(BPRef ref) {
     pack->shared.fileLocList.reset();
     pack->shared.spaceShortfall = {};
     pack->shared.nameChanges = {};
+    pack->shared.trackAtOncePoints = {};
     if (pack->shared.maxWriters == 0)
         return kBadArgument;
     const uint32_t layout = LayoutTypeOf(pack->burnType);

@@ -203,22 +203,68 @@ void ErrorManager::spaceShortfallTitleMessage(const BP_SpaceShortfall& shortfall
                u' ' + BlankSentence(needed, shortfall.onlyACd);
 }
 
+PlanRefusal PlanRefusal::Of(const BP_RuntimeSharedData* shared) {
+    if (shared == nullptr)
+        return {};
+    return {shared->spaceShortfall, shared->trackAtOncePoints};
+}
+
+namespace {
+
+// The sentence of a point of the source that track at once would not keep.
+QString TrackAtOncePointSentence(const BP_TrackAtOncePoint& point) {
+    const QString index = QString::number(point.index);
+    const QString track = QString::number(point.track);
+    const QString block = QString::number(point.sourceBlock);
+    switch (point.fate) {
+        case BP_TrackAtOncePoint::Fate::kMoved:
+            return platform::kit::format(GuiString(GuiKey("Point Moved Track At Once")), index,
+                                         track, block, QString::number(point.trackAtOnceBlock));
+        case BP_TrackAtOncePoint::Fate::kSilenced:
+            return platform::kit::format(GuiString(GuiKey("Pre-Gap Silenced Track At Once")), track,
+                                         block);
+        case BP_TrackAtOncePoint::Fate::kLeftOut:
+            break;
+    }
+    return platform::kit::format(GuiString(GuiKey("Point Left Out Track At Once")), index, track,
+                                 block);
+}
+
+// A line per point named, then how many more there are.
+QStringList TrackAtOncePointLines(const BP_TrackAtOncePoints& points) {
+    QStringList lines;
+    for (const BP_TrackAtOncePoint& point : points.named)
+        lines << TrackAtOncePointSentence(point);
+    if (points.total > points.named.size())
+        lines << platform::kit::format(GuiString(GuiKey("More Points Track At Once")),
+                                       QString::number(points.total - points.named.size()));
+    return lines;
+}
+
+}  // namespace
+
 void ErrorManager::returnRefusalStrings(int16_t code, const MMC_SenseData* sense,
-                                        const BP_SpaceShortfall* shortfall, QString* title,
+                                        const PlanRefusal* refusal, QString* title,
                                         QString* message) {
-    if (code == engine_error::kLayoutDoesNotFit && shortfall != nullptr &&
-        shortfall->neededBlocks != 0) {
-        spaceShortfallTitleMessage(*shortfall, title, message);
+    if (code == engine_error::kLayoutDoesNotFit && refusal != nullptr &&
+        refusal->spaceShortfall.neededBlocks != 0) {
+        spaceShortfallTitleMessage(refusal->spaceShortfall, title, message);
         return;
     }
     returnErrorStringsSenseTitleStringMessageString(code, sense, title, message);
+    if (code != engine_error::kCopyNeedsSessionAtOnce || refusal == nullptr || message == nullptr)
+        return;
+    QStringList lines = TrackAtOncePointLines(refusal->trackAtOncePoints);
+    if (!message->isEmpty())
+        lines.prepend(*message);
+    *message = lines.join(QLatin1Char('\n'));
 }
 
 void ErrorManager::displayRefusal(int16_t code, platform::kit::Window* window,
-                                  const MMC_SenseData* sense, const BP_SpaceShortfall* shortfall) {
+                                  const MMC_SenseData* sense, const PlanRefusal* refusal) {
     QString title;
     QString message;
-    returnRefusalStrings(code, sense, shortfall, &title, &message);
+    returnRefusalStrings(code, sense, refusal, &title, &message);
     ShowCritical(window, title, message);
 }
 

@@ -7,10 +7,7 @@
 #include <cstdint>
 
 #include "Base/SenseData.h"
-
-struct BP_SpaceShortfall;
-struct BP_UnreadableBlocks;
-struct BP_WriterRTInfo;
+#include "Engine/Burn/RuntimeSharedData.h"
 
 namespace platform::kit {
 class Window;
@@ -20,6 +17,15 @@ namespace gui {
 
 // No source block is known for the error.
 inline constexpr uint32_t kNoSourceBlock = 0xFFFFFFFF;
+
+// What the planning recorded of a refusal in the run-time record, kept before its handle goes.
+struct PlanRefusal {
+    BP_SpaceShortfall spaceShortfall;
+    BP_TrackAtOncePoints trackAtOncePoints;
+
+    // Empty without a record.
+    static PlanRefusal Of(const BP_RuntimeSharedData* shared);
+};
 
 class ErrorManager {
   public:
@@ -44,12 +50,13 @@ class ErrorManager {
     static void spaceShortfallTitleMessage(const BP_SpaceShortfall& shortfall, QString* title,
                                            QString* message);
     // A refusal of the planning: the shortfall's words and figures for a layout that does not
-    // fit when `shortfall` has them, else the code's and the sense's.
+    // fit when `refusal` has them, else the code's and the sense's; a copy that track at once
+    // would not keep as its source then names each point it noted, a line each (the first
+    // BP_TrackAtOncePoints::kNamed, then how many more).
     static void returnRefusalStrings(int16_t code, const MMC_SenseData* sense,
-                                     const BP_SpaceShortfall* shortfall, QString* title,
-                                     QString* message);
+                                     const PlanRefusal* refusal, QString* title, QString* message);
     static void displayRefusal(int16_t code, platform::kit::Window* window,
-                               const MMC_SenseData* sense, const BP_SpaceShortfall* shortfall);
+                               const MMC_SenseData* sense, const PlanRefusal* refusal);
     // The same for a destination that ended with an error: its code and sense, the source
     // block a failed read stopped at, the recorder command that failed with the block of
     // the disc it names, and an image file whose write failed (a full disk named as such,

@@ -583,13 +583,12 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
     Sheet::end(outlet<QDialog>(QStringLiteral("progressSheet")), 1);
     if (windowIsSmall)
         RestoreWindowSize();
-    // A plan refused as larger than its disc names its figures, kept before the handle goes.
-    BP_SpaceShortfall shortfall;
-    if (runTimeSharedData != nullptr)
-        shortfall = runTimeSharedData->spaceShortfall;
+    // A plan refused as larger than its disc names its figures, and a copy that track at once
+    // would not keep its points, kept before the handle goes.
+    const PlanRefusal refusal = PlanRefusal::Of(runTimeSharedData);
     QString title;
     QString message;
-    ErrorManager::returnRefusalStrings(code, &failureSense, &shortfall, &title, &message);
+    ErrorManager::returnRefusalStrings(code, &failureSense, &refusal, &title, &message);
     CloseBurnLog(kBurnFailed, title, message);
     if (!tempLogFile.isEmpty())
         VYRUtils::appendLogFileLater(tempLogFile);
@@ -601,7 +600,7 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
     if (srcDriveRef != 0 && srcDriveRef != kImageFileDeviceRef && updatedDeviceList() != nullptr)
         updatedDeviceList()->updateStatusStatus(srcDriveRef, kDriveReady);
     abandonBurn();
-    ErrorManager::displayRefusal(code, window(), &failureSense, &shortfall);
+    ErrorManager::displayRefusal(code, window(), &failureSense, &refusal);
 }
 
 // ---- keeping a copy's temporary image ----

@@ -266,7 +266,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     const int16_t code = prepareMeasuredBurn(ref, &figures.blocksNeeded, bytes);
     if (MeasureCancelled(ref))
         return;
-    const BP_SpaceShortfall shortfall = shared->spaceShortfall;
+    const PlanRefusal refusal = PlanRefusal::Of(shared);
+    const BP_SpaceShortfall& shortfall = refusal.spaceShortfall;
     const BP_NameChanges names = std::move(shared->nameChanges);
     const bool keep = job.keepHandle && !audioPass;
     if (!keep)
@@ -284,12 +285,12 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         figures.onlyACd = figures.onlyACd || shortfall.onlyACd;
     } else if (code != 0) {
         performOnMainThread(
-            [this, code, keep, ref, shared, shortfall] {
+            [this, code, keep, ref, shared, refusal] {
                 if (keep)
                     KeepSizedHandle(ref, shared);
                 resultCode = code;
                 abandonBurn();
-                ErrorManager::displayRefusal(code, window(), &sense, &shortfall);
+                ErrorManager::displayRefusal(code, window(), &sense, &refusal);
             },
             false);
         return;

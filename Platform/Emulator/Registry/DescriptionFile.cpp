@@ -213,6 +213,8 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
         return ParseYesNo(value, &m.shortCapabilitiesPage);
     if (key == "command-channel")
         return ParseYesNo(value, &m.commandChannel);
+    if (key == "write-continue")
+        return ParseYesNo(value, &m.writeContinue);
     if (key == "tray") {
         if (value != "open" && value != "closed")
             return false;

@@ -14,6 +14,8 @@
 //   track-info-length 46             34, 38 or 46
 //   short-capabilities-page yes      yes or no
 //   command-channel no               no: a plain reader, known only through its block driver
+//   write-continue yes               yes: writes track at once with the vendor WRITE CONTINUE
+//                                    command (a recorder known by its vendor and product)
 //   tray open                        open or closed
 //
 // The medium (one medium line, or audio-track lines) and where it lives:

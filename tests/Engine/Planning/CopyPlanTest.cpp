@@ -23,6 +23,7 @@
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/Planning/CopyCodes.h"
 #include "Engine/Planning/CopyPlan.h"
+#include "Engine/Planning/CopyPoints.h"
 #include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/SessionAtOnce/ConvertToSAO.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
@@ -50,6 +51,27 @@ std::string Describe(const myBP_Pack& pack) {
         }
     }
     return out;
+}
+
+// One line per point a plan refused track at once noted, then how many there are in all.
+std::string DescribePoints(const BP_TrackAtOncePoints& points) {
+    std::string out;
+    for (const BP_TrackAtOncePoint& p : points.named) {
+        out += "index " + std::to_string(p.index) + " track " + std::to_string(p.track) + " at " +
+               std::to_string(p.sourceBlock);
+        switch (p.fate) {
+            case BP_TrackAtOncePoint::Fate::kMoved:
+                out += " to " + std::to_string(p.trackAtOnceBlock) + "\n";
+                break;
+            case BP_TrackAtOncePoint::Fate::kLeftOut:
+                out += " left out\n";
+                break;
+            case BP_TrackAtOncePoint::Fate::kSilenced:
+                out += " silenced\n";
+                break;
+        }
+    }
+    return out + std::to_string(points.total) + " in all";
 }
 
 struct ImageTrack {
@@ -1130,8 +1152,12 @@ TEST_F(CopyPlanTest, PlainReaderKeepsTheSessionsOfItsToc) {
         // early track at once, and the second begin so.
         const int16_t rc = prepareSessionTAODequeByBSD(source, &burn.Pack());
         ASSERT_EQ(rc, sao ? kNone : kCopyNeedsSessionAtOnce) << sao;
-        if (!sao)
+        if (!sao) {
+            // The second session's track, named where track at once would begin it.
+            EXPECT_EQ(DescribePoints(burn.Pack().shared.trackAtOncePoints),
+                      "index 1 track 2 at 12400 to 12398\n1 in all");
             continue;
+        }
         EXPECT_EQ(Describe(burn.Pack()),
                   "session 1 format 20 start 0 end 1000 blocks 998\n"
                   "  track 1 mode 8 size 2048 start 0 length 998 pregap 0 data 1\n"
@@ -1139,6 +1165,25 @@ TEST_F(CopyPlanTest, PlainReaderKeepsTheSessionsOfItsToc) {
                   "  track 2 mode 8 size 2048 start 12400 length 498 pregap 0 data 1\n")
             << sao;
     }
+}
+
+// However many points a hostile source has, the record the alert names them from holds the
+// first kNamed of them and counts every one.
+TEST_F(CopyPlanTest, TheNamedPointsAreBoundedAndEveryOneCounted) {
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    FromDrive(burn, PlainReader(testsupport::TwoSessionCd()),
+              CdDrive(MakeBlankMedium(BlankKind::CdR)), true);
+    constexpr size_t kPoints = BP_TrackAtOncePoints::kNamed + 5;
+    for (size_t i = 0; i < kPoints; ++i)
+        NoteTrackAtOncePoint(burn.Pack(), {static_cast<uint16_t>(i + 1), 2, 0, 0,
+                                           BP_TrackAtOncePoint::Fate::kLeftOut});
+    const BP_TrackAtOncePoints& points = burn.Pack().shared.trackAtOncePoints;
+    ASSERT_EQ(points.named.size(), BP_TrackAtOncePoints::kNamed);
+    EXPECT_EQ(points.named.back().track, BP_TrackAtOncePoints::kNamed);
+    EXPECT_EQ(points.total, kPoints);
+    // A new plan starts a new record.
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(DescribePoints(burn.Pack().shared.trackAtOncePoints), "0 in all");
 }
 
 TEST_F(CopyPlanTest, PlainReaderDvdIsCopiedWholeFromItsNode) {
@@ -1444,13 +1489,24 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepEveryPointOrAreWrittenAtOnceOrRefused)
         uint32_t leadOut;
         std::vector<uint32_t> preGaps;
         std::vector<uint32_t> track2Indexes;
-        const char* named;  // a point named
+        const char* named;   // a point named
+        const char* points;  // the points noted for the alert (DescribePoints)
     } cases[] = {
         // No run-out or pause before the next track to make room for the recorder's.
-        {"gapless audio", {{0, 450, true}, {450, 375, true}}, 825, {0, 0}, {},
-         "index 01 of track 2 at 450 would lie at 452"},
-        {"an index 02", {{0, 1000, true}, {1000, 1000, true}}, 2000, {0, 0}, {1160},
-         "index 02 of track 2 at 1160 cannot be written track at once"},
+        {"gapless audio",
+         {{0, 450, true}, {450, 375, true}},
+         825,
+         {0, 0},
+         {},
+         "index 01 of track 2 at 450 would lie at 452",
+         "index 1 track 2 at 450 to 452\n1 in all"},
+        {"an index 02",
+         {{0, 1000, true}, {1000, 1000, true}},
+         2000,
+         {0, 0},
+         {1160},
+         "index 02 of track 2 at 1160 cannot be written track at once",
+         "index 1 track 2 at 1000 to 1002\nindex 2 track 2 at 1160 left out\n2 in all"},
     };
     for (const auto& c : cases) {
         auto medium = SourceCd(c.tracks, c.leadOut);
@@ -1493,11 +1549,14 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepEveryPointOrAreWrittenAtOnceOrRefused)
             if (!can) {
                 EXPECT_EQ(rc, kCopyNeedsSessionAtOnce) << said;
                 EXPECT_NE(said.find(c.named), std::string::npos) << said;
+                EXPECT_EQ(DescribePoints(burn.Pack().shared.trackAtOncePoints), c.points);
                 EXPECT_TRUE(burn.Pack().sessions.empty());
                 continue;
             }
             ASSERT_EQ(rc, kNone) << said;
             EXPECT_TRUE(burn.Pack().bSAO);
+            // Written at once, the copy keeps every point: none is left to name.
+            EXPECT_EQ(DescribePoints(burn.Pack().shared.trackAtOncePoints), "0 in all");
             ASSERT_EQ(convertToSAO(&burn.Pack()), kNone);
             for (size_t i = 0; i < c.tracks.size(); ++i)
                 EXPECT_EQ(burn.Track(0, i).startLBA, std::get<0>(c.tracks[i]));

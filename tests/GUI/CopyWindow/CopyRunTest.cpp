@@ -887,8 +887,9 @@ TEST_F(CopyRunTest, ACdExtraWrittenTrackAtOnceIsTheSourceOnEveryRouteAndMode) {
 // read-toc, every exported block, vcd-info's tracks, entries and extents). vcdimager's data
 // track ends in no run-out: track at once its movie would move, so that copy is written at
 // once; the program's discs track at once stay so. To a recorder that writes only track at
-// once that copy is refused before writing, and through the hard disk no image is left behind
-// and the drive is the source again. Each source disc is written once for the table.
+// once that copy is refused before writing, its alert naming each point that would move, and
+// through the hard disk no image is left behind and the drive is the source again. Each source
+// disc is written once for the table.
 
 // The shared rows; vcdimager's bin/cue chosen as the source, which offers no copy to the hard
 // disk first; and a disc that track at once would move copied to a recorder that writes only
@@ -937,10 +938,14 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         ChooseDestination(target);
         SetThroughDisk(row.route.throughDisk);
     }
+    UseTrackAtOncePointStrings();
     const size_t alertsBefore = alerts.shown().size();
     BurnWithOptions(!row.route.trackAtOnce);
     if (row.refusal != nullptr) {
         ExpectRefusedBeforeWriting(alertsBefore, row.refusal, target);
+        // The alert names each point track at once would move.
+        EXPECT_EQ(alerts.shown().back().message.toStdString(),
+                  MovedVideoCdPoints(row.route.throughDisk));
         // No image is left behind, and the drive is the source again.
         EXPECT_TRUE(TemporaryImages().empty());
         EXPECT_EQ(window->srcDriveRef, drive);

@@ -610,6 +610,15 @@ void CopyWindowFixture::UseShortfallTestStrings() {
 )strings");
 }
 
+void CopyWindowFixture::UseTrackAtOncePointStrings() {
+    texts.set(QStringLiteral("GUIMsgs"), R"strings(
+"Point Moved Track At Once" = "index %@ track %@ moved from %@ to %@";
+"Point Left Out Track At Once" = "index %@ track %@ left out at %@";
+"Pre-Gap Silenced Track At Once" = "pre-gap of track %@ silenced at %@";
+"More Points Track At Once" = "and %@ more";
+)strings");
+}
+
 QString CopyWindowFixture::ShortfallTestText(uint32_t needed, uint32_t room) {
     const auto bytes = [](uint64_t blocks) { return VYRUtils::bytesToString(blocks * 2048); };
     return QStringLiteral("needs %1 (%2) room %3 (%4) over %5 (%6) a CD")

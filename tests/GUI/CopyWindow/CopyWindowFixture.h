@@ -66,6 +66,10 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // UseShortfallTestStrings: "needs N (bytes) room R (bytes) over O (bytes) a CD".
     void UseShortfallTestStrings();
     static QString ShortfallTestText(uint32_t needed, uint32_t room);
+    // Test strings of the points a copy refused track at once names, a line each: "index I
+    // track T moved from S to B", "index I track T left out at S", "pre-gap of track T
+    // silenced at S", "and N more".
+    void UseTrackAtOncePointStrings();
 
     // An ISO of a few files made by genisoimage.
     std::filesystem::path MakeIso(const std::string& name);

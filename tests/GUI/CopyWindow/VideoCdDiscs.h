@@ -31,6 +31,14 @@ struct VideoCdRow {
     const char* refusal = nullptr;  // the code of the job's refusal before writing; null: copied
     bool writeContinue = false;     // to a recorder that writes only track at once
 };
+// What the refusal's alert says of vcdimager's Video CD, whose movie track at once would move,
+// in the strings of UseTrackAtOncePointStrings: through the hard disk the image read from the
+// drive holds the movie's pre-gap as a point of its own.
+inline const char* MovedVideoCdPoints(bool throughDisk) {
+    return throughDisk ? "index 0 track 2 moved from 300 to 302\n"
+                         "index 1 track 2 moved from 450 to 452"
+                       : "index 1 track 2 moved from 450 to 452";
+}
 void PrintTo(const VideoCdRow& row, std::ostream* os);
 // Every shared source on the four routes, each copied.
 std::vector<VideoCdRow> VideoCdRows();

@@ -54,7 +54,15 @@ const bool g_resourcesSet = [] {
         "\"Recorder Failed At Block\" = \"The recorder failed at block %@ of the disc (%@).\";\n"
         "\"Recorder Failed After Block\" = \"The recorder failed after block %@ of the disc, "
         "the last one written (%@).\";\n"
-        "\"Recorder Command Failed\" = \"The recorder failed at %@.\";\n");
+        "\"Recorder Command Failed\" = \"The recorder failed at %@.\";\n"
+        "\"Point Moved Track At Once\" = \"Index %@ of track %@, at block %@ of the source, "
+        "would lie at block %@ written track at once.\";\n"
+        "\"Point Left Out Track At Once\" = \"Index %@ of track %@, at block %@ of the source, "
+        "cannot be written track at once.\";\n"
+        "\"Pre-Gap Silenced Track At Once\" = \"The pre-gap of track %@, from block %@ of the "
+        "source, holds sound that track at once would write as silence.\";\n"
+        "\"More Points Track At Once\" = \"... and %@ more points (the burn log names every "
+        "one).\";\n");
     return ::setenv("QUILLMAR_RESOURCES", Resources().Path().c_str(), 1) == 0;
 }();
 
@@ -294,14 +302,78 @@ TEST(ErrorManager, ALayoutPastItsDiscNamesItsFiguresAndTheBlankThatHoldsIt) {
         EXPECT_EQ(message.toStdString(), c.message);
         // A refusal of the planning with these figures tells them; without, the code's title.
         QString refusal;
-        gui::ErrorManager::returnRefusalStrings(engine_error::kLayoutDoesNotFit, nullptr,
-                                                &c.shortfall, &title, &refusal);
+        const gui::PlanRefusal planned{c.shortfall, {}};
+        gui::ErrorManager::returnRefusalStrings(engine_error::kLayoutDoesNotFit, nullptr, &planned,
+                                                &title, &refusal);
         EXPECT_EQ(refusal, message);
     }
     QString title;
     gui::ErrorManager::returnRefusalStrings(engine_error::kLayoutDoesNotFit, nullptr, nullptr,
                                             &title, nullptr);
     EXPECT_EQ(title, QStringLiteral("-1143"));
+}
+
+// A copy that track at once would not keep as its source: the code's title, then a line per
+// point the planning noted (moved, left out, a pre-gap of sound gone silent), the first
+// kNamed of them and then how many more; any other code, and a refusal without points, names
+// none.
+TEST(ErrorManager, ACopyRefusedTrackAtOnceNamesEachPointUpToTheBound) {
+    using Fate = BP_TrackAtOncePoint::Fate;
+    const auto moved = [](uint16_t track) {
+        return BP_TrackAtOncePoint{track, 1, 450u * track, 450u * track + 2, Fate::kMoved};
+    };
+    const auto movedLine = [](uint16_t track) {
+        return "Index 1 of track " + std::to_string(track) + ", at block " +
+               std::to_string(450 * track) + " of the source, would lie at block " +
+               std::to_string(450 * track + 2) + " written track at once.";
+    };
+    BP_TrackAtOncePoints many;
+    std::string manyLines;
+    for (uint16_t track = 2; track < 2 + BP_TrackAtOncePoints::kNamed; ++track) {
+        many.named.push_back(moved(track));
+        manyLines += movedLine(track) + "\n";
+    }
+    many.total = BP_TrackAtOncePoints::kNamed + 79;
+    const struct {
+        const char* name;
+        int16_t code;
+        BP_TrackAtOncePoints points;
+        std::string message;
+    } cases[] = {
+        {"moved", engine_error::kCopyNeedsSessionAtOnce, {{moved(2)}, 1}, movedLine(2)},
+        {"each fate, in order",
+         engine_error::kCopyNeedsSessionAtOnce,
+         {{{3, 0, 705, 0, Fate::kSilenced},
+           {2, 2, 1160, 0, Fate::kLeftOut},
+           {1, 1, 75, 0, Fate::kMoved}},
+          3},
+         "The pre-gap of track 3, from block 705 of the source, holds sound that track at once "
+         "would write as silence.\n"
+         "Index 2 of track 2, at block 1160 of the source, cannot be written track at once.\n"
+         "Index 1 of track 1, at block 75 of the source, would lie at block 0 written track at "
+         "once."},
+        {"bounded", engine_error::kCopyNeedsSessionAtOnce, many,
+         manyLines + "... and 79 more points (the burn log names every one)."},
+        {"no points", engine_error::kCopyNeedsSessionAtOnce, {}, ""},
+        {"another code", engine_error::kCopyWouldMoveSession, {{moved(2)}, 1}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gui::PlanRefusal planned{{}, c.points};
+        QString title;
+        QString message;
+        gui::ErrorManager::returnRefusalStrings(c.code, nullptr, &planned, &title, &message);
+        EXPECT_EQ(title, QString::number(c.code));
+        EXPECT_EQ(message.toStdString(), c.message);
+    }
+    // After the drive's sense line, when a command failed.
+    const gui::PlanRefusal planned{{}, {{moved(2)}, 1}};
+    QString message;
+    gui::ErrorManager::returnRefusalStrings(engine_error::kCopyNeedsSessionAtOnce, &kNotReady,
+                                            &planned, nullptr, &message);
+    std::string title, line;
+    returnErrorStrings(engine_error::kCopyNeedsSessionAtOnce, &kNotReady, &title, &line);
+    EXPECT_EQ(message.toStdString(), line + "\n" + movedLine(2));
 }
 
 }  // namespace

@@ -224,16 +224,24 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRou
 // sound running up to each), copied to two recorders at once (an image source offers no copy to
 // the hard disk first): every copy is the project burnt directly at once, block for block and
 // index for index. Recorders that take WRITE CONTINUE write only track at once, which would
-// move every later track: that copy is refused before writing with its code.
+// move every later track: that copy is refused before writing with its code, its alert naming
+// each point that would move.
 TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectlyOnEach) {
     const struct {
         const char* name;
         int pauseSeconds;
         bool trackAtOnce;
+        const char* points = "";  // what the refusal names (UseTrackAtOncePointStrings)
     } cases[] = {{"gapless, at once", 0, false},
-                 {"gapless, track at once", 0, true},
+                 {"gapless, track at once", 0, true,
+                  "index 1 track 2 moved from 375 to 377\n"
+                  "index 1 track 3 moved from 750 to 754"},
                  {"with pauses, at once", 2, false},
-                 {"with pauses, track at once", 2, true}};
+                 {"with pauses, track at once", 2, true,
+                  "index 0 track 2 moved from 375 to 377\n"
+                  "index 1 track 2 moved from 525 to 527\n"
+                  "index 0 track 3 moved from 900 to 904\n"
+                  "index 1 track 3 moved from 1050 to 1054"}};
     Recorders recorders;
     ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));
     int copies = 0;
@@ -247,10 +255,12 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntD
         const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
         TickAlone(recorders, job);
         if (c.trackAtOnce) {
+            UseTrackAtOncePointStrings();
             const size_t before = alerts.shown().size();
             Burn();
             Until([&] { return alerts.shown().size() > before; }, "refusal");
             EXPECT_EQ(alerts.shown().back().title, "-1140");
+            EXPECT_EQ(alerts.shown().back().message.toStdString(), c.points);
             Until([&] { return !multiple->isBusy(); }, "window idle");
             for (deviceRef r : job)
                 EXPECT_EQ(RecorderOf(r).CurrentMedium()->status,
@@ -297,7 +307,7 @@ TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfACdExtraBurntTrackAtOnceIsItsDir
 // recorder's disc is the sheet's, its codes and first track's place included; track at once (a
 // recorder that takes WRITE CONTINUE ticked, which writes no session at once) the pre-gaps of
 // sound, the gapless tracks and the first track's place, which would move, are refused before
-// writing with their code.
+// writing with their code, the alert naming each pre-gap gone silent and each point moved.
 TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) {
     const struct {
         const char* name;
@@ -305,13 +315,17 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
         bool soundInPreGaps, trackAtOnce;
         const char* refusal;  // null: copied
         bool coded = false;
+        const char* points = "";  // what the refusal names (UseTrackAtOncePointStrings)
     } cases[] = {
         {"pre-gaps at once", "tones.bin", true, false, nullptr},
-        {"pre-gaps track at once", "tones.bin", true, true, "-1140"},
+        {"pre-gaps track at once", "tones.bin", true, true, "-1140", false,
+         "pre-gap of track 2 silenced at 300\npre-gap of track 3 silenced at 705"},
         {"other name at once", "Other Name.raw", false, false, nullptr},
-        {"other name track at once", "Other Name.raw", false, true, "-1140"},
+        {"other name track at once", "Other Name.raw", false, true, "-1140", false,
+         "index 1 track 2 moved from 375 to 377\nindex 1 track 3 moved from 750 to 754"},
         {"codes at once", "tones.bin", false, false, nullptr, true},
-        {"codes track at once", "tones.bin", false, true, "-1140", true},
+        {"codes track at once", "tones.bin", false, true, "-1140", true,
+         "index 1 track 1 moved from 75 to 0"},
     };
     Recorders recorders;
     ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 3, 3, &recorders));
@@ -331,10 +345,12 @@ TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) 
         const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
         TickAlone(recorders, job);
         if (c.refusal != nullptr) {
+            UseTrackAtOncePointStrings();
             const size_t before = alerts.shown().size();
             Burn();
             Until([&] { return alerts.shown().size() > before; }, "refusal");
             EXPECT_EQ(alerts.shown().back().title, c.refusal);
+            EXPECT_EQ(alerts.shown().back().message.toStdString(), c.points);
             Until([&] { return !multiple->isBusy(); }, "window idle");
             for (deviceRef r : job) {
                 EXPECT_EQ(DriveStatus(r), gui::kDriveReady);
@@ -434,9 +450,9 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEver
 // hard disk, at once and, with a recorder that takes WRITE CONTINUE, track at once: every copy
 // ends in "No Errors" and is the source again (cdrdao read-toc, every exported block, vcd-info's
 // tracks, entries and extents). Only vcdimager's disc, whose data track ends in no run-out, would
-// have its movie moved track at once: that job is refused before writing with its code, the
-// blanks untouched, and through the hard disk no image is left behind and the drive is the
-// source again. Each source disc is written once for the table.
+// have its movie moved track at once: that job is refused before writing with its code, its
+// alert naming the movie's points, the blanks untouched, and through the hard disk no image is
+// left behind and the drive is the source again. Each source disc is written once for the table.
 
 using copywindowtest::VideoCdRow;
 
@@ -468,6 +484,7 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
     if (row.refusal != nullptr) {
         if (ToHD()->isChecked() != row.route.throughDisk)
             ToHD()->click();
+        UseTrackAtOncePointStrings();
         const size_t before = alerts.shown().size();
         const QString logged = BurnLog();
         Burn();
@@ -481,6 +498,9 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         EXPECT_TRUE(added.contains(QRegularExpression(
             QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
             << added.toStdString();
+        // The alert names each point too.
+        EXPECT_EQ(alerts.shown().back().message.toStdString(),
+                  copywindowtest::MovedVideoCdPoints(row.route.throughDisk));
         // Through the hard disk the read pass's image goes, and the drive is the source again.
         EXPECT_TRUE(TemporaryImages().empty());
         EXPECT_EQ(multiple->srcDriveRef, sourceDrive);

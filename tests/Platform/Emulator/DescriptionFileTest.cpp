@@ -25,6 +25,7 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
                          "max-transfer 131072\n"
                          "track-info-length 34\n"
                          "short-capabilities-page yes\n"
+                         "write-continue yes\n"
                          "medium formatted dvd+rw\n"
                          "state /tmp/writer one.state\n"
                          "\n"
@@ -42,6 +43,8 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
     EXPECT_EQ(w.model.maxTransferBytes, 131072u);
     EXPECT_EQ(w.model.trackInfoDataLength, 34);
     EXPECT_TRUE(w.model.shortCapabilitiesPage);
+    EXPECT_TRUE(w.model.writeContinue);
+    EXPECT_FALSE(drives[1].model.writeContinue);
     EXPECT_EQ(w.medium.kind, MediumSpec::Kind::Blank);
     EXPECT_TRUE(w.medium.formatted);
     EXPECT_EQ(w.statePath, "/tmp/writer one.state");

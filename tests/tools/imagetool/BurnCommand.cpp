@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Base/DateSource.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/BurnThreads/BurnLog.h"
@@ -294,13 +295,36 @@ bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
 }
 
 // Polls as a window does, printing each phase change; true when every writer completed.
+// The points of a copy that track at once would not keep, as the windows' alert names them.
+void PrintTrackAtOncePoints(const BP_TrackAtOncePoints& points) {
+    using Fate = BP_TrackAtOncePoint::Fate;
+    for (const BP_TrackAtOncePoint& p : points.named) {
+        const unsigned index = p.index, track = p.track;
+        if (p.fate == Fate::kMoved)
+            std::fprintf(stderr, "imagetool: track at once moves index %u track %u from %u to %u\n",
+                         index, track, p.sourceBlock, p.trackAtOnceBlock);
+        else if (p.fate == Fate::kSilenced)
+            std::fprintf(stderr,
+                         "imagetool: track at once silences the pre-gap of track %u at %u\n", track,
+                         p.sourceBlock);
+        else
+            std::fprintf(stderr, "imagetool: track at once leaves out index %u track %u at %u\n",
+                         index, track, p.sourceBlock);
+    }
+    if (points.total > points.named.size())
+        std::fprintf(stderr, "imagetool: and %llu more points\n",
+                     static_cast<unsigned long long>(points.total - points.named.size()));
+}
+
 // A refused plan; one that does not fit its disc also names what it needs and what the disc
-// holds, in blocks.
+// holds, in blocks, and a copy that track at once would not keep each point it would not.
 int FailPlan(int16_t code, const char* what, const BP_RuntimeSharedData& shared) {
     if (const BP_SpaceShortfall& s = shared.spaceShortfall; s.neededBlocks != 0)
         std::fprintf(stderr, "imagetool: space needed %llu blocks, the disc holds %llu\n",
                      static_cast<unsigned long long>(s.neededBlocks),
                      static_cast<unsigned long long>(s.roomBlocks));
+    if (code == engine_error::kCopyNeedsSessionAtOnce)
+        PrintTrackAtOncePoints(shared.trackAtOncePoints);
     return Fail(code, what);
 }
 

@@ -27,8 +27,10 @@ EmulatedDevices::~EmulatedDevices() {
 
 std::string EmulatedDevices::Plug(platform::emulator::RecorderModel model,
                                   std::shared_ptr<platform::emulator::Medium> medium) {
-    // Each drive gets a product name of its own, so the list tells them apart.
-    model.product = "RECORDER " + std::to_string(products_.size() + 1);
+    // Each drive gets a product name of its own, so the list tells them apart; one taking
+    // WRITE CONTINUE keeps its model's name before its number, as recorders are known by it.
+    const std::string number = std::to_string(products_.size() + 1);
+    model.product = model.writeContinue ? model.product + number : "RECORDER " + number;
     products_.push_back(model.product);
     const std::string id = registry_->Plug(std::move(model)).id;
     registry_->Insert(id, std::move(medium));

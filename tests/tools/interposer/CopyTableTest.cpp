@@ -1003,6 +1003,41 @@ TEST_P(CueSheetCopyTable, EveryRouteIsTheSheetOrRefusedBeforeWriting) {
     }
 }
 
+// A recorder taking WRITE CONTINUE writes only track at once: a sheet whose pre-gaps hold
+// sound, or with an INDEX 02, cannot be copied to it, and the refusal names each point.
+TEST(CueSheetCopyRefusals, ARecorderWritingOnlyTrackAtOnceNamesEachPoint) {
+    const struct {
+        const char* name;
+        std::filesystem::path (*write)(const std::filesystem::path& dir);
+        std::vector<std::string> points;
+    } cases[] = {
+        {"pre_gaps_with_sound",
+         CuePreGapsWithSound,
+         {"imagetool: track at once silences the pre-gap of track 2 at 225",
+          "imagetool: track at once silences the pre-gap of track 3 at 630"}},
+        {"index_02", CueIndex02, {"imagetool: track at once leaves out index 2 track 3 at 825"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatedDrives drives;
+        const auto cue = c.write(drives.Dir());
+        drives.Describe({{"cd-recorder",
+                          "vendor SONY\nproduct CD-RW  CRX140E\nwrite-continue yes\n"
+                          "medium blank cd-r"}});
+        const auto copy = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
+                                      "cue:" + cue.string(), "--to", "emulated:0"});
+        EXPECT_NE(copy.exitCode, 0) << Output(copy);
+        EXPECT_NE(copy.errors.find("engine code -1140"), std::string::npos) << Output(copy);
+        std::vector<std::string> named;
+        static const std::regex line("imagetool: track at once [^\n]*");
+        for (std::sregex_iterator it(copy.errors.begin(), copy.errors.end(), line), end; it != end;
+             ++it)
+            named.push_back(it->str());
+        EXPECT_EQ(named, c.points) << Output(copy);
+        EXPECT_TRUE(drives.Export(0).empty()) << "written before the refusal";
+    }
+}
+
 constexpr Want E = Want::Equal, S = Want::Sound, R = Want::Refused;
 
 INSTANTIATE_TEST_SUITE_P(
