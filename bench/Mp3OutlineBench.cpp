@@ -1,12 +1,12 @@
 // An MP3 CD's outline at its largest, through the program's documents and its MP3 window
 // (offscreen): a folder of 1,048,574 MP3 files dropped onto the disc (with the folder, one item
-// under the layout's cap), every folder opened with "*" from the disc's row, names holding
-// "-", "+" and "*" typed, then the first half of its play list chosen with a click and a
-// shift-click and deleted; the play list's sheet opened on its million rows, its last row
-// shown with End and the sheet closed with Done. Each route is timed as the longest turn of the main thread's event
-// loop it caused, the adding to its end and the free of what its read-ahead noted (the budget
-// is 100 ms), and its result is checked: the items and the play list after it, and the project
-// saved and read back. Run it in the release build:
+// under the layout's cap), the play list's sheet opened on every file, its last row shown with
+// Ctrl+End and the sheet closed with Done, every folder opened with "*" from the disc's row,
+// names holding "-", "+" and "*" typed, then the first half of its play list chosen with a
+// click and a shift-click and deleted. Each route is timed as the longest turn of the main
+// thread's event loop it caused, the adding to its end and the free of what its read-ahead
+// noted (the budget is 100 ms), and its result is checked: the items and the play list after
+// it, and the project saved and read back. Run it in the release build:
 //
 //   mp3_outline_bench [route...]     (all routes by default; "list" names them)
 //
@@ -135,8 +135,8 @@ Figure Add(Bench& b, const QString& folder) {
             b.inFolder() == kFiles && NumNodes(b.tree()) == kFiles + 1 && b.listsFrom(0)};
 }
 
-// The play list's sheet opened with the window's button on every file listed, End pressed in
-// its rows, and the sheet closed with Done.
+// The play list's sheet opened with the window's button on every file listed, Ctrl+End pressed
+// in its rows, and the sheet closed with Done.
 Figure PlayList(Bench& b) {
     b.autorunOn();
     QAbstractItemView* rows = b.playList();
@@ -144,12 +144,12 @@ Figure PlayList(Bench& b) {
     const bool shown = rows != nullptr && rows->isVisible();
     const double end = longestTurn([&] {
         if (rows != nullptr)
-            bench::key(rows, Qt::Key_End);
+            bench::key(rows, Qt::Key_End, Qt::ControlModifier);
     });
     const bool atEnd =
         shown && rows->currentIndex().row() == static_cast<int>(b.listed()) - 1;
     b.button("playListDoneButton");
-    return {"play list of 1,048,574 opened, End", std::max(opening, end),
+    return {"play list of 1,048,574 opened, Ctrl+End", std::max(opening, end),
             atEnd && !rows->isVisible() && b.listsFrom(0)};
 }
 

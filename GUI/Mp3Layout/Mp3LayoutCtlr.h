@@ -36,7 +36,6 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel> {
   public:
     static inline const QString kOutlinePboardType =
         QStringLiteral("PYQ_Mp3LayoutOutlineViewPboardType");
-    static inline const QString& kPlayListPboardType = Mp3PlayListRows::kPboardType;
 
     // An empty layout: a root "Untitled" shown expanded, an empty play list.
     Mp3LayoutCtlr();

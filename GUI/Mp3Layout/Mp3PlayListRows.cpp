@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <utility>
 
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
@@ -17,6 +16,7 @@ using platform::kit::DraggingInfo;
 using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
+using platform::kit::SelectionGuard;
 
 const QString kTrackColumn = QStringLiteral("Track");
 const QString kTitleColumn = QStringLiteral("Title");
@@ -69,26 +69,6 @@ void Mp3PlayListRows::reload() {
     view_->reloadData();
 }
 
-QItemSelection Mp3PlayListRows::Rows(int first, int last) const {
-    const platform::kit::OutlineModel& rows = *view_->adapter();
-    return {rows.index(first, 0), rows.index(last, rows.columnCount() - 1)};
-}
-
-QItemSelection Mp3PlayListRows::RowsSelection(std::vector<int> rows) const {
-    std::erase_if(rows, [count = Count()](int row) { return row < 0 || row >= count; });
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QItemSelection selection;
-    for (size_t i = 0; i < rows.size();) {
-        const int first = rows[i];
-        int last = first;
-        while (++i < rows.size() && rows[i] == last + 1)
-            last = rows[i];
-        selection.append(Rows(first, last));
-    }
-    return selection;
-}
-
 void Mp3PlayListRows::KeepChosenRowsInside() {
     const int count = Count();
     QItemSelection kept;
@@ -100,7 +80,7 @@ void Mp3PlayListRows::KeepChosenRowsInside() {
         }
         past = true;
         if (range.top() < count)
-            kept.append(Rows(range.top(), count - 1));
+            kept.select(range.model()->index(range.top(), 0), range.model()->index(count - 1, 0));
     }
     if (past)
         view_->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
@@ -135,7 +115,7 @@ bool Mp3PlayListRows::outlineViewWriteItemsToPasteboard(OutlineView& view,
                                                        const std::vector<OutlineItem>& items,
                                                        platform::kit::Pasteboard& pasteboard) {
     std::vector<FS_Node*> nodes;
-    std::vector<int> dragged;
+    QList<int> dragged;
     for (OutlineItem item : items) {
         const int row = rowOfItem(item);
         if (FS_Node* node = NodeAt(row)) {
@@ -143,7 +123,7 @@ bool Mp3PlayListRows::outlineViewWriteItemsToPasteboard(OutlineView& view,
             dragged.push_back(row);
         }
     }
-    view.selectionModel()->select(RowsSelection(std::move(dragged)),
+    view.selectionModel()->select(SelectionGuard::rowsSelection(*view.adapter(), dragged),
                                   QItemSelectionModel::ClearAndSelect);
     pasteboard.setItems(kPboardType, datalayout::layoutDragItems(nodes), &view);
     return true;
@@ -177,10 +157,11 @@ bool Mp3PlayListRows::outlineViewAcceptDropItemChildIndex(OutlineView& view, con
             ++dropIndex;
     }
     reload();
-    std::vector<int> moved;
+    QList<int> moved;
     for (const Moving& entry : moving)
-        moved.push_back(IndexOfNodeInList(List(), entry.node));
-    view.selectionModel()->select(RowsSelection(std::move(moved)), QItemSelectionModel::Select);
+        moved << IndexOfNodeInList(List(), entry.node);
+    view.selectionModel()->select(SelectionGuard::rowsSelection(*view.adapter(), moved),
+                                  QItemSelectionModel::Select);
     return true;
 }
 

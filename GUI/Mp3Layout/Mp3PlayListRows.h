@@ -68,10 +68,6 @@ class Mp3PlayListRows final : public platform::kit::OutlineDataSource {
     FS_List* List() const;
     int Count() const;
     FS_Node* NodeAt(int row) const;
-    // The rows from `first` to `last`, chosen whole.
-    QItemSelection Rows(int first, int last) const;
-    // The rows given that exist, one range per run of adjacent rows.
-    QItemSelection RowsSelection(std::vector<int> rows) const;
     // The chosen rows past the last one leave the selection; the view would look for them in
     // every row.
     void KeepChosenRowsInside();
