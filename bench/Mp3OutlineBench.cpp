@@ -146,8 +146,7 @@ Figure PlayList(Bench& b) {
         if (rows != nullptr)
             bench::key(rows, Qt::Key_End, Qt::ControlModifier);
     });
-    const bool atEnd =
-        shown && rows->currentIndex().row() == static_cast<int>(b.listed()) - 1;
+    const bool atEnd = shown && rows->currentIndex().row() == static_cast<int>(b.listed()) - 1;
     b.button("playListDoneButton");
     return {"play list of 1,048,574 opened, Ctrl+End", std::max(opening, end),
             atEnd && !rows->isVisible() && b.listsFrom(0)};

@@ -112,8 +112,8 @@ QVariant Mp3PlayListRows::outlineViewObjectValueForTableColumnByItem(OutlineView
 }
 
 bool Mp3PlayListRows::outlineViewWriteItemsToPasteboard(OutlineView& view,
-                                                       const std::vector<OutlineItem>& items,
-                                                       platform::kit::Pasteboard& pasteboard) {
+                                                        const std::vector<OutlineItem>& items,
+                                                        platform::kit::Pasteboard& pasteboard) {
     std::vector<FS_Node*> nodes;
     QList<int> dragged;
     for (OutlineItem item : items) {

@@ -630,10 +630,9 @@ TEST_F(Mp3LayoutTest, AReloadOfALongPlayListAsksOnlyForTheRowsShown) {
     EXPECT_EQ(cells->selectedRowCount(), kEntries);
     EXPECT_LE(rows.rowsAsked() - before, kRowsShownAtMost);
 
-    table.selectionModel()->select(
-        QItemSelection(table.adapter()->index(kEntries - 10, 0),
-                       table.adapter()->index(kEntries - 1, 0)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table.selectionModel()->select(QItemSelection(table.adapter()->index(kEntries - 10, 0),
+                                                  table.adapter()->index(kEntries - 1, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     for (int entry = 0; entry < 5; ++entry)
         FSL_DeleteNode(Model().listRef(), song);
     rows.reload();
