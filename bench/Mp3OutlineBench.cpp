@@ -1,18 +1,21 @@
 // An MP3 CD's outline at its largest, through the program's documents and its MP3 window
 // (offscreen): a folder of 1,048,574 MP3 files dropped onto the disc (with the folder, one item
-// under the layout's cap), every folder opened with "*" from the disc's row, names holding
-// "-", "+" and "*" typed, then the first half of its play list chosen with a click and a
-// shift-click and deleted. Each route is timed as the longest turn of the main thread's event
-// loop it caused, the adding to its end and the free of what its read-ahead noted (the budget
-// is 100 ms), and its result is checked: the items and the play list after it, and the project
-// saved and read back. Run it in the release build:
+// under the layout's cap), the play list's sheet opened on every file, its last row shown with
+// Ctrl+End and the sheet closed with Done, every folder opened with "*" from the disc's row,
+// names holding "-", "+" and "*" typed, then the first half of its play list chosen with a
+// click and a shift-click and deleted. Each route is timed as the longest turn of the main
+// thread's event loop it caused, the adding to its end and the free of what its read-ahead
+// noted (the budget is 100 ms), and its result is checked: the items and the play list after
+// it, and the project saved and read back. Run it in the release build:
 //
 //   mp3_outline_bench [route...]     (all routes by default; "list" names them)
 //
 // The files are hard links to a few ID3 headers of ten bytes: what the window takes as an MP3
 // file, read as a real folder is, without a gigabyte of disk.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -85,6 +88,15 @@ using bench::underWay;
 class Bench : public bench::LayoutRows<gui::Mp3LayoutModel> {
   public:
     explicit Bench(Document& document) : LayoutRows(document.window()) {}
+    QAbstractItemView* playList() const {
+        return window_->findChild<QAbstractItemView*>(QStringLiteral("playListView"));
+    }
+    // The autorun switch on, which lets the play list's sheet open.
+    void autorunOn() const {
+        auto* autorun = window_->findChild<QCheckBox*>(QStringLiteral("createAutorunMP3CD"));
+        if (autorun != nullptr && !autorun->isChecked())
+            autorun->click();
+    }
     bool filling() const { return gui::layoutfill::LayoutFiller::isFilling(window_); }
     FS_Node* folder() const { return child(root(), kFolder); }
     uint32_t inFolder() const { return childrenOf(folder()); }
@@ -123,6 +135,23 @@ Figure Add(Bench& b, const QString& folder) {
             b.inFolder() == kFiles && NumNodes(b.tree()) == kFiles + 1 && b.listsFrom(0)};
 }
 
+// The play list's sheet opened with the window's button on every file listed, Ctrl+End pressed
+// in its rows, and the sheet closed with Done.
+Figure PlayList(Bench& b) {
+    b.autorunOn();
+    QAbstractItemView* rows = b.playList();
+    const double opening = longestTurn([&] { b.button("organizePlayListButton"); });
+    const bool shown = rows != nullptr && rows->isVisible();
+    const double end = longestTurn([&] {
+        if (rows != nullptr)
+            bench::key(rows, Qt::Key_End, Qt::ControlModifier);
+    });
+    const bool atEnd = shown && rows->currentIndex().row() == static_cast<int>(b.listed()) - 1;
+    b.button("playListDoneButton");
+    return {"play list of 1,048,574 opened, Ctrl+End", std::max(opening, end),
+            atEnd && !rows->isVisible() && b.listsFrom(0)};
+}
+
 // The first half of the folder's files chosen with a click and a shift-click, and deleted
 // with the window's button.
 Figure Delete(Bench& b) {
@@ -143,7 +172,8 @@ Figure Delete(Bench& b) {
 }
 
 const std::vector<std::string>& RouteNames() {
-    static const std::vector<std::string> names = {"add", "expand-all", "type-signs", "delete"};
+    static const std::vector<std::string> names = {"add", "play-list", "expand-all", "type-signs",
+                                                   "delete"};
     return names;
 }
 
@@ -192,6 +222,8 @@ int main(int argc, char** argv) {
     const auto note = [&figures](const Figure& figure) { figures.note(figure); };
     // Every route needs the files.
     note(Add(bench, folder));
+    if (runs("play-list"))
+        note(PlayList(bench));
     if (runs("expand-all"))
         note(bench::ExpandAll(bench, bench.folder()));
     if (runs("type-signs"))

@@ -205,8 +205,7 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
     if (cancelled.size() < entries.size()) {
         TreeInfo(model_.treeData_, nullptr, nullptr, nullptr, nullptr, true);
         model_.Reload();
-        if (model_.table_ != nullptr)
-            model_.table_->reloadData();
+        model_.playList_.reload();
         model_.Post(PYQ_FilesAddedNotification);
         model_.Post(PYQ_LayoutChangedNotification);
     }

@@ -144,8 +144,7 @@ void Mp3LayoutCtlr::swapDictWithTree() {
     Reload();
     Post(PYQ_FilesAddedNotification);
     TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-    if (table_ != nullptr)
-        table_->reloadData();
+    playList_.reload();
 }
 
 // ---- the MP3-only switch ----
@@ -157,8 +156,7 @@ void Mp3LayoutCtlr::setMp3FilterOn(bool on) {
         TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
     }
     Reload();
-    if (table_ != nullptr)
-        table_->reloadData();
+    playList_.reload();
 }
 
 void Mp3LayoutCtlr::removeNonMP3Files(FS_Node* folder) {

@@ -42,8 +42,6 @@ Mp3LayoutCtlr::~Mp3LayoutCtlr() {
     loaded_.reset();
     std::erase(LiveModels(), this);
     aac_.reset();
-    if (table_ != nullptr && table_->dataSource() == this)
-        table_->setDataSource(nullptr);
     // The play list shares its nodes with the tree, which owns them.
     ClearList(listRef_, false);
     termList(listRef_);
@@ -123,8 +121,7 @@ void Mp3LayoutCtlr::convertAACToAIFFParentNode(const QString& path, FS_Node* par
 }
 
 void Mp3LayoutCtlr::ItemRenamed() {
-    if (table_ != nullptr)
-        table_->reloadData();
+    playList_.reload();
 }
 
 }  // namespace gui

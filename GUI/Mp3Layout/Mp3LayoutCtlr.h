@@ -21,7 +21,7 @@
 #include "GUI/DataLayout/OutlineLayoutCtlr.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
-#include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "GUI/Mp3Layout/Mp3PlayListRows.h"
 
 namespace platform::kit {
 class Timer;
@@ -32,13 +32,10 @@ namespace gui {
 class Mp3AacConversion;
 class Mp3LoadedLayouts;
 
-class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
-                      public platform::kit::TableDataSource {
+class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel> {
   public:
     static inline const QString kOutlinePboardType =
         QStringLiteral("PYQ_Mp3LayoutOutlineViewPboardType");
-    static inline const QString kPlayListPboardType =
-        QStringLiteral("PYQ_Mp3LayoutPlayListPboardType");
 
     // An empty layout: a root "Untitled" shown expanded, an empty play list.
     Mp3LayoutCtlr();
@@ -46,11 +43,12 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // results are dropped.
     ~Mp3LayoutCtlr() override;
 
-    // Serves the play-list table ("Track", "Title", "Path"); install() serves the outline.
-    void installPlayList(platform::kit::TableView& table);
+    // Serves the play-list sheet's rows; install() serves the outline.
+    void installPlayList(platform::kit::OutlineView& view);
     // The model that serves `view`, when it is a live MP3 outline.
     static Mp3LayoutCtlr* forView(const QObject* view);
-    platform::kit::TableView* playListView() const { return table_; }
+    platform::kit::OutlineView* playListView() const { return playList_.view(); }
+    Mp3PlayListRows& playListRows() { return playList_; }
 
     // DataTreeModel
     // Takes a tree read from a project and queues its non-MP3 files; a tree the document's
@@ -128,23 +126,6 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
                                              const platform::kit::DraggingInfo& info,
                                              platform::kit::OutlineItem item, int index) override;
 
-    // TableDataSource: the play list
-    int numberOfRowsInTableView(platform::kit::TableView& view) override;
-    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
-                                                   const QString& column, int row) override;
-    bool tableViewShouldEditTableColumnRow(platform::kit::TableView&, const QString&,
-                                           int) override {
-        return false;
-    }
-    bool tableViewWriteRowsToPasteboard(platform::kit::TableView& view, const QList<int>& rows,
-                                        platform::kit::Pasteboard& pasteboard) override;
-    unsigned tableViewValidateDropProposedRowProposedDropOperation(
-        platform::kit::TableView& view, const platform::kit::DraggingInfo& info, int row,
-        platform::kit::DropOperation operation) override;
-    bool tableViewAcceptDropRowDropOperation(platform::kit::TableView& view,
-                                             const platform::kit::DraggingInfo& info, int row,
-                                             platform::kit::DropOperation operation) override;
-
   private:
     friend class Mp3AacConversion;
 
@@ -202,8 +183,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // Autorun files (Mp3Autorun.cpp).
     FS_Node* AddAutorunNode(const QString& path, const char* title);
 
-    QPointer<platform::kit::TableView> table_;
     FS_List* listRef_ = nullptr;
+    Mp3PlayListRows playList_{*this};
     bool mp3FilterON_ = false;
     uint32_t totalItems_ = 0;
     std::map<FS_Node*, QString> encodeNodeDict_;

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -224,8 +223,7 @@ bool Mp3LayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView&, const Drag
     if (!completed)
         return false;
     ReloadClearingSelection();
-    if (table_ != nullptr)
-        table_->reloadData();
+    playList_.reload();
     return true;
 }
 
@@ -346,10 +344,7 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
                   Post(PYQ_FilesAddedNotification, {{kTotalsKeptKey, true}});
                   Post(PYQ_LayoutChangedNotification);
                   ReloadClearingSelection();
-                  // The play list's table lays out each of its rows: in a turn of its own.
-                  if (table_ != nullptr)
-                      QTimer::singleShot(0, table_,
-                                         [table = table_.data()] { table->reloadData(); });
+                  playList_.reload();
               },
               {},
               MeasuresOf(paths)});

@@ -18,7 +18,6 @@
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
-#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 
 namespace gui {
@@ -35,17 +34,16 @@ platform::kit::Action Mp3Action(Mp3WinCtlr& owner, void (Mp3WinCtlr::*member)(QO
     return [&owner, member](QObject* sender) { (owner.*member)(sender); };
 }
 
-// The play-list sheet: the table and its two buttons.
+// The play-list sheet: its rows, laid out as they are drawn, and its two buttons.
 void BuildPlayListSheet(Mp3WinCtlr& owner, QWidget* parent) {
     const QString title = GuiString(GuiKey("Organize Play List"));
     QDialog* sheet = newSheet(parent, QStringLiteral("playListPanel"), title);
-    auto* table = platform::kit::named(new platform::kit::TableView(sheet),
+    auto* table = platform::kit::named(new platform::kit::OutlineView(sheet),
                                        QStringLiteral("playListView"), title);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Fits a small project window: the path column takes the rest and shows its end.
     table->setMinimumSize(440, 200);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->setWordWrap(false);
+    table->header()->setStretchLastSection(true);
     table->setTextElideMode(Qt::ElideLeft);
     sheet->layout()->addWidget(table);
     auto* buttons = new QWidget(sheet);
@@ -114,8 +112,8 @@ void Mp3WinCtlr::installModel(platform::kit::Window& window) {
         return;
     model_ = std::make_unique<Mp3LayoutCtlr>();
     model_->install(*outline);
-    if (auto* table = window.findChild<platform::kit::TableView*>(QStringLiteral("playListView")))
-        model_->installPlayList(*table);
+    if (auto* rows = window.findChild<platform::kit::OutlineView*>(QStringLiteral("playListView")))
+        model_->installPlayList(*rows);
 }
 
 void Mp3WinCtlr::awakeFromNib() {
@@ -174,8 +172,8 @@ void Mp3WinCtlr::createAutoRunMP3(QObject* sender) {
 void Mp3WinCtlr::organizePlaylist(QObject* /*sender*/) {
     if (auto* drawer = outlet<Drawer>(QStringLiteral("mp3OptionsDrawer")))
         drawer->close();
-    if (model_ != nullptr && model_->playListView() != nullptr)
-        model_->playListView()->reloadData();
+    if (model_ != nullptr)
+        model_->playListRows().reload();
     auto* sheet = outlet<QDialog>(QStringLiteral("playListPanel"));
     auto* done = outlet<QPushButton>(QStringLiteral("playListDoneButton"));
     auto* cancel = outlet<QPushButton>(QStringLiteral("playListCancelButton"));

@@ -49,8 +49,9 @@ def new_project_of_songs(run, songs):
 
 
 def play_list_rows(run):
-    """The titles the play-list sheet's table shows, in order."""
-    table = run.find("table", run.text("Organize Play List"))
+    """The titles the play-list sheet's rows show, in order (an outline of one level)."""
+    name = run.text("Organize Play List")
+    table = next(filter(None, (run.find(role, name) for role in ("tree table", "tree"))), None)
     if table is None:
         return []
     cells = [text_of(cell) for cell in run._walk(table) if cell.getRoleName() == "table cell"]

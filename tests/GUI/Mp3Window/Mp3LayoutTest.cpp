@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -571,28 +572,76 @@ TEST_F(Mp3LayoutTest, RowsOneAndThreeDroppedAboveRowTwoGiveTheOrderOfTheTable) {
         Mp3(std::string("in/") + name);
         ASSERT_TRUE(DropFiles({QString("in/") + name}));
     }
-    platform::kit::TableView& table = *Model().playListView();
-    table.reloadData();
+    platform::kit::OutlineView& table = *Model().playListView();
+    gui::Mp3PlayListRows& rows = Model().playListRows();
+    const auto item = gui::Mp3PlayListRows::itemOfRow;
+    rows.reload();
     platform::kit::Pasteboard pasteboard;
     NotificationRecorder notes({gui::PYQ_LayoutChangedNotification});
-    ASSERT_TRUE(Model().tableViewWriteRowsToPasteboard(table, {1, 3}, pasteboard));
+    ASSERT_TRUE(rows.outlineViewWriteItemsToPasteboard(table, {item(1), item(3)}, pasteboard));
     const auto data = pasteboard.mimeData();
     const platform::kit::DraggingInfo info(*data);
-    EXPECT_NE(Model().tableViewValidateDropProposedRowProposedDropOperation(
-                  table, info, 2, platform::kit::DropOperation::On),
+    // A drop on row two goes above it.
+    EXPECT_NE(rows.outlineViewValidateDropProposedItemProposedChildIndex(table, info, item(2), -1),
               platform::kit::kDragOperationNone);
-    ASSERT_TRUE(Model().tableViewAcceptDropRowDropOperation(table, info, 2,
-                                                            platform::kit::DropOperation::Above));
+    ASSERT_TRUE(rows.outlineViewAcceptDropItemChildIndex(table, info, platform::kit::kRootItem, 2));
     EXPECT_EQ(PlayList(), (QStringList{"t0.mp3", "t1.mp3", "t3.mp3", "t2.mp3", "t4.mp3"}));
-    QList<int> selected = table.selectedRowIndexes();
-    std::sort(selected.begin(), selected.end());
-    EXPECT_EQ(selected, (QList<int>{1, 2}));
+    EXPECT_EQ(table.selectedItems(), (std::vector<platform::kit::OutlineItem>{item(1), item(2)}));
+    EXPECT_EQ(table.numberOfSelectedRows(), 2);
     EXPECT_TRUE(notes.received().empty());
     // A drag from elsewhere is refused.
     const auto files = FilesDrag({PathOf("in/t0.mp3")});
-    EXPECT_EQ(Model().tableViewValidateDropProposedRowProposedDropOperation(
-                  table, platform::kit::DraggingInfo(*files), 0, platform::kit::DropOperation::On),
+    EXPECT_EQ(rows.outlineViewValidateDropProposedItemProposedChildIndex(
+                  table, platform::kit::DraggingInfo(*files), platform::kit::kRootItem, 0),
               platform::kit::kDragOperationNone);
+}
+
+// A play list of 100,000 entries (one file listed again and again) reloaded with its sheet
+// open: only the rows drawn are asked for, the count and the chosen rows come without a walk,
+// and rows chosen past a shortened list leave the selection while the others stay.
+TEST_F(Mp3LayoutTest, AReloadOfALongPlayListAsksOnlyForTheRowsShown) {
+    constexpr int kEntries = 100000;
+    constexpr long kRowsShownAtMost = 2000;
+    Mp3("in/t.mp3");
+    ASSERT_TRUE(DropFiles({"in/t.mp3"}));
+    FS_Node* song = Child(Root(), "t.mp3");
+    for (int entry = 1; entry < kEntries; ++entry)
+        AppendItem(Model().listRef(), song);
+    Win().organizePlaylist(nullptr);
+    platform::kit::OutlineView& table = *Model().playListView();
+    ASSERT_TRUE(testsupport::pumpUntil([&table] { return table.isVisible(); }));
+    gui::Mp3PlayListRows& rows = Model().playListRows();
+    const long before = rows.rowsAsked();
+    rows.reload();
+    table.scrollTo(table.adapter()->index(kEntries - 1, 0));
+    table.viewport()->grab();
+    EXPECT_GT(rows.rowsAsked(), before);
+    EXPECT_LE(rows.rowsAsked() - before, kRowsShownAtMost);
+    EXPECT_EQ(table.numberOfRows(), kEntries);
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&table);
+    ASSERT_NE(reader, nullptr);
+    QAccessibleTableInterface* cells = reader->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), kEntries);
+    EXPECT_EQ(cells->cellAt(kEntries - 1, 0)->text(QAccessible::Name), "100000");
+    EXPECT_EQ(cells->cellAt(kEntries - 1, 1)->text(QAccessible::Name), "t");
+    table.selectAll();
+    EXPECT_EQ(cells->selectedRowCount(), kEntries);
+    EXPECT_LE(rows.rowsAsked() - before, kRowsShownAtMost);
+
+    table.selectionModel()->select(QItemSelection(table.adapter()->index(kEntries - 10, 0),
+                                                  table.adapter()->index(kEntries - 1, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int entry = 0; entry < 5; ++entry)
+        FSL_DeleteNode(Model().listRef(), song);
+    rows.reload();
+    table.viewport()->grab();
+    EXPECT_EQ(table.numberOfRows(), kEntries - 5);
+    EXPECT_EQ(table.numberOfSelectedRows(), 5);
+    EXPECT_EQ(table.selectedRow(), kEntries - 6);
+    EXPECT_LE(rows.rowsAsked() - before, 2 * kRowsShownAtMost);
+    Win().playlistOK(nullptr);
 }
 
 // Files that are not what their names say: a whole WAV followed by bytes of no chunk, and one

@@ -88,6 +88,22 @@ void SelectionGuard::TickForAssistiveToggle(const QItemSelection& selection,
         columns->toggleTickBox(selection.front().topLeft());
 }
 
+QItemSelection SelectionGuard::rowsSelection(const QAbstractItemModel& model, QList<int> rows) {
+    const int count = model.rowCount();
+    rows.removeIf([count](int row) { return row < 0 || row >= count; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QItemSelection selection;
+    for (qsizetype i = 0; i < rows.size();) {
+        const int first = rows[i];
+        int last = first;
+        while (++i < rows.size() && rows[i] == last + 1)
+            last = rows[i];
+        selection.select(model.index(first, 0), model.index(last, 0));
+    }
+    return selection;
+}
+
 std::vector<SelectionGuard::Run> SelectionGuard::selectedRuns() const {
     return runsOf(selection());
 }

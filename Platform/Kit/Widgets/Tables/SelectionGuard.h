@@ -45,6 +45,8 @@ class SelectionGuard : public QItemSelectionModel {
 
     // The runs `selection` covers, merged.
     static std::vector<Run> runsOf(const QItemSelection& selection);
+    // The rows of `rows` that the model's root has, in one range per run of adjacent rows.
+    static QItemSelection rowsSelection(const QAbstractItemModel& model, QList<int> rows);
 
   private:
     // What a run of the selected set is compared by: its parent's key, its rows, and the

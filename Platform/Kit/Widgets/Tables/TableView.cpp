@@ -102,21 +102,7 @@ void TableView::selectRowIndexes(const QList<int>& rows, bool extend) {
 }
 
 QItemSelection TableView::RowsSelection(const QList<int>& rows) const {
-    const int count = numberOfRows();
-    QList<int> sorted = rows;
-    sorted.removeIf([count](int row) { return row < 0 || row >= count; });
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    // One range per run of adjacent rows.
-    QItemSelection selection;
-    for (qsizetype i = 0; i < sorted.size();) {
-        const int first = sorted[i];
-        int last = first;
-        while (++i < sorted.size() && sorted[i] == last + 1)
-            last = sorted[i];
-        selection.select(model_->index(first, 0), model_->index(last, 0));
-    }
-    return selection;
+    return SelectionGuard::rowsSelection(*model_, rows);
 }
 
 void TableView::deselectRow(int row) {
