@@ -23,6 +23,7 @@ struct VideoCdRoute {
     const char* name;
     bool throughDisk;
     bool trackAtOnce;
+    bool ownImage = false;  // read into an own image, which is then copied
 };
 struct VideoCdRow {
     videocdsources::VideoCdSource source;
@@ -30,10 +31,29 @@ struct VideoCdRow {
     bool sheet = false;             // vcdimager's bin/cue chosen as the source, not a drive's disc
     const char* refusal = nullptr;  // the code of the job's refusal before writing; null: copied
     bool writeContinue = false;     // to a recorder that writes only track at once
+    // Blocks the source's drive cannot read (null: none).
+    const videocdsources::VideoCdFault* fault = nullptr;
 };
 void PrintTo(const VideoCdRow& row, std::ostream* os);
 // Every shared source on the four routes, each copied.
 std::vector<VideoCdRow> VideoCdRows();
+// Each fault once per source kind (Video CD, Super Video CD, vcdimager's) and per writing
+// mode, spread over the routes; `ownImage` false: a window without the own image route copies
+// those rows directly.
+std::vector<VideoCdRow> VideoCdFaultRows(bool ownImage);
+// The blocks of `disc` the row's fault makes unreadable in `recorder` (none without one).
+std::vector<uint32_t> MakeUnreadable(const VideoCdRow& row, const platform::emulator::Medium& disc,
+                                     platform::emulator::EmulatedRecorder& recorder);
+
+// The sentences of a result sheet on unread blocks, with their arguments (the fixtures show
+// keys alone).
+extern const char* const kUnreadSentences;
+// Whether the row's unread blocks end the source's reading: more than its run-out, some of
+// them the data track's own.
+bool FailsRead(const std::vector<uint32_t>& unread);
+// What the result sheet says of the row's unread blocks ("title: message"): the block that
+// ended the reading with the engine's code, or the run-out blocks taken as such.
+std::string UnreadTold(const VideoCdRow& row, const std::vector<uint32_t>& unread);
 
 // A disc as a copy must give it again.
 struct VideoCdReading {
@@ -74,8 +94,8 @@ class VideoCdShelf {
 };
 
 // The disc `recorder` holds is `source` again: cdrdao read-toc, every exported block (disc.bin,
-// disc.iso) and vcd-info's reading.
-void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder,
-                       const VideoCdReading& source);
+// disc.iso) but those at `unread` and vcd-info's reading.
+void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder, const VideoCdReading& source,
+                       const std::vector<uint32_t>& unread = {});
 
 }  // namespace copywindowtest
