@@ -67,8 +67,12 @@ void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     const bool noSound =
         std::find(std::begin(blocks), std::end(blocks), SourceBlocks::Sound) == std::end(blocks);
     bool taken = false;
+    // A session's last data track whose blocks run up to the lead-out has no run-out: taken
+    // out of its length, the lead-out of a copy track at once would move. Its blocks that do
+    // not read are read as zeros and named as run-out, as any route reads them.
     if (track.isData)
-        taken = RunOutTakesUnread(true, unread) || (next && noSound);
+        taken = (RunOutTakesUnread(true, unread) || (next && noSound)) &&
+                (next || !session.lastTrackReachesLeadOut);
     else if (RunOutTakesUnread(false, unread))
         taken = CopyRunOutCanFollow(session, i);
     else

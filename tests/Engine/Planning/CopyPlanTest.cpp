@@ -627,6 +627,14 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          {},
          {450, 375, 489},
          {0, 0, 0}},
+        // A Video CD's movie track runs up to the lead-out: its last block that does not read
+        // leaves its length, and the lead-out of a copy, as they are.
+        {"a data track up to the lead-out whose last block does not read",
+         {{0, 302, false}, {452, 300, false}},
+         752,
+         {{751, 1}},
+         {300, 300},
+         {0, 150}},
         {"three gapless audio tracks whose last blocks do not read",
          {{0, 450, true}, {450, 375, true}, {825, 489, true}},
          1314,

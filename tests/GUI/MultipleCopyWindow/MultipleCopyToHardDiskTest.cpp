@@ -452,15 +452,8 @@ std::vector<VideoCdRow> VideoCdJobRows() {
     for (VideoCdRow row : copywindowtest::VideoCdFaultRows(false)) {
         if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
             row.refusal = "-1140";
-        // Left out until the window tells a direct read that fails by its block and code, and
-        // the lead-out a disc written at once has behind an unread last block is kept track
-        // at once.
-        const bool directReadFails = row.fault->count > 2 && !row.route.throughDisk;
-        const bool leadOutMoves = row.fault->fromLeadOut && row.route.trackAtOnce &&
-                                  !row.source.movedTrackAtOnce &&
-                                  std::string(row.source.name).ends_with("_at_once") &&
-                                  !std::string(row.source.name).ends_with("track_at_once");
-        if (!directReadFails && !leadOutMoves)
+        // Left out until the window tells a direct read that fails by its block and code.
+        if (row.fault->count <= 2 || row.route.throughDisk)
             rows.push_back(row);
     }
     return rows;
