@@ -44,6 +44,38 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
     return true;
 }
 
+// A data track's pre-gap that the track before reads on through (a Video CD movie's Form 2
+// blocks with their sub-headers) is written track at once by the recorder as blocks of its
+// own, all zeros: one holding anything else would differ on the copy.
+bool DataPreGapHoldsData(const mySession& session, size_t i, const SourceProbe& probe) {
+    const myTrack& track = session.tracks[i];
+    const myTrack& next = session.tracks[i + 1];
+    if (!track.isData || !CarriesPreGapOf(track, next) || next.preGap == 0 ||
+        uint64_t{track.startLBA} + next.preGap >= next.startLBA)
+        return false;
+    if (probe(session, i, next.startLBA - next.preGap, next.preGap) != SourceBlocks::Sound)
+        return false;
+    engine::DiagLine(
+        "copy planning: the pre-gap of track %u holds data; track at once a recorder "
+        "writes it as its own: copy the disc at once",
+        next.number);
+    return true;
+}
+
+// -1140 when a data pre-gap holds data (DataPreGapHoldsData), said in the plan's log.
+int16_t RefuseDataPreGaps(const myBP_Pack& pack, const SourceProbe& probe) {
+    for (const mySession& session : pack.sessions) {
+        for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
+            if (!DataPreGapHoldsData(session, i, probe))
+                continue;
+            PlanLog(pack, "\r Copy refused: a pre-gap that holds data cannot be copied track "
+                          "at once");
+            return engine_error::kCopyNeedsSessionAtOnce;
+        }
+    }
+    return engine_error::kNone;
+}
+
 // The run-out a track written at once ends in: blocks the source leaves out before what
 // follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or two that
 // hold nothing before a data track's two seconds of gap or, audio, before a pre-gap of silence
@@ -128,7 +160,10 @@ int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
                 "\r Copy refused: a pre-gap that holds sound cannot be copied track at once");
         return rc;
     }
-    return adjustToTAOCDCopy(pack);
+    if (int16_t rc = adjustToTAOCDCopy(pack))
+        return rc;
+    // Once every point stays: a point that would move is the reason told first.
+    return RefuseDataPreGaps(*pack, probe);
 }
 
 int16_t RefuseUnfitPreGaps(const SessionList& sessions) {

@@ -25,6 +25,7 @@
 #include "Engine/Planning/CopyPlan.h"
 #include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/SessionAtOnce/ConvertToSAO.h"
+#include "Platform/Emulator/Media/ImageFile.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -931,6 +932,58 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
         FromDrive(burn, drive, c.destination, c.sao);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
         EXPECT_EQ(Describe(burn.Pack()), c.plan);
+    }
+}
+
+// A Video CD whose data track's last two blocks do not read, taken as its run-out: track at
+// once its movie stays where the source has it, but the recorder writes the movie's pre-gap
+// as blocks of its own, all zeros. One that holds data (vcdimager's Form 2 blocks with their
+// sub-headers) is copied at once by a recorder that can and refused before writing, its
+// pre-gap named, by one that writes only track at once; one of zeros is copied track at once.
+TEST_F(CopyPlanTest, DataPreGapsHoldingDataAreCopiedAtOnce) {
+    RecorderModel trackAtOnceOnly = CdRecorderModel();
+    trackAtOnceOnly.vendor = "SONY";
+    trackAtOnceOnly.product = "CD-RW  CRX140E";
+    std::string body(150 * 2336, '\0');
+    for (size_t b = 0; b < 150; ++b)
+        body.replace(b * 2336, 4, "\x01\x01\x20\x00", 4);  // a Form 2 sub-header
+    dir.WriteFile("pregap.bin", body);
+    for (const bool holdsData : {true, false}) {
+        for (const bool atOnceToo : {true, false}) {
+            SCOPED_TRACE(std::string(holdsData ? "data" : "zeros") +
+                         (atOnceToo ? ", to a recorder writing at once" : ""));
+            auto medium = SourceCd({{0, 302, false}, {452, 300, false}}, 752);
+            for (auto& track : medium->tracks)
+                track.mode = SectorMode::Mode2;
+            if (holdsData) {
+                std::string error;
+                medium->extents.push_back({302, 150, ImageFile::Open(Path("pregap.bin"), &error),
+                                           0, StoredLayout::Mode2Body2336});
+                ASSERT_TRUE(medium->extents.back().file) << error;
+            }
+            const deviceRef source = CdDrive(medium);
+            Recorder()->AddUnreadableBlocks(300, 2);
+            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+            FromDrive(burn, source,
+                      atOnceToo ? CdDrive(MakeBlankMedium(BlankKind::CdR))
+                                : AddDrive(trackAtOnceOnly, MakeBlankMedium(BlankKind::CdR)),
+                      false);
+            std::string said;
+            int16_t rc = 0;
+            {
+                const engine::ScopedDiagCapture capture(&said);
+                rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+            }
+            if (holdsData && !atOnceToo) {
+                EXPECT_EQ(rc, kCopyNeedsSessionAtOnce) << said;
+                EXPECT_NE(said.find("the pre-gap of track 2 holds data"), std::string::npos)
+                    << said;
+                continue;
+            }
+            ASSERT_EQ(rc, kNone) << said;
+            EXPECT_EQ(burn.Pack().bSAO, holdsData);
+            EXPECT_EQ(burn.Track(0, 1).startLBA, 452u);
+        }
     }
 }
 

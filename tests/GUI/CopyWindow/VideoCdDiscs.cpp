@@ -44,7 +44,7 @@ std::vector<VideoCdRow> VideoCdFaultRows(bool ownImage) {
     };
     constexpr Pick kPicks[] = {
         {0, 0, true, D}, {3, 0, false, H}, {4, 0, false, I},  // one run-out block
-        {1, 1, false, I}, {2, 1, true, D}, {4, 1, false, H},  // both run-out blocks
+        {1, 1, false, I}, {2, 1, true, D}, {4, 1, true, H},   // both run-out blocks
         {0, 2, false, H}, {3, 2, true, I}, {4, 2, true, D},   // the session's last block
         {1, 3, true, H},  {2, 3, false, I}, {4, 3, false, D}  // forty over track 1's end
     };

@@ -493,10 +493,14 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         Until([&] { return !multiple->isBusy(); }, "window idle");
         for (deviceRef r : job)
             EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
-        // The log names the movie's start and where track at once would put it.
+        // The log names the movie's start and where track at once would put it; with the
+        // data track's last two blocks taken as run-out the movie stays, and the log names its
+        // pre-gap, which holds data.
+        const bool runOutTaken = row.fault != nullptr && row.fault->count == 2;
         const QString added = BurnLog().mid(logged.size());
         EXPECT_TRUE(added.contains(QRegularExpression(
-            QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
+            runOutTaken ? QStringLiteral("a pre-gap that holds data cannot be copied")
+                        : QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
             << added.toStdString();
         // Through the hard disk the read pass's image goes, and the drive is the source again.
         EXPECT_TRUE(TemporaryImages().empty());
