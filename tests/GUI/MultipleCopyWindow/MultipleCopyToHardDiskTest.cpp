@@ -452,7 +452,8 @@ std::vector<VideoCdRow> VideoCdJobRows() {
     for (VideoCdRow row : copywindowtest::VideoCdFaultRows(false)) {
         if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
             row.refusal = "-1140";
-        // Left out until the window tells a direct read that fails by its block and code.
+        // Not yet: a direct job whose read fails after its recorders began writing leaves
+        // their discs unfinished.
         if (row.fault->count <= 2 || row.route.throughDisk)
             rows.push_back(row);
     }
