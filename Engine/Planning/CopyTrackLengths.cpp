@@ -27,20 +27,25 @@ bool LengthFromStarts(const mySession& session, size_t i, uint32_t* carry, uint3
     return true;
 }
 
+// Whether the pre-gap of track `i + 1`, where it lies after track `i`'s start, holds sound
+// (audio) or data.
+bool PreGapHoldsBlocks(const mySession& session, size_t i, const SourceProbe& probe) {
+    const myTrack& track = session.tracks[i];
+    const myTrack& next = session.tracks[i + 1];
+    return next.preGap != 0 && uint64_t{track.startLBA} + next.preGap < next.startLBA &&
+           probe(session, i, next.startLBA - next.preGap, next.preGap) == SourceBlocks::Sound;
+}
+
 // An audio pre-gap that holds sound cannot be written track at once: a recorder writes it as
 // silence, and folded into the track before it, the track would lose its index 0 and move.
 bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& probe) {
-    const myTrack& track = session.tracks[i];
-    const myTrack& next = session.tracks[i + 1];
-    if (track.isData || next.isData || next.preGap == 0 ||
-        uint64_t{track.startLBA} + next.preGap >= next.startLBA)
-        return false;
-    if (probe(session, i, next.startLBA - next.preGap, next.preGap) != SourceBlocks::Sound)
+    if (session.tracks[i].isData || session.tracks[i + 1].isData ||
+        !PreGapHoldsBlocks(session, i, probe))
         return false;
     engine::DiagLine(
         "copy planning: the pre-gap of track %u holds sound; track at once it "
         "would be written as silence: copy the disc at once",
-        next.number);
+        session.tracks[i + 1].number);
     return true;
 }
 
@@ -50,10 +55,7 @@ bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& pro
 bool DataPreGapHoldsData(const mySession& session, size_t i, const SourceProbe& probe) {
     const myTrack& track = session.tracks[i];
     const myTrack& next = session.tracks[i + 1];
-    if (!track.isData || !CarriesPreGapOf(track, next) || next.preGap == 0 ||
-        uint64_t{track.startLBA} + next.preGap >= next.startLBA)
-        return false;
-    if (probe(session, i, next.startLBA - next.preGap, next.preGap) != SourceBlocks::Sound)
+    if (!track.isData || !CarriesPreGapOf(track, next) || !PreGapHoldsBlocks(session, i, probe))
         return false;
     engine::DiagLine(
         "copy planning: the pre-gap of track %u holds data; track at once a recorder "

@@ -565,6 +565,16 @@ std::string SoundBlocks(const fs::path& exported) {
     return sound;
 }
 
+const char* const kUnreadSentences = R"strings(
+"Source Block Unreadable Once" = "unread %@ (track %@)";
+"Source Blocks Unreadable" = "unread %@ from %@ (track %@)";
+"Source Run-Out Unreadable" = "run-out %@ (track %@)";
+"Source Run-Out Block Unreadable" = "run-out block %@ (track %@)";
+"Source Index Unsure" = "unsure index %@ of track %@";
+"Source Index Lost" = "lost index %@ of track %@";
+"Source Block Of Track Unreadable" = "failed at %@ (track %@)";
+)strings";
+
 QString QPath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }

@@ -71,14 +71,6 @@ std::vector<uint32_t> MakeUnreadable(const VideoCdRow& row, const platform::emul
     return blocks;
 }
 
-const char* const kUnreadSentences = R"strings(
-"Source Block Unreadable Once" = "unread %@ (track %@)";
-"Source Blocks Unreadable" = "unread %@ from %@ (track %@)";
-"Source Run-Out Unreadable" = "run-out %@ (track %@)";
-"Source Run-Out Block Unreadable" = "run-out block %@ (track %@)";
-"Source Block Of Track Unreadable" = "failed at %@ (track %@)";
-)strings";
-
 bool FailsRead(const std::vector<uint32_t>& unread) {
     return unread.size() > 2;
 }

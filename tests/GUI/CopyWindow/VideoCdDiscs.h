@@ -45,9 +45,6 @@ std::vector<VideoCdRow> VideoCdFaultRows(bool ownImage);
 std::vector<uint32_t> MakeUnreadable(const VideoCdRow& row, const platform::emulator::Medium& disc,
                                      platform::emulator::EmulatedRecorder& recorder);
 
-// The sentences of a result sheet on unread blocks, with their arguments (the fixtures show
-// keys alone).
-extern const char* const kUnreadSentences;
 // Whether the row's unread blocks end the source's reading: more than its run-out, some of
 // them the data track's own.
 bool FailsRead(const std::vector<uint32_t>& unread);
