@@ -113,6 +113,7 @@ struct BP_TrackAtOncePoint {
         kMoved,     // written at `trackAtOnceBlock`
         kLeftOut,   // not written track at once at all
         kSilenced,  // a pre-gap whose sound would be written as silence
+        kZeroed,    // a data pre-gap whose blocks the recorder would write as zeros of its own
     };
     uint16_t track = 0;
     uint8_t index = 0;  // 0 the pre-gap, 1 the track's start, 2... later points

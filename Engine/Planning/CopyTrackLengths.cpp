@@ -27,21 +27,61 @@ bool LengthFromStarts(const mySession& session, size_t i, uint32_t* carry, uint3
     return true;
 }
 
+// Whether the pre-gap of track `i + 1`, where it lies after track `i`'s start, holds sound
+// (audio) or data.
+bool PreGapHoldsBlocks(const mySession& session, size_t i, const SourceProbe& probe) {
+    const myTrack& track = session.tracks[i];
+    const myTrack& next = session.tracks[i + 1];
+    return next.preGap != 0 && uint64_t{track.startLBA} + next.preGap < next.startLBA &&
+           probe(session, i, next.startLBA - next.preGap, next.preGap) == SourceBlocks::Sound;
+}
+
 // An audio pre-gap that holds sound cannot be written track at once: a recorder writes it as
 // silence, and folded into the track before it, the track would lose its index 0 and move.
 bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& probe) {
-    const myTrack& track = session.tracks[i];
-    const myTrack& next = session.tracks[i + 1];
-    if (track.isData || next.isData || next.preGap == 0 ||
-        uint64_t{track.startLBA} + next.preGap >= next.startLBA)
-        return false;
-    if (probe(session, i, next.startLBA - next.preGap, next.preGap) != SourceBlocks::Sound)
+    if (session.tracks[i].isData || session.tracks[i + 1].isData ||
+        !PreGapHoldsBlocks(session, i, probe))
         return false;
     engine::DiagLine(
         "copy planning: the pre-gap of track %u holds sound; track at once it "
         "would be written as silence: copy the disc at once",
+        session.tracks[i + 1].number);
+    return true;
+}
+
+// A data track's pre-gap that the track before reads on through (a Video CD movie's Form 2
+// blocks with their sub-headers) is written track at once by the recorder as blocks of its
+// own, all zeros: one holding anything else would differ on the copy.
+bool DataPreGapHoldsData(const mySession& session, size_t i, const SourceProbe& probe) {
+    const myTrack& track = session.tracks[i];
+    const myTrack& next = session.tracks[i + 1];
+    if (!track.isData || !CarriesPreGapOf(track, next) || !PreGapHoldsBlocks(session, i, probe))
+        return false;
+    engine::DiagLine(
+        "copy planning: the pre-gap of track %u holds data; track at once a recorder "
+        "writes it as its own: copy the disc at once",
         next.number);
     return true;
+}
+
+// -1140 when a data pre-gap holds data (DataPreGapHoldsData), each such pre-gap noted and said
+// in the plan's log.
+int16_t RefuseDataPreGaps(myBP_Pack& pack, const SourceProbe& probe) {
+    bool refused = false;
+    for (const mySession& session : pack.sessions) {
+        for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
+            if (!DataPreGapHoldsData(session, i, probe))
+                continue;
+            const myTrack& next = session.tracks[i + 1];
+            NoteTrackAtOncePoint(pack, {next.number, 0, next.startLBA - next.preGap, 0,
+                                        BP_TrackAtOncePoint::Fate::kZeroed});
+            refused = true;
+        }
+    }
+    if (!refused)
+        return engine_error::kNone;
+    PlanLog(pack, "\r Copy refused: a pre-gap that holds data cannot be copied track at once");
+    return engine_error::kCopyNeedsSessionAtOnce;
 }
 
 // The run-out a track written at once ends in: blocks the source leaves out before what
@@ -67,8 +107,12 @@ void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
     const bool noSound =
         std::find(std::begin(blocks), std::end(blocks), SourceBlocks::Sound) == std::end(blocks);
     bool taken = false;
+    // A session's last data track whose blocks run up to the lead-out has no run-out: taken
+    // out of its length, the lead-out of a copy track at once would move. Its blocks that do
+    // not read are read as zeros and named as run-out, as any route reads them.
     if (track.isData)
-        taken = RunOutTakesUnread(true, unread) || (next && noSound);
+        taken = (RunOutTakesUnread(true, unread) || (next && noSound)) &&
+                (next || !session.lastTrackReachesLeadOut);
     else if (RunOutTakesUnread(false, unread))
         taken = CopyRunOutCanFollow(session, i);
     else
@@ -133,7 +177,10 @@ int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
                 "\r Copy refused: a pre-gap that holds sound cannot be copied track at once");
         return rc;
     }
-    return adjustToTAOCDCopy(pack);
+    if (int16_t rc = adjustToTAOCDCopy(pack))
+        return rc;
+    // Once every point stays: a point that would move is the reason told first.
+    return RefuseDataPreGaps(*pack, probe);
 }
 
 int16_t RefuseUnfitPreGaps(const SessionList& sessions) {

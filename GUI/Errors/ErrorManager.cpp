@@ -223,6 +223,9 @@ QString TrackAtOncePointSentence(const BP_TrackAtOncePoint& point) {
         case BP_TrackAtOncePoint::Fate::kSilenced:
             return platform::kit::format(GuiString(GuiKey("Pre-Gap Silenced Track At Once")), track,
                                          block);
+        case BP_TrackAtOncePoint::Fate::kZeroed:
+            return platform::kit::format(GuiString(GuiKey("Pre-Gap Zeroed Track At Once")), track,
+                                         block);
         case BP_TrackAtOncePoint::Fate::kLeftOut:
             break;
     }

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/Engine/MPEG/ScannerHelpers.h"
+#include "tests/support/UnreadBlocks.h"
 #include "tests/tools/interposer/ProjectKinds.h"
 
 namespace videocdsources {
@@ -33,6 +34,11 @@ constexpr VideoCdSource kSources[] = {
     {"super_video_cd_at_once", ProgramSuperVideoCdAtOnce},
     {"vcdimager_video_cd", VcdimagerVideoCd, true}};
 
+constexpr VideoCdFault kFaults[] = {{"one_run_out_block", false, -2, 1},
+                                    {"two_run_out_blocks", false, -2, 2},
+                                    {"last_block_of_the_session", true, -1, 1},
+                                    {"forty_over_the_data_track_end", false, -20, 40}};
+
 }  // namespace
 
 std::filesystem::path ProgramVideoCdTrackAtOnce(const EmulatedDrives& drives) {
@@ -58,6 +64,15 @@ std::filesystem::path VcdimagerVideoCd(const EmulatedDrives& drives) {
 
 std::span<const VideoCdSource> VideoCdSources() {
     return kSources;
+}
+
+std::vector<uint32_t> VideoCdFault::Blocks(uint32_t preGap, uint32_t leadOut) const {
+    const int64_t first = int64_t{fromLeadOut ? leadOut : preGap} + offset;
+    return testsupport::BlocksFrom(static_cast<uint32_t>(first), count);
+}
+
+std::span<const VideoCdFault> VideoCdFaults() {
+    return kFaults;
 }
 
 std::filesystem::path VcdimagerSheet(const std::filesystem::path& dir) {

@@ -26,6 +26,7 @@
 #include "Engine/Planning/CopyPoints.h"
 #include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/SessionAtOnce/ConvertToSAO.h"
+#include "Platform/Emulator/Media/ImageFile.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -68,6 +69,9 @@ std::string DescribePoints(const BP_TrackAtOncePoints& points) {
                 break;
             case BP_TrackAtOncePoint::Fate::kSilenced:
                 out += " silenced\n";
+                break;
+            case BP_TrackAtOncePoint::Fate::kZeroed:
+                out += " zeroed\n";
                 break;
         }
     }
@@ -649,6 +653,14 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          {},
          {450, 375, 489},
          {0, 0, 0}},
+        // A Video CD's movie track runs up to the lead-out: its last block that does not read
+        // leaves its length, and the lead-out of a copy, as they are.
+        {"a data track up to the lead-out whose last block does not read",
+         {{0, 302, false}, {452, 300, false}},
+         752,
+         {{751, 1}},
+         {300, 300},
+         {0, 150}},
         {"three gapless audio tracks whose last blocks do not read",
          {{0, 450, true}, {450, 375, true}, {825, 489, true}},
          1314,
@@ -945,6 +957,60 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
         FromDrive(burn, drive, c.destination, c.sao);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
         EXPECT_EQ(Describe(burn.Pack()), c.plan);
+    }
+}
+
+// A Video CD whose data track's last two blocks do not read, taken as its run-out: track at
+// once its movie stays where the source has it, but the recorder writes the movie's pre-gap
+// as blocks of its own, all zeros. One that holds data (vcdimager's Form 2 blocks with their
+// sub-headers) is copied at once by a recorder that can and refused before writing, its
+// pre-gap named, by one that writes only track at once; one of zeros is copied track at once.
+TEST_F(CopyPlanTest, DataPreGapsHoldingDataAreCopiedAtOnce) {
+    RecorderModel trackAtOnceOnly = CdRecorderModel();
+    trackAtOnceOnly.vendor = "SONY";
+    trackAtOnceOnly.product = "CD-RW  CRX140E";
+    std::string body(150 * 2336, '\0');
+    for (size_t b = 0; b < 150; ++b)
+        body.replace(b * 2336, 4, "\x01\x01\x20\x00", 4);  // a Form 2 sub-header
+    dir.WriteFile("pregap.bin", body);
+    for (const bool holdsData : {true, false}) {
+        for (const bool atOnceToo : {true, false}) {
+            SCOPED_TRACE(std::string(holdsData ? "data" : "zeros") +
+                         (atOnceToo ? ", to a recorder writing at once" : ""));
+            auto medium = SourceCd({{0, 302, false}, {452, 300, false}}, 752);
+            for (auto& track : medium->tracks)
+                track.mode = SectorMode::Mode2;
+            if (holdsData) {
+                std::string error;
+                medium->extents.push_back({302, 150, ImageFile::Open(Path("pregap.bin"), &error),
+                                           0, StoredLayout::Mode2Body2336});
+                ASSERT_TRUE(medium->extents.back().file) << error;
+            }
+            const deviceRef source = CdDrive(medium);
+            Recorder()->AddUnreadableBlocks(300, 2);
+            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+            FromDrive(burn, source,
+                      atOnceToo ? CdDrive(MakeBlankMedium(BlankKind::CdR))
+                                : AddDrive(trackAtOnceOnly, MakeBlankMedium(BlankKind::CdR)),
+                      false);
+            std::string said;
+            int16_t rc = 0;
+            {
+                const engine::ScopedDiagCapture capture(&said);
+                rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+            }
+            if (holdsData && !atOnceToo) {
+                EXPECT_EQ(rc, kCopyNeedsSessionAtOnce) << said;
+                EXPECT_NE(said.find("the pre-gap of track 2 holds data"), std::string::npos)
+                    << said;
+                EXPECT_EQ(DescribePoints(burn.Pack().shared.trackAtOncePoints),
+                          "index 0 track 2 at 302 zeroed\n1 in all");
+                continue;
+            }
+            ASSERT_EQ(rc, kNone) << said;
+            EXPECT_EQ(burn.Pack().bSAO, holdsData);
+            EXPECT_EQ(burn.Track(0, 1).startLBA, 452u);
+        }
     }
 }
 

@@ -890,10 +890,15 @@ TEST_F(CopyRunTest, ACdExtraWrittenTrackAtOnceIsTheSourceOnEveryRouteAndMode) {
 // once that copy is refused before writing, its alert naming each point that would move, and
 // through the hard disk no image is left behind and the drive is the source again. Each source
 // disc is written once for the table.
+// Fault rows (VideoCdFaultRows): the source's drive cannot read one or both blocks before the
+// movie's pre-gap, the session's last block, or 40 over the data track's end; copied directly,
+// through the hard disk or through an own image read from the drive. Unread run-out blocks are
+// told in the result and every other block is the source's; data blocks that do not read end
+// the reading before the blank is touched, the block, its track and the engine's code told.
 
 // The shared rows; vcdimager's bin/cue chosen as the source, which offers no copy to the hard
 // disk first; and a disc that track at once would move copied to a recorder that writes only
-// track at once: refused as the copy starts, after the hard disk's read pass too.
+// track at once: refused as the copy starts, after the hard disk's read pass too; the fault rows.
 std::vector<VideoCdRow> VideoCdWindowRows() {
     std::vector<VideoCdRow> rows = VideoCdRows();
     for (const VideoCdRoute& route : {rows[0].route, rows[1].route})
@@ -904,10 +909,49 @@ std::vector<VideoCdRow> VideoCdWindowRows() {
         for (const VideoCdRoute& route : kWriteContinue)
             if (source.movedTrackAtOnce)
                 rows.push_back({source, route, false, "-1140", true});
+    for (const VideoCdRow& row : VideoCdFaultRows(true))
+        rows.push_back(row);
     return rows;
 }
 
-class VideoCdCopyRun : public CopyRunTest, public ::testing::WithParamInterface<VideoCdRow> {};
+class VideoCdCopyRun : public CopyRunTest, public ::testing::WithParamInterface<VideoCdRow> {
+  protected:
+    VideoCdCopyRun() { texts.set(QStringLiteral("GUIMsgs"), QByteArray(kUnreadSentences)); }
+    // The result sheet's title and message, OK pressed, the window idle and no temporary image
+    // left.
+    // An alert shown after `alertsBefore`: its title and message.
+    std::string Result(size_t alertsBefore) {
+        Until([&] { return Attached("alertSheet") || alerts.shown().size() > alertsBefore; },
+              "result sheet");
+        if (alerts.shown().size() > alertsBefore) {
+            Until([&] { return !window->isBusy(); }, "window idle");
+            return "alert " + alerts.shown().back().title.toStdString() + ": " +
+                   alerts.shown().back().message.toStdString();
+        }
+        const std::string told =
+            Text("ASErrorTitleField").toStdString() + ": " + Text("ASErrorMsgField").toStdString();
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "window idle");
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        return told;
+    }
+    // The source drive read into an own image, which is then chosen as the source unless the
+    // read failed: what the read told.
+    std::string ThroughOwnImage() {
+        ChooseDestination(kImageFileDeviceRef);
+        const fs::path qrz = dir.Path() / "own.qrz";
+        window->cdImageWriterPath = QPath(qrz);
+        const size_t alertsBefore = alerts.shown().size();
+        EXPECT_TRUE(window->BSburnDisc(nullptr));
+        const std::string told = Result(alertsBefore);
+        if (told.starts_with("-"))
+            return told;
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(qrz));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        return told;
+    }
+};
 class VideoCdCopyTable : public tooltest::SharingTable<VideoCdRow, VideoCdShelf, VideoCdCopyRun> {};
 
 TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
@@ -918,6 +962,7 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
                                 ? PlugAsIs(WriteContinueModel(0), MakeBlankMedium(BlankKind::CdR))
                                 : Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     uint32_t drive = 0;
+    std::vector<uint32_t> unread;
     if (row.sheet) {
         Launch();
         WaitForDiscs();
@@ -931,6 +976,7 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         std::shared_ptr<Medium> disc = Shared().Medium(row.source);
         ASSERT_TRUE(disc);
         drive = Plug(CdRecorderModel(), disc);
+        unread = MakeUnreadable(row, *disc, *registry->Recorder(IdOf(drive)));
         Launch();
         WaitForDiscs();
         NewWindow();
@@ -939,23 +985,56 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         SetThroughDisk(row.route.throughDisk);
     }
     UseTrackAtOncePointStrings();
+    // A data block that does not read ends the read before the blank is touched, the block
+    // and its track named with the engine's code; a direct copy says the disc is blank still.
+    const bool failsRead = FailsRead(unread);
+    const auto expectReadFailed = [&](const std::string& told, const char* after) {
+        EXPECT_EQ(told, UnreadTold(row, unread) + after);
+        EXPECT_EQ(registry->Recorder(IdOf(target))->CurrentMedium()->status, DiscStatus::Blank);
+        EXPECT_TRUE(TemporaryImages().empty());
+        Until([&] { return !window->isBusy(); }, "window idle");
+        EXPECT_EQ(window->srcDriveRef, drive);
+    };
+    std::string told;
+    if (row.route.ownImage) {
+        told = ThroughOwnImage();
+        if (failsRead)
+            return expectReadFailed(told, "");
+        ChooseDestination(target);
+    }
+    if (failsRead && row.route.throughDisk) {
+        // The read pass ends in its alert before the options are offered.
+        const size_t alertsBefore = alerts.shown().size();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return !window->readPassRunning(); }, "read pass ended");
+        ASSERT_GT(alerts.shown().size(), alertsBefore);
+        return expectReadFailed(alerts.shown().back().title.toStdString() + ": " +
+                                    alerts.shown().back().message.toStdString(),
+                                "");
+    }
     const size_t alertsBefore = alerts.shown().size();
     BurnWithOptions(!row.route.trackAtOnce);
     if (row.refusal != nullptr) {
         ExpectRefusedBeforeWriting(alertsBefore, row.refusal, target);
-        // The alert names each point track at once would move.
-        EXPECT_EQ(alerts.shown().back().message.toStdString(),
-                  MovedVideoCdPoints(row.route.throughDisk));
+        // The alert names each point track at once would not keep.
+        EXPECT_EQ(alerts.shown().back().message.toStdString(), RefusedVideoCdPoints(row));
         // No image is left behind, and the drive is the source again.
         EXPECT_TRUE(TemporaryImages().empty());
         EXPECT_EQ(window->srcDriveRef, drive);
         return;
     }
-    FinishBurn();
+    const std::string result = Result(alertsBefore);
+    if (failsRead)
+        return expectReadFailed(result, "\nThe disc is still blank: it can be burnt again.");
+    if (row.route.ownImage)
+        EXPECT_EQ(result, "No Errors: ");
+    else
+        told = result;
+    // Unread run-out blocks are told as such, never "No Errors".
+    EXPECT_EQ(told, UnreadTold(row, unread));
     const bool atOnce = !row.route.trackAtOnce || row.sheet || row.source.movedTrackAtOnce;
     EXPECT_EQ(LoggedBurnType(target), atOnce ? "SAO/DAO" : "TAO");
-    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
-    ExpectSameVideoCd(*registry->Recorder(IdOf(target)), *source);
+    ExpectSameVideoCd(*registry->Recorder(IdOf(target)), *source, unread);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, VideoCdCopyTable, ::testing::ValuesIn(VideoCdWindowRows()),

@@ -565,6 +565,16 @@ std::string SoundBlocks(const fs::path& exported) {
     return sound;
 }
 
+const char* const kUnreadSentences = R"strings(
+"Source Block Unreadable Once" = "unread %@ (track %@)";
+"Source Blocks Unreadable" = "unread %@ from %@ (track %@)";
+"Source Run-Out Unreadable" = "run-out %@ (track %@)";
+"Source Run-Out Block Unreadable" = "run-out block %@ (track %@)";
+"Source Index Unsure" = "unsure index %@ of track %@";
+"Source Index Lost" = "lost index %@ of track %@";
+"Source Block Of Track Unreadable" = "failed at %@ (track %@)";
+)strings";
+
 QString QPath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -611,10 +621,12 @@ void CopyWindowFixture::UseShortfallTestStrings() {
 }
 
 void CopyWindowFixture::UseTrackAtOncePointStrings() {
-    texts.set(QStringLiteral("GUIMsgs"), R"strings(
+    // The unread blocks' sentences stay: a table's rows tell both.
+    texts.set(QStringLiteral("GUIMsgs"), QByteArray(kUnreadSentences) + R"strings(
 "Point Moved Track At Once" = "index %@ track %@ moved from %@ to %@";
 "Point Left Out Track At Once" = "index %@ track %@ left out at %@";
 "Pre-Gap Silenced Track At Once" = "pre-gap of track %@ silenced at %@";
+"Pre-Gap Zeroed Track At Once" = "pre-gap of track %@ zeroed at %@";
 "More Points Track At Once" = "and %@ more";
 )strings");
 }

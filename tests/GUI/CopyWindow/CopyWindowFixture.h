@@ -68,7 +68,7 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     static QString ShortfallTestText(uint32_t needed, uint32_t room);
     // Test strings of the points a copy refused track at once names, a line each: "index I
     // track T moved from S to B", "index I track T left out at S", "pre-gap of track T
-    // silenced at S", "and N more".
+    // silenced at S", "pre-gap of track T zeroed at S", "and N more"; with kUnreadSentences.
     void UseTrackAtOncePointStrings();
 
     // An ISO of a few files made by genisoimage.
@@ -143,6 +143,9 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
 std::filesystem::path OwnImage(const std::filesystem::path& folder, const std::string& name,
                                uint32_t blockSize = 2048, uint16_t sessions = 1);
 QString QPath(const std::filesystem::path& path);
+// The sentences a result sheet tells unread source blocks and index points beside them in,
+// with their arguments (the fixtures show keys alone).
+extern const char* const kUnreadSentences;
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
 // The one file of a CdExtraTrackAtOnce disc's data session, and its bytes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Emulator/State/MediumState.h"
+#include "tests/support/UnreadBlocks.h"
 
 namespace copywindowtest {
 
@@ -11,6 +12,8 @@ using tooltest::EmulatedDrives;
 
 void PrintTo(const VideoCdRow& row, std::ostream* os) {
     *os << row.source.name << "_" << row.route.name;
+    if (row.fault != nullptr)
+        *os << "_" << row.fault->name;
 }
 
 std::vector<VideoCdRow> VideoCdRows() {
@@ -23,6 +26,66 @@ std::vector<VideoCdRow> VideoCdRows() {
         for (const VideoCdRoute& route : kRoutes)
             rows.push_back({source, route});
     return rows;
+}
+
+std::vector<VideoCdRow> VideoCdFaultRows(bool ownImage) {
+    constexpr VideoCdRoute kAtOnce[] = {{"direct_at_once", false, false},
+                                        {"hard_disk_first_at_once", true, false},
+                                        {"own_image_at_once", false, false, true}};
+    constexpr VideoCdRoute kTrackAtOnce[] = {{"direct_track_at_once", false, true},
+                                             {"hard_disk_first_track_at_once", true, true},
+                                             {"own_image_track_at_once", false, true, true}};
+    enum { D, H, I };
+    // Source (of VideoCdSources), fault (of VideoCdFaults), track at once, route.
+    struct Pick {
+        size_t source, fault;
+        bool trackAtOnce;
+        int route;
+    };
+    constexpr Pick kPicks[] = {
+        {0, 0, true, D}, {3, 0, false, H}, {4, 0, false, I},  // one run-out block
+        {1, 1, false, I}, {2, 1, true, D}, {4, 1, true, H},   // both run-out blocks
+        {0, 2, false, H}, {3, 2, true, I}, {4, 2, true, D},   // the session's last block
+        {1, 3, true, H},  {2, 3, false, I}, {4, 3, false, D}  // forty over track 1's end
+    };
+    std::vector<VideoCdRow> rows;
+    for (const Pick& pick : kPicks) {
+        const int route = pick.route == I && !ownImage ? D : pick.route;
+        VideoCdRow row{videocdsources::VideoCdSources()[pick.source],
+                       (pick.trackAtOnce ? kTrackAtOnce : kAtOnce)[route]};
+        row.fault = &videocdsources::VideoCdFaults()[pick.fault];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<uint32_t> MakeUnreadable(const VideoCdRow& row, const platform::emulator::Medium& disc,
+                                     platform::emulator::EmulatedRecorder& recorder) {
+    if (row.fault == nullptr || disc.tracks.size() < 2 || disc.sessions.empty())
+        return {};
+    const platform::emulator::TrackInfo& movie = disc.tracks[1];
+    const std::vector<uint32_t> blocks =
+        row.fault->Blocks(movie.start - movie.pregap, disc.sessions.back().leadOut);
+    for (uint32_t block : blocks)
+        recorder.AddUnreadableBlocks(block);
+    return blocks;
+}
+
+bool FailsRead(const std::vector<uint32_t>& unread) {
+    return unread.size() > 2;
+}
+
+std::string UnreadTold(const VideoCdRow& row, const std::vector<uint32_t>& unread) {
+    if (row.fault == nullptr || unread.empty())
+        return "No Errors: ";
+    if (FailsRead(unread))
+        return "-1129: ((03h, 11h, 00h), Medium Error, Unrecovered read error)\nfailed at " +
+               std::to_string(unread.front()) + " (track 1)";
+    const int track = row.fault->fromLeadOut ? 2 : 1;
+    return "Source Blocks Unreadable Title: " +
+           (unread.size() == 1 ? "run-out block " + std::to_string(unread.front())
+                               : std::string("run-out 2")) +
+           " (track " + std::to_string(track) + ")";
 }
 
 VideoCdReading ReadVideoCd(const EmulatedDrives& drives) {
@@ -91,8 +154,8 @@ const VideoCdReading* VideoCdShelf::SheetDisc() {
     return Keep(kName, std::move(drives));
 }
 
-void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder,
-                       const VideoCdReading& source) {
+void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder, const VideoCdReading& source,
+                       const std::vector<uint32_t>& unread) {
     EmulatedDrives reader;
     reader.Describe({{"cd-recorder", ""}});
     recorder.SetStateFile(reader.StatePath(0).string());
@@ -102,12 +165,8 @@ void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder,
     ASSERT_TRUE(saved) << error;
     const VideoCdReading copy = ReadVideoCd(reader);
     EXPECT_EQ(copy.toc, source.toc);
-    for (const char* file : {"disc.bin", "disc.iso"}) {
-        ASSERT_EQ(fs::exists(copy.blocks / file), fs::exists(source.blocks / file)) << file;
-        if (fs::exists(source.blocks / file))
-            EXPECT_TRUE(tooltest::SameFiles(copy.blocks / file, source.blocks / file))
-                << file << " differs";
-    }
+    EXPECT_TRUE(testsupport::SameExportedBlocks(copy.blocks, source.blocks, unread))
+        << "blocks differ";
     EXPECT_EQ(copy.info, source.info);
 }
 

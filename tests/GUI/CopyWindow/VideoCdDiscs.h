@@ -23,6 +23,7 @@ struct VideoCdRoute {
     const char* name;
     bool throughDisk;
     bool trackAtOnce;
+    bool ownImage = false;  // read into an own image, which is then copied
 };
 struct VideoCdRow {
     videocdsources::VideoCdSource source;
@@ -30,18 +31,38 @@ struct VideoCdRow {
     bool sheet = false;             // vcdimager's bin/cue chosen as the source, not a drive's disc
     const char* refusal = nullptr;  // the code of the job's refusal before writing; null: copied
     bool writeContinue = false;     // to a recorder that writes only track at once
+    // Blocks the source's drive cannot read (null: none).
+    const videocdsources::VideoCdFault* fault = nullptr;
 };
-// What the refusal's alert says of vcdimager's Video CD, whose movie track at once would move,
-// in the strings of UseTrackAtOncePointStrings: through the hard disk the image read from the
-// drive holds the movie's pre-gap as a point of its own.
-inline const char* MovedVideoCdPoints(bool throughDisk) {
-    return throughDisk ? "index 0 track 2 moved from 300 to 302\n"
-                         "index 1 track 2 moved from 450 to 452"
-                       : "index 1 track 2 moved from 450 to 452";
+// What the refusal's alert says of vcdimager's Video CD, in the strings of
+// UseTrackAtOncePointStrings: its movie would move track at once (through the hard disk the
+// image read from the drive holds the movie's pre-gap as a point of its own); with the data
+// track's last two blocks unread and taken as run-out the movie stays, but its pre-gap, which
+// holds data, would be written as the recorder's zeros.
+inline const char* RefusedVideoCdPoints(const VideoCdRow& row) {
+    if (row.fault != nullptr && row.fault->count == 2)
+        return "pre-gap of track 2 zeroed at 300";
+    return row.route.throughDisk ? "index 0 track 2 moved from 300 to 302\n"
+                                   "index 1 track 2 moved from 450 to 452"
+                                 : "index 1 track 2 moved from 450 to 452";
 }
 void PrintTo(const VideoCdRow& row, std::ostream* os);
 // Every shared source on the four routes, each copied.
 std::vector<VideoCdRow> VideoCdRows();
+// Each fault once per source kind (Video CD, Super Video CD, vcdimager's) and per writing
+// mode, spread over the routes; `ownImage` false: a window without the own image route copies
+// those rows directly.
+std::vector<VideoCdRow> VideoCdFaultRows(bool ownImage);
+// The blocks of `disc` the row's fault makes unreadable in `recorder` (none without one).
+std::vector<uint32_t> MakeUnreadable(const VideoCdRow& row, const platform::emulator::Medium& disc,
+                                     platform::emulator::EmulatedRecorder& recorder);
+
+// Whether the row's unread blocks end the source's reading: more than its run-out, some of
+// them the data track's own.
+bool FailsRead(const std::vector<uint32_t>& unread);
+// What the result sheet says of the row's unread blocks ("title: message"): the block that
+// ended the reading with the engine's code, or the run-out blocks taken as such.
+std::string UnreadTold(const VideoCdRow& row, const std::vector<uint32_t>& unread);
 
 // A disc as a copy must give it again.
 struct VideoCdReading {
@@ -82,8 +103,8 @@ class VideoCdShelf {
 };
 
 // The disc `recorder` holds is `source` again: cdrdao read-toc, every exported block (disc.bin,
-// disc.iso) and vcd-info's reading.
-void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder,
-                       const VideoCdReading& source);
+// disc.iso) but those at `unread` and vcd-info's reading.
+void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder, const VideoCdReading& source,
+                       const std::vector<uint32_t>& unread = {});
 
 }  // namespace copywindowtest

@@ -61,6 +61,8 @@ const bool g_resourcesSet = [] {
         "cannot be written track at once.\";\n"
         "\"Pre-Gap Silenced Track At Once\" = \"The pre-gap of track %@, from block %@ of the "
         "source, holds sound that track at once would write as silence.\";\n"
+        "\"Pre-Gap Zeroed Track At Once\" = \"The pre-gap of track %@, from block %@ of the "
+        "source, holds data that track at once would write as zeros.\";\n"
         "\"More Points Track At Once\" = \"... and %@ more points (the burn log names every "
         "one).\";\n");
     return ::setenv("QUILLMAR_RESOURCES", Resources().Path().c_str(), 1) == 0;
@@ -344,11 +346,14 @@ TEST(ErrorManager, ACopyRefusedTrackAtOnceNamesEachPointUpToTheBound) {
         {"each fate, in order",
          engine_error::kCopyNeedsSessionAtOnce,
          {{{3, 0, 705, 0, Fate::kSilenced},
+           {4, 0, 1500, 0, Fate::kZeroed},
            {2, 2, 1160, 0, Fate::kLeftOut},
            {1, 1, 75, 0, Fate::kMoved}},
-          3},
+          4},
          "The pre-gap of track 3, from block 705 of the source, holds sound that track at once "
          "would write as silence.\n"
+         "The pre-gap of track 4, from block 1500 of the source, holds data that track at once "
+         "would write as zeros.\n"
          "Index 2 of track 2, at block 1160 of the source, cannot be written track at once.\n"
          "Index 1 of track 1, at block 75 of the source, would lie at block 0 written track at "
          "once."},

@@ -453,6 +453,9 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEver
 // have its movie moved track at once: that job is refused before writing with its code, its
 // alert naming the movie's points, the blanks untouched, and through the hard disk no image is
 // left behind and the drive is the source again. Each source disc is written once for the table.
+// The fault rows of the copy window's table, directly and through the hard disk: unread run-out
+// blocks are told and every other block is the source's; data blocks that do not read end the
+// read pass before the blanks are touched, told by block, track and code.
 
 using copywindowtest::VideoCdRow;
 
@@ -462,11 +465,24 @@ std::vector<VideoCdRow> VideoCdJobRows() {
     for (VideoCdRow& row : rows)
         if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
             row.refusal = "-1140";
+    for (VideoCdRow row : copywindowtest::VideoCdFaultRows(false)) {
+        if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
+            row.refusal = "-1140";
+        // Not yet: a direct job whose read fails after its recorders began writing leaves
+        // their discs unfinished.
+        if (row.fault->count <= 2 || row.route.throughDisk)
+            rows.push_back(row);
+    }
     return rows;
 }
 
 class VideoCdCopyJobs : public MultipleCopyToHardDiskTest,
-                        public ::testing::WithParamInterface<VideoCdRow> {};
+                        public ::testing::WithParamInterface<VideoCdRow> {
+  protected:
+    VideoCdCopyJobs() {
+        texts.set(QStringLiteral("GUIMsgs"), QByteArray(copywindowtest::kUnreadSentences));
+    }
+};
 class VideoCdCopyTable
     : public tooltest::SharingTable<VideoCdRow, copywindowtest::VideoCdShelf, VideoCdCopyJobs> {};
 
@@ -479,6 +495,8 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
     Recorders recorders;
     const int trackAtOnce = row.route.trackAtOnce ? 1 : 0;
     ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(disc, 1 - trackAtOnce, trackAtOnce, &recorders));
+    const std::vector<uint32_t> unread =
+        copywindowtest::MakeUnreadable(row, *disc, RecorderOf(sourceDrive));
     const std::vector<deviceRef> job = recorders.Take(row.route.trackAtOnce);
     TickAlone(recorders, job);
     if (row.refusal != nullptr) {
@@ -493,24 +511,63 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         Until([&] { return !multiple->isBusy(); }, "window idle");
         for (deviceRef r : job)
             EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
-        // The log names the movie's start and where track at once would put it.
+        // The log names the movie's start and where track at once would put it; with the
+        // data track's last two blocks taken as run-out the movie stays, and the log names its
+        // pre-gap, which holds data.
+        const bool runOutTaken = row.fault != nullptr && row.fault->count == 2;
         const QString added = BurnLog().mid(logged.size());
         EXPECT_TRUE(added.contains(QRegularExpression(
-            QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
+            runOutTaken ? QStringLiteral("a pre-gap that holds data cannot be copied")
+                        : QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
             << added.toStdString();
         // The alert names each point too.
         EXPECT_EQ(alerts.shown().back().message.toStdString(),
-                  copywindowtest::MovedVideoCdPoints(row.route.throughDisk));
+                  copywindowtest::RefusedVideoCdPoints(row));
         // Through the hard disk the read pass's image goes, and the drive is the source again.
         EXPECT_TRUE(TemporaryImages().empty());
         EXPECT_EQ(multiple->srcDriveRef, sourceDrive);
         EXPECT_TRUE(ToHD()->isEnabled());
         return;
     }
-    CopyWithoutErrors(job, row.route.throughDisk);
+    if (row.fault == nullptr) {
+        CopyWithoutErrors(job, row.route.throughDisk);
+        for (deviceRef r : job) {
+            SCOPED_TRACE(r);
+            copywindowtest::ExpectSameVideoCd(RecorderOf(r), *source);
+        }
+        return;
+    }
+    if (row.route.throughDisk)
+        NewBlanksIn(job);
+    else
+        for (deviceRef r : job)
+            Tick(r);
+    if (ToHD()->isChecked() != row.route.throughDisk)
+        ToHD()->click();
+    const size_t before = alerts.shown().size();
+    Burn();
+    Until([&] { return Attached("alertSheet") || alerts.shown().size() > before; },
+          "result sheet");
+    const std::string told =
+        alerts.shown().size() > before
+            ? alerts.shown().back().title.toStdString() + ": " +
+                  alerts.shown().back().message.toStdString()
+            : Text("ASErrorTitleField").toStdString() + ": " + Text("ASErrorMsgField").toStdString();
+    if (Attached("alertSheet"))
+        PressOk();
+    Until([&] { return !multiple->isBusy(); }, "window idle");
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    EXPECT_EQ(told, copywindowtest::UnreadTold(row, unread));
+    if (copywindowtest::FailsRead(unread)) {
+        // Ended before writing: the blanks untouched, the drive the source again.
+        for (deviceRef r : job)
+            EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, platform::emulator::DiscStatus::Blank);
+        EXPECT_EQ(multiple->srcDriveRef, sourceDrive);
+        return;
+    }
     for (deviceRef r : job) {
         SCOPED_TRACE(r);
-        copywindowtest::ExpectSameVideoCd(RecorderOf(r), *source);
+        copywindowtest::ExpectSameVideoCd(RecorderOf(r), *source, unread);
     }
 }
 

@@ -83,16 +83,6 @@ const Row kRows[] = {
     {"a data track's second run-out block", 1, 1, true, "", true, false, true, false, true},
 };
 
-// The sentences of the result sheet with their arguments (the fixture shows keys alone).
-const QByteArray kSentences = R"strings(
-"Source Block Unreadable Once" = "unread %@ (track %@)";
-"Source Blocks Unreadable" = "unread %@ from %@ (track %@)";
-"Source Run-Out Unreadable" = "run-out %@ (track %@)";
-"Source Run-Out Block Unreadable" = "run-out block %@ (track %@)";
-"Source Index Unsure" = "unsure index %@ of track %@";
-"Source Index Lost" = "lost index %@ of track %@";
-)strings";
-
 // What the disc.cue of an export tells: the catalogue number, each track's ISRC and its
 // index points (track, index) at blocks from track 1's INDEX 01 on, and the lead-out.
 struct CueDisc {
@@ -182,7 +172,9 @@ std::string UnreadSentence(const Row& row, const Route& route, int64_t first, in
 class UnreadBesideIndexTest : public multiplecopytest::MultipleCopyFixture,
                               public ::testing::WithParamInterface<Route> {
   protected:
-    UnreadBesideIndexTest() { texts.set(QStringLiteral("GUIMsgs"), kSentences); }
+    UnreadBesideIndexTest() {
+        texts.set(QStringLiteral("GUIMsgs"), QByteArray(copywindowtest::kUnreadSentences));
+    }
 
     struct Source {
         std::shared_ptr<Medium> disc;

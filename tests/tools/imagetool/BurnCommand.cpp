@@ -307,6 +307,10 @@ void PrintTrackAtOncePoints(const BP_TrackAtOncePoints& points) {
             std::fprintf(stderr,
                          "imagetool: track at once silences the pre-gap of track %u at %u\n", track,
                          p.sourceBlock);
+        else if (p.fate == Fate::kZeroed)
+            std::fprintf(stderr,
+                         "imagetool: track at once zeroes the pre-gap of track %u at %u\n", track,
+                         p.sourceBlock);
         else
             std::fprintf(stderr, "imagetool: track at once leaves out index %u track %u at %u\n",
                          index, track, p.sourceBlock);

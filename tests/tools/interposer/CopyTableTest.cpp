@@ -20,6 +20,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Errors/ErrorStrings.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
+#include "tests/support/UnreadBlocks.h"
 #include "tests/support/VideoCdSources.h"
 #include "tests/tools/interposer/ProjectKinds.h"
 #include "tests/tools/interposer/ToolRun.h"
@@ -27,6 +28,8 @@
 namespace tooltest {
 namespace {
 
+using testsupport::BlocksFrom;
+using testsupport::SameExportedBlocks;
 using videocdsources::ProgramSuperVideoCdAtOnce;
 using videocdsources::ProgramSuperVideoCdTrackAtOnce;
 using videocdsources::ProgramVideoCdAtOnce;
@@ -218,31 +221,6 @@ bool SameExportedDiscs(const std::filesystem::path& a, const std::filesystem::pa
     for (const char* file : {"disc.bin", "disc.iso"}) {
         if (std::filesystem::exists(a / file) != std::filesystem::exists(b / file) ||
             (std::filesystem::exists(a / file) && !SameFiles(a / file, b / file)))
-            return false;
-    }
-    return true;
-}
-
-// Every block of two exported one-session discs starting at block 0 but those at `left`: the
-// raw sectors and the user data.
-bool SameExportedBlocks(const std::filesystem::path& a, const std::filesystem::path& b,
-                        const std::vector<uint32_t>& left) {
-    for (const auto& [file, blockBytes] :
-         {std::pair{"disc.bin", kAudioBlockBytes}, std::pair{"disc.iso", size_t{2048}}}) {
-        if (std::filesystem::exists(a / file) != std::filesystem::exists(b / file))
-            return false;
-        if (!std::filesystem::exists(a / file))
-            continue;
-        std::string one = testsupport::ReadFile(a / file), two = testsupport::ReadFile(b / file);
-        if (one.size() != two.size())
-            return false;
-        for (uint32_t block : left) {
-            if ((block + 1) * blockBytes > one.size())
-                continue;
-            std::fill_n(one.begin() + block * blockBytes, blockBytes, '\0');
-            std::fill_n(two.begin() + block * blockBytes, blockBytes, '\0');
-        }
-        if (one != two)
             return false;
     }
     return true;
@@ -586,13 +564,6 @@ struct IndexRow {
 };
 void PrintTo(const IndexRow& r, std::ostream* os) {
     *os << r.name;
-}
-
-std::vector<uint32_t> BlocksFrom(uint32_t first, uint32_t count) {
-    std::vector<uint32_t> blocks(count);
-    for (uint32_t i = 0; i < count; ++i)
-        blocks[i] = first + i;
-    return blocks;
 }
 
 class IndexCopyTable : public SharingTable<IndexRow, DiscShelf> {};
