@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "Base/SenseData.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -63,6 +64,8 @@ bool GDT_OverwritesInPlace(const GDT_DiscInfo* info);
 bool GDT_CopiesWithDvd(uint16_t sessions, std::span<const uint16_t> trackModes);
 // The same of a description; none is no such disc.
 bool GDT_CopiesWithDvd(const GDT_DiscInfo* info);
+// Each track's TrackMode in a description, in order; none for none.
+std::vector<uint16_t> GDT_TrackModes(const GDT_DiscInfo* info);
 int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType);
 // Whether an image file can be a copy's source, judged when it is chosen: its reader
 // describes a track with blocks (a plain image: a whole, non-zero number of 2048-byte

@@ -227,13 +227,15 @@ bool GDT_CopiesWithDvd(uint16_t sessions, std::span<const uint16_t> trackModes) 
            std::ranges::all_of(trackModes, [](uint16_t mode) { return mode == kTrackMode1; });
 }
 
-bool GDT_CopiesWithDvd(const GDT_DiscInfo* info) {
-    if (info == nullptr)
-        return false;
+std::vector<uint16_t> GDT_TrackModes(const GDT_DiscInfo* info) {
     std::vector<uint16_t> modes;
-    for (uint16_t t = 0; t < info->trackCount; ++t)
+    for (uint16_t t = 0; info != nullptr && t < info->trackCount; ++t)
         modes.push_back(info->tracks[t].mode);
-    return GDT_CopiesWithDvd(info->sessionCount, modes);
+    return modes;
+}
+
+bool GDT_CopiesWithDvd(const GDT_DiscInfo* info) {
+    return info != nullptr && GDT_CopiesWithDvd(info->sessionCount, GDT_TrackModes(info));
 }
 
 int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense) {

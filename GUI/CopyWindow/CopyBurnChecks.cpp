@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/CopyWindow/CopySourceFiles.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -65,8 +66,7 @@ CopyBurnFacts CDCopyWinCtlr::BurnFacts() const {
         facts.srcMediaType = src_discInfo->mediaType;
         facts.srcDiscStatus = src_discInfo->discStatus;
         facts.srcSessions = src_discInfo->sessionCount;
-        for (uint16_t t = 0; t < src_discInfo->trackCount; ++t)
-            facts.srcTrackModes.push_back(src_discInfo->tracks[t].mode);
+        facts.srcTrackModes = GDT_TrackModes(src_discInfo.get());
         facts.srcUsedBlocks = src_discInfo->usedBlocks;
     }
     facts.imageDestination = dstDriveRef == kImageFileDeviceRef;
