@@ -25,6 +25,7 @@
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Widgets/Application/PauseWatch.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "bench/BenchDocuments.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
+    // Freed pages go back between inputs, as the program's application object has them.
+    const platform::kit::PauseWatch pauses;
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));

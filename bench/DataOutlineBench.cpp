@@ -36,6 +36,7 @@
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Widgets/Application/PauseWatch.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -352,6 +353,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
+    // Freed pages go back between inputs, as the program's application object has them.
+    const platform::kit::PauseWatch pauses;
     const bool picture = argc > 1 && std::strcmp(argv[1], "--picture") == 0;
     if (picture) {
         argv[1] = argv[0];

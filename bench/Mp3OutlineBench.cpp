@@ -37,6 +37,7 @@
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Widgets/Application/PauseWatch.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::useBenchEnvironment(home, QM_SOURCE_RESOURCES);
     QApplication app(argc, argv);
+    // Freed pages go back between inputs, as the program's application object has them.
+    const platform::kit::PauseWatch pauses;
     const bench::ChosenRoutes chosen(argc, argv);
     if (chosen.listing()) {
         for (const std::string& name : RouteNames())

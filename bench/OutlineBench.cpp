@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Kit/Widgets/Application/PauseWatch.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "bench/ViewEvents.h"
 
@@ -354,6 +355,8 @@ std::vector<Figure> Measure(Subject& subject, int rows) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Freed pages go back between inputs, as the program's application object has them.
+    const platform::kit::PauseWatch pauses;
     const int files = argc > 1 ? std::atoi(argv[1]) : 1048574;
     const int rows = files + 1;
 

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Kit/Widgets/Application/PauseWatch.h"
 #include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Panels/FolderEntries.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
@@ -154,6 +155,8 @@ struct Row {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Freed pages go back between inputs, as the program's application object has them.
+    const platform::kit::PauseWatch pauses;
     const int files = argc > 1 ? std::atoi(argv[1]) : 200000;
     QTemporaryDir dir;
     for (int i = 0; i < files; ++i)

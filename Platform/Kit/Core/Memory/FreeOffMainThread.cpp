@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -33,8 +34,32 @@ class FreeingWorker {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             queued_.push_back(std::move(held));
-            if (!thread_.joinable())
-                thread_ = std::thread([this] { Run(); });
+            Start();
+        }
+        wake_.notify_all();
+    }
+
+    void askToReturn() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            WantReturn();
+            Start();
+        }
+        wake_.notify_all();
+    }
+
+    void watchPauses(std::function<void()> restart) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        restartPause_ = std::move(restart);
+        paused_ = restartPause_ == nullptr;
+    }
+
+    void setPaused(bool paused) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (restartPause_ == nullptr || paused_ == paused)
+                return;
+            paused_ = paused;
         }
         wake_.notify_all();
     }
@@ -43,7 +68,12 @@ class FreeingWorker {
         if (isWorker())
             return;
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return queued_.empty() && !freeing_; });
+        done_.wait(lock, [this] { return Settled(); });
+    }
+
+    int returns() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return returns_;
     }
 
     bool isWorker() const {
@@ -52,28 +82,58 @@ class FreeingWorker {
     }
 
   private:
+    void Start() {
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { Run(); });
+    }
+
+    // Pages were freed: they go back once the person has paused, counted from now, since
+    // the return holds the allocator's lock for its whole walk and a key pressed meanwhile
+    // would wait for it. Without a watch of pauses (tools, tests) they go back at once.
+    void WantReturn() {
+        returnWanted_ = true;
+        if (restartPause_ != nullptr) {
+            paused_ = false;
+            restartPause_();
+        }
+    }
+
+    bool ReturnDue() const { return returnWanted_ && paused_ && queued_.empty(); }
+
+    bool Settled() const { return queued_.empty() && !freeing_ && !returning_ && !ReturnDue(); }
+
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return ending_ || !queued_.empty(); });
-            if (queued_.empty())
+            wake_.wait(lock, [this] { return ending_ || !queued_.empty() || ReturnDue(); });
+            if (ending_ && queued_.empty())
                 return;
-            std::unique_ptr<freeing::Held> held = std::move(queued_.front());
-            queued_.pop_front();
-            freeing_ = true;
-            lock.unlock();
-            held.reset();
-            lock.lock();
             if (queued_.empty()) {
-                // A run of frees ended: its pages go back to the system.
+                Return(lock);
+            } else {
+                std::unique_ptr<freeing::Held> held = std::move(queued_.front());
+                queued_.pop_front();
+                freeing_ = true;
                 lock.unlock();
-                returnFreedMemory();
+                held.reset();
                 lock.lock();
+                freeing_ = false;
+                if (queued_.empty())
+                    WantReturn();  // a run of frees ended
             }
-            freeing_ = false;
-            if (queued_.empty())
+            if (Settled())
                 done_.notify_all();
         }
+    }
+
+    void Return(std::unique_lock<std::mutex>& lock) {
+        returnWanted_ = false;
+        returning_ = true;
+        lock.unlock();
+        returnFreedMemory();
+        lock.lock();
+        returning_ = false;
+        ++returns_;
     }
 
     mutable std::mutex mutex_;
@@ -82,6 +142,11 @@ class FreeingWorker {
     std::deque<std::unique_ptr<freeing::Held>> queued_;
     bool freeing_ = false;
     bool ending_ = false;
+    bool returnWanted_ = false;
+    bool returning_ = false;
+    bool paused_ = true;
+    std::function<void()> restartPause_;
+    int returns_ = 0;
     std::thread thread_;
 };
 
@@ -101,6 +166,26 @@ void waitForFreeing() {
 
 bool isFreeingThread() {
     return FreeingWorker::shared().isWorker();
+}
+
+void askToReturnFreedMemory() {
+    FreeingWorker::shared().askToReturn();
+}
+
+void watchPauses(std::function<void()> restart) {
+    FreeingWorker::shared().watchPauses(std::move(restart));
+}
+
+void personActs() {
+    FreeingWorker::shared().setPaused(false);
+}
+
+void personPaused() {
+    FreeingWorker::shared().setPaused(true);
+}
+
+int freedMemoryReturns() {
+    return FreeingWorker::shared().returns();
 }
 
 }  // namespace platform::kit

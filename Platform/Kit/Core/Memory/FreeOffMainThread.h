@@ -3,6 +3,7 @@
 // are freed on a worker of their own: freeing a million nodes takes the main thread a good
 // part of a second, and a window must answer within a tenth.
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -32,12 +33,30 @@ void freeOffMainThread(std::unique_ptr<T, D> owned) {
         freeing::handOver(std::make_unique<freeing::HeldBy<T, D>>(std::move(owned)));
 }
 
-// Waits until everything handed over so far (and whatever its freeing hands over) is freed.
+// The pages freed since are given back to the system by the freeing worker (any thread). After
+// each run of frees it does so itself.
+void askToReturnFreedMemory();
+
+// Giving pages back holds the allocator's lock for its whole walk (a tenth of a second after
+// a large document), and the main thread's next allocation waits for it: with a watch of
+// pauses, pages go back only once the person has paused after they were freed. `restart`
+// (called on any thread, under the worker's lock: it may only post) asks the watch to start
+// timing a pause anew, which the watch ends with personPaused(); it calls personActs() on
+// each of the person's inputs. An empty `restart` ends the watch.
+void watchPauses(std::function<void()> restart);
+void personActs();
+void personPaused();
+
+// Waits until everything handed over so far (and whatever its freeing hands over) is freed,
+// and its pages given back unless a watch of pauses holds them.
 // The application waits for it before it ends, so that nothing is left behind; on the freeing
 // worker itself it returns at once.
 void waitForFreeing();
 
 // Whether the calling thread is the freeing worker.
 bool isFreeingThread();
+
+// How many times the freeing worker gave pages back (for tests).
+int freedMemoryReturns();
 
 }  // namespace platform::kit

@@ -6,11 +6,12 @@
 
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/LoaderLockAhead.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Application/FirstUseWarming.h"
+#include "Platform/Kit/Widgets/Application/PauseWatch.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
@@ -70,7 +71,9 @@ class QuitKey final : public QObject {
 }  // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), stallProbe_(StallProbeAfterImageReaders()) {
+    : QApplication(argc, argv),
+      stallProbe_(StallProbeAfterImageReaders()),
+      pauseWatch_(std::make_unique<PauseWatch>()) {
     setQuitOnLastWindowClosed(false);
     setEventTrackingProbe([] { return QApplication::activePopupWidget() != nullptr; });
     installEventFilter(new QuitKey(this));

@@ -9,6 +9,7 @@
 
 namespace platform::kit {
 
+class PauseWatch;
 class StallProbe;
 
 // Posted (object null) when a quit begins, before edited documents are reviewed: a window
@@ -59,6 +60,7 @@ class Application : public QApplication {
 
   private:
     std::unique_ptr<StallProbe> stallProbe_;
+    std::unique_ptr<PauseWatch> pauseWatch_;
 };
 
 }  // namespace platform::kit

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Platform/Kit/Core/Memory/FreedMemory.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -37,8 +37,8 @@ DocumentWork::DocumentWork(const QString& text, Window* window, Work work, Finis
     worker_ = std::jthread([this, work = std::move(work)] {
         done_ = work(cancelled_);
         // What the work made and let go (a file's bytes, a record's blocks) lies scattered in
-        // this thread's arena; given back here, off the main thread.
-        returnFreedMemory();
+        // this thread's arena; the freeing worker gives it back.
+        askToReturnFreedMemory();
         ended_ = true;
     });
 }

@@ -1,6 +1,7 @@
 // The freeing worker: what is handed over is freed off the calling thread, in the order handed
 // over, also what a freeing hands over itself; waiting for it returns once all of it is gone.
-// Also under ThreadSanitizer, with many threads handing over at once.
+// Also under ThreadSanitizer, with many threads handing over at once. The pages freed go back
+// after each run of frees, or, under a watch of pauses, once the person has paused.
 
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -99,6 +101,81 @@ TEST(FreeOffMainThreadTest, ManyThreadsHandOverAtOnceAndEveryThingIsFreedOnce) {
     ASSERT_EQ(freed.size(), size_t{kThreads * kEach});
     for (int i = 0; i < kThreads * kEach; ++i)
         EXPECT_EQ(freed[i], i);
+}
+
+// A watch of pauses for the test's length: counts the restarts the worker asks for.
+class WatchedPauses {
+  public:
+    WatchedPauses() {
+        watchPauses([this] { restarts.fetch_add(1); });
+    }
+    ~WatchedPauses() { watchPauses(nullptr); }
+    std::atomic<int> restarts{0};
+};
+
+struct Freed {};
+
+TEST(FreeOffMainThreadTest, WithoutAWatchPagesGoBackAfterEachRunOfFrees) {
+    const int before = freedMemoryReturns();
+    freeOffMainThread(std::make_unique<Freed>());
+    waitForFreeing();
+    EXPECT_EQ(freedMemoryReturns(), before + 1);
+    askToReturnFreedMemory();
+    waitForFreeing();
+    EXPECT_EQ(freedMemoryReturns(), before + 2);
+}
+
+// A run of frees or a worker's ask restarts the pause; pages go back only once the person has
+// paused after it, whatever they did before.
+TEST(FreeOffMainThreadTest, UnderAWatchPagesGoBackOnlyOnceThePersonHasPaused) {
+    WatchedPauses watch;
+    const int before = freedMemoryReturns();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int restarts;  // asked of the watch so far
+        int returns;   // pages given back so far
+    };
+    const Step steps[] = {
+        {"a run of frees", [] { freeOffMainThread(std::make_unique<Freed>()); }, 1, 0},
+        {"an input", [] { personActs(); }, 1, 0},
+        {"a pause", [] { personPaused(); }, 1, 1},
+        {"another pause", [] { personPaused(); }, 1, 1},
+        {"a worker's ask", [] { askToReturnFreedMemory(); }, 2, 1},
+        {"a pause after it", [] { personPaused(); }, 2, 2},
+        {"a pause, then a run",
+         [] {
+             personPaused();
+             freeOffMainThread(std::make_unique<Freed>());
+         },
+         3, 2},
+        {"an input, then a pause",
+         [] {
+             personActs();
+             personPaused();
+         },
+         3, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        waitForFreeing();
+        EXPECT_EQ(watch.restarts.load(), step.restarts);
+        EXPECT_EQ(freedMemoryReturns(), before + step.returns);
+    }
+}
+
+TEST(FreeOffMainThreadTest, AfterAWatchEndsPagesGoBackAtOnceAgain) {
+    const int before = freedMemoryReturns();
+    {
+        WatchedPauses watch;
+        freeOffMainThread(std::make_unique<Freed>());
+        waitForFreeing();
+        EXPECT_EQ(freedMemoryReturns(), before);
+    }
+    askToReturnFreedMemory();
+    waitForFreeing();
+    EXPECT_EQ(freedMemoryReturns(), before + 1);
 }
 
 }  // namespace
