@@ -815,7 +815,7 @@ const GridSource kWodimAudio{"wodim_audio", TrackAtOnceSource, true};
 const GridSource kMixedTrackAtOnce{
     "mixed_mode_track_at_once", [](const EmulatedDrives& d) { ProgramMixedMode(d, false); }, true};
 const GridSource kMixedAtOnce{"mixed_mode_at_once",
-                                  [](const EmulatedDrives& d) { ProgramMixedMode(d, true); }};
+                              [](const EmulatedDrives& d) { ProgramMixedMode(d, true); }};
 const GridSource kCdExtraSource{"cd_extra", CdExtraSource, true, nullptr, true};
 const GridSource kIndexedSource{"indexed", IndexedSource};
 
@@ -944,10 +944,11 @@ void ExpectEachNamed(const isotest::ToolResult& run, const std::vector<HitBlock>
     for (const HitBlock& h : hits)
         if (!asRunOut.contains(h.block))
             sound.push_back(h.block);
-    const std::string soundLine =
-        sound.empty() ? "unreadable audio"
-                      : "unreadable audio blocks " + std::to_string(sound.size()) + " first " +
-                            std::to_string(sound.front()) + " track ";
+    // Its track is the one the plan places the first in: an unsure pre-gap may hold it.
+    const std::string soundLine = sound.empty()
+                                      ? "unreadable audio"
+                                      : "unreadable audio blocks " + std::to_string(sound.size()) +
+                                            " first " + std::to_string(sound.front()) + " track ";
     EXPECT_EQ(run.output.find(soundLine) != std::string::npos, !sound.empty()) << Output(run);
 }
 
@@ -969,7 +970,8 @@ bool StillBlank(const EmulatedDrives& drives, size_t drive) {
     if (!std::filesystem::exists(drives.StatePath(drive)))
         return true;
     std::string error;
-    const auto medium = platform::emulator::LoadMediumState(drives.StatePath(drive).string(), &error);
+    const auto medium =
+        platform::emulator::LoadMediumState(drives.StatePath(drive).string(), &error);
     EXPECT_TRUE(medium) << error;
     return medium && medium->status == platform::emulator::DiscStatus::Blank &&
            medium->tracks.empty();
@@ -1012,8 +1014,8 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
         row.fault->Blocks(second.start - second.pregap, layout.sessions.back().leadOut);
     const std::vector<HitBlock> hits = Hits(row.source, layout, unread);
     ASSERT_EQ(hits.size(), unread.size());
-    const auto own = std::find_if(hits.begin(), hits.end(),
-                                  [](const HitBlock& h) { return h.hit == Hit::Own; });
+    const auto own =
+        std::find_if(hits.begin(), hits.end(), [](const HitBlock& h) { return h.hit == Hit::Own; });
     std::vector<uint32_t> binUnread;
     for (const uint32_t block : unread)
         binUnread.push_back(BinBlock(layout, block));
@@ -1032,8 +1034,8 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
         }
         EXPECT_NE(run.exitCode, 0) << Output(run);
         EXPECT_NE(run.output.find("read error -1129"), std::string::npos) << Output(run);
-        // (Its track as the plan places it: an unsure pre-gap after a data track may hold it.)
-        EXPECT_NE(run.output.find("unreadable block " + std::to_string(own->block) + " track "),
+        EXPECT_NE(run.output.find("unreadable block " + std::to_string(own->block) + " track " +
+                                  std::to_string(own->track)),
                   std::string::npos)
             << Output(run);
     };
@@ -1049,8 +1051,9 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
         if (route.throughImage && own != hits.end())
             continue;
         std::vector<std::string> burn = {
-            tool, "burn", "--copy", route.throughImage ? "qrz:" + image.string() : "emulated:0",
-            "--to", "emulated:" + std::to_string(to)};
+            tool,     "burn",
+            "--copy", route.throughImage ? "qrz:" + image.string() : "emulated:0",
+            "--to",   "emulated:" + std::to_string(to)};
         if (route.sao)
             burn.push_back("--sao");
         const auto copy = drives.Run(burn);
