@@ -26,10 +26,9 @@ struct SourceFault {
 // one), the last session's last block, and 40 over track 1's end and into track 2's pre-gap.
 std::span<const SourceFault> SourceFaults();
 
-// Every block of two exported one-session discs starting at block 0 but those at `left`: the
-// raw sectors (disc.bin) and the user data (disc.iso).
-// `binLeft`, where given, are those blocks in disc.bin, which leaves out the gaps between
-// sessions.
+// Every block of two exported discs starting at block 0 but those at `left`: the raw sectors
+// (disc.bin) and the user data (disc.iso). `binLeft`, where given, are those blocks' places in
+// disc.bin, which leaves out the gaps between sessions (else `left`, as on one session).
 bool SameExportedBlocks(const std::filesystem::path& a, const std::filesystem::path& b,
                         const std::vector<uint32_t>& left,
                         const std::vector<uint32_t>* binLeft = nullptr);
