@@ -112,12 +112,21 @@ BP_RunOutTaken RunOutTaken(const myTrack& track, const DPM_DeviceTrack* source) 
 }
 
 // The source track whose blocks or pre-gap hold `block` of the source disc; `reader`, the track
-// that read it, when the plan places it in none.
+// that read it, when the plan places it in none. A later track's pre-gap holds it only where the
+// reader's blocks run on through it (CarriesPreGapOf): an audio pre-gap placed beside unread
+// blocks after a data track may reach back over that track's own.
 uint16_t SourceTrackHolding(const myBP_Pack& pack, uint32_t block, uint16_t reader) {
+    const myTrack* readBy = nullptr;
+    for (const mySession& session : pack.sessions)
+        for (const myTrack& track : session.tracks)
+            readBy = track.number == reader ? &track : readBy;
     uint16_t holder = reader;
     for (const mySession& session : pack.sessions) {
         for (const myTrack& track : session.tracks) {
-            if (track.startLBA - std::min<uint32_t>(track.preGap, track.startLBA) <= block)
+            const bool carried =
+                readBy == nullptr || track.number <= reader || CarriesPreGapOf(*readBy, track);
+            if (carried &&
+                track.startLBA - std::min<uint32_t>(track.preGap, track.startLBA) <= block)
                 holder = track.number;
         }
     }

@@ -6,7 +6,6 @@
 #include <regex>
 
 #include "tests/Engine/MPEG/ScannerHelpers.h"
-#include "tests/support/UnreadBlocks.h"
 #include "tests/tools/interposer/ProjectKinds.h"
 
 namespace videocdsources {
@@ -14,16 +13,10 @@ namespace {
 
 using tooltest::EmulatedDrives;
 
-// The project `kind` as the program burns it into drive 0, dated as every burn of it.
+// The project `kind` as the program burns it into drive 0.
 std::filesystem::path ProgramVideoCd(const EmulatedDrives& drives, const std::string& kind,
                                      bool atOnce) {
-    for (const tooltest::ProjectKind& project : tooltest::AllProjects()) {
-        if (project.name != kind)
-            continue;
-        const auto run = tooltest::BurnProject(drives, project.options(tooltest::ProjectFiles{}),
-                                               atOnce, "1700000000", "emulated:0");
-        EXPECT_EQ(run.exitCode, 0) << tooltest::Output(run);
-    }
+    tooltest::BurnKindIntoDrive(drives, kind, tooltest::ProjectFiles{}, atOnce);
     return {};
 }
 
@@ -33,11 +26,6 @@ constexpr VideoCdSource kSources[] = {
     {"super_video_cd_track_at_once", ProgramSuperVideoCdTrackAtOnce},
     {"super_video_cd_at_once", ProgramSuperVideoCdAtOnce},
     {"vcdimager_video_cd", VcdimagerVideoCd, true}};
-
-constexpr VideoCdFault kFaults[] = {{"one_run_out_block", false, -2, 1},
-                                    {"two_run_out_blocks", false, -2, 2},
-                                    {"last_block_of_the_session", true, -1, 1},
-                                    {"forty_over_the_data_track_end", false, -20, 40}};
 
 }  // namespace
 
@@ -64,15 +52,6 @@ std::filesystem::path VcdimagerVideoCd(const EmulatedDrives& drives) {
 
 std::span<const VideoCdSource> VideoCdSources() {
     return kSources;
-}
-
-std::vector<uint32_t> VideoCdFault::Blocks(uint32_t preGap, uint32_t leadOut) const {
-    const int64_t first = int64_t{fromLeadOut ? leadOut : preGap} + offset;
-    return testsupport::BlocksFrom(static_cast<uint32_t>(first), count);
-}
-
-std::span<const VideoCdFault> VideoCdFaults() {
-    return kFaults;
 }
 
 std::filesystem::path VcdimagerSheet(const std::filesystem::path& dir) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/UnreadBlocks.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace videocdsources {
@@ -34,18 +35,13 @@ std::filesystem::path VcdimagerVideoCd(const tooltest::EmulatedDrives& drives);
 // Every source above, in that order.
 std::span<const VideoCdSource> VideoCdSources();
 
-// Blocks a Video CD's drive cannot read, placed by the disc's layout.
-struct VideoCdFault {
-    const char* name;
-    bool fromLeadOut;  // `offset` counts from the lead-out, else from track 2's pre-gap
-    int32_t offset;
-    uint32_t count;
-    // The blocks on a disc whose track 2's pre-gap begins at `preGap`, its lead-out at `leadOut`.
-    std::vector<uint32_t> Blocks(uint32_t preGap, uint32_t leadOut) const;
-};
-// One and both of the two blocks before the movie's pre-gap (track 1's run-out where it has
-// one), the session's last block, and 40 over track 1's end and into the movie's pre-gap.
-std::span<const VideoCdFault> VideoCdFaults();
+// Blocks a Video CD's drive cannot read, placed by the disc's layout as on every source disc:
+// one and both of the two blocks before the movie's pre-gap, the session's last block, and 40
+// over the data track's end and into the movie's pre-gap.
+using VideoCdFault = testsupport::SourceFault;
+inline std::span<const VideoCdFault> VideoCdFaults() {
+    return testsupport::SourceFaults();
+}
 
 // A Video CD as a person makes one: vcdimager's bin/cue in `dir`, its track 2 pre-gap in the
 // bin as Form 2 blocks with their sub-headers and EDC; the sheet's path. Its FLAGS DCP lines

@@ -206,12 +206,17 @@ uint32_t DPM_DeviceTrack::UnreadRunOutBlocks(uint32_t end, uint32_t failed) {
 }
 
 // Two or more blocks a data track ends in that do not read, up to the next track's pre-gap
-// and the run-out before it, which a track written at once can run on through.
+// and the run-out before it, which a track written at once can run on through. Where the plan
+// sets the run-out's end, the blocks before the run-out are the track's own, however many
+// beside them do not read: zeros there would make a copy that ends "successfully" corrupt.
 uint32_t DPM_DeviceTrack::RunOutStart(uint32_t end) {
     if (runOutStart_)
         return *runOutStart_;
+    const uint32_t own =
+        runOutEnd_ ? std::max(nextLBA_, *runOutEnd_ - std::min(*runOutEnd_, kTrackRunOutBlocks))
+                   : nextLBA_;
     uint32_t unreadable = 0;
-    while (unreadable < kRunOutBlocks && end - unreadable > nextLBA_ &&
+    while (unreadable < kRunOutBlocks && end - unreadable > own &&
            !ReadsBlocks(end - unreadable - 1, 1))
         ++unreadable;
     runOutStart_ = unreadable >= kTrackRunOutBlocks ? end - unreadable : end;

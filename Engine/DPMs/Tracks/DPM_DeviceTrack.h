@@ -66,7 +66,7 @@ class DPM_DeviceTrack : public DPM_Base {
     // The run-out blocks before `end` that do not read, `failed` one of them.
     uint32_t UnreadRunOutBlocks(uint32_t end, uint32_t failed);
     // The first of two or more unreadable blocks a data track ends in before `end` (`end` when
-    // none).
+    // none), never before the run-out where its end is set.
     uint32_t RunOutStart(uint32_t end);
     bool IsRunOut(uint32_t lba);
     void Compact(uint8_t* buffer, uint32_t count) const;

@@ -363,6 +363,25 @@ TEST_F(BurnThreadsTest, AnUnreadableDataBlockIsNamedWithItsTrack) {
     EXPECT_NE(log.find("Unreadable source block: 700 (track 2)"), std::string::npos) << log;
 }
 
+// Unread blocks over a data track's end and the start of the audio pre-gap after it leave the
+// pre-gap unsure, placed from the earliest block it can begin at: the data block that ends the
+// copy is still the data track's, which read it as its own.
+TEST_F(BurnThreadsTest, AnUnreadableDataBlockBeforeAnUnsurePreGapIsTheDataTracks) {
+    auto medium = SourceCd({{0, 452, false}, {452, 300, true}}, 752);
+    medium->tracks[1].pregap = 150;
+    const deviceRef source = CdDrive(medium);
+    Recorder()->AddUnreadableBlocks(282, 40);
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    LoggedCopyAtOnce(burn, source);
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->readErrorCode, kSourceReadFailed);
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.errorBlock, 282u);
+    EXPECT_EQ(w.errorTrack, 1u);
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Unreadable source block: 282 (track 1)"), std::string::npos) << log;
+}
+
 // A reader that takes no commands: the read thread reads its disc through the node while the
 // write threads write both recorders.
 // A source ejected after reading is announced as a changed disc to be read again, so the

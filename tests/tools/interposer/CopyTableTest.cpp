@@ -12,13 +12,19 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/Tracks/TrackRunOut.h"
 #include "Engine/Errors/ErrorStrings.h"
+#include "Platform/Emulator/State/MediumState.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/support/UnreadBlocks.h"
 #include "tests/support/VideoCdSources.h"
@@ -774,6 +780,322 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the grid of source blocks that do not read ----
+// Every kind of source disc, each with every fault of SourceFaults (one and both blocks before
+// track 2's pre-gap, the last session's last block, 40 over track 1's end), read into an own
+// image and copied track at once and at once, directly and through that image. What a run
+// says follows from the kinds of block the fault hits, by the source's layout: a data track's
+// last two blocks before what follows are its run-out, named as such; audio blocks are counted
+// as sound, or named as run-out where a recorder writing track at once ended the track in its
+// run-out; any other data block that does not read ends the reading before a blank is touched
+// (-1129) and the image read leaves no image. Every unread block is named once. Every copy is
+// the source again: cdrdao read-toc (an index point beside unread blocks moved only where the
+// run names it), every block that reads, vcd-info's reading of a Video CD, wodim's table of
+// contents of a disc of two sessions. Each source is written and read once for the table.
+
+struct GridSource {
+    const char* name;
+    std::function<void(const EmulatedDrives&)> write;
+    // Its audio tracks were written track at once: one followed by a pre-gap ends in the
+    // recorder's run-out.
+    bool audioTrackAtOnce = false;
+    // What an outside reader finds on every copy (vcd-info): null for none.
+    std::string (*readBack)(const std::filesystem::path& exported) = nullptr;
+    bool laterSession = false;
+};
+
+// The program's mixed-mode project: a data track, then audio with pauses.
+void ProgramMixedMode(const EmulatedDrives& drives, bool sao) {
+    BurnKindIntoDrive(drives, "mixed_mode", MakeProjectFiles(drives.Dir()), sao);
+}
+
+const GridSource kGapless{"gapless", Gapless};
+const GridSource kWodimAudio{"wodim_audio", TrackAtOnceSource, true};
+const GridSource kMixedTrackAtOnce{
+    "mixed_mode_track_at_once", [](const EmulatedDrives& d) { ProgramMixedMode(d, false); }, true};
+const GridSource kMixedAtOnce{"mixed_mode_at_once",
+                              [](const EmulatedDrives& d) { ProgramMixedMode(d, true); }};
+const GridSource kCdExtraSource{"cd_extra", CdExtraSource, true, nullptr, true};
+const GridSource kIndexedSource{"indexed", IndexedSource};
+
+// A source disc as every copy must give it again, and its layout.
+struct GridReading {
+    std::filesystem::path state;
+    std::string toc;
+    std::filesystem::path blocks;
+    std::string readBack;
+    std::string starts;  // wodim's, for a disc of two sessions
+    std::shared_ptr<platform::emulator::Medium> layout;
+};
+
+// Each source written once (DiscShelf) and read once, the drives that read it kept for its
+// export.
+class GridShelf {
+  public:
+    const GridReading* Read(const GridSource& source) {
+        if (const auto kept = read_.find(source.name); kept != read_.end())
+            return &kept->second.reading;
+        Kept kept;
+        kept.reading.state = written_.Disc(source.name, source.write);
+        if (kept.reading.state.empty())
+            return nullptr;
+        kept.drives = std::make_unique<EmulatedDrives>();
+        DescribeUnreadable(*kept.drives, {});
+        kept.drives->LoadMedium(0, kept.reading.state);
+        GridReading& r = kept.reading;
+        r.toc = CopyReadToc(*kept.drives, 0);
+        r.blocks = kept.drives->Export(0);
+        std::string error;
+        r.layout = platform::emulator::LoadMediumState(r.state.string(), &error);
+        EXPECT_TRUE(r.layout && r.layout->tracks.size() >= 2) << error;
+        if (::testing::Test::HasFailure() || r.blocks.empty())
+            return nullptr;
+        if (source.readBack != nullptr)
+            r.readBack = source.readBack(r.blocks);
+        if (source.laterSession)
+            r.starts = TrackStarts(*kept.drives, 0);
+        return &(read_[source.name] = std::move(kept)).reading;
+    }
+
+  private:
+    struct Kept {
+        std::unique_ptr<EmulatedDrives> drives;
+        GridReading reading;
+    };
+    DiscShelf written_;
+    std::map<std::string, Kept> read_;
+};
+
+// What an unread block is, by the source's layout.
+enum class Hit {
+    Sound,        // an audio track's
+    AudioRunOut,  // one of the two an audio track written track at once ends in before a pre-gap
+    RunOut,       // one of a data track's last two blocks before what follows it
+    Own,          // any other of a data track's
+};
+
+struct HitBlock {
+    uint32_t block;
+    uint8_t track;
+    Hit hit;
+};
+
+// Where track `i`'s blocks end: the next track's pre-gap in its session, or the lead-out.
+uint32_t TrackEnd(const platform::emulator::Medium& m, size_t i) {
+    const auto& t = m.tracks[i];
+    if (i + 1 < m.tracks.size() && m.tracks[i + 1].session == t.session)
+        return m.tracks[i + 1].start - m.tracks[i + 1].pregap;
+    return m.FindSession(t.session)->leadOut;
+}
+
+std::vector<HitBlock> Hits(const GridSource& source, const platform::emulator::Medium& m,
+                           const std::vector<uint32_t>& unread) {
+    std::vector<HitBlock> hits;
+    for (const uint32_t block : unread) {
+        for (size_t i = 0; i < m.tracks.size(); ++i) {
+            const auto& t = m.tracks[i];
+            const uint32_t end = TrackEnd(m, i);
+            if (block < t.start - t.pregap || block >= end)
+                continue;
+            const bool runOut = end - block <= kTrackRunOutBlocks;
+            const bool pauseFollows = i + 1 < m.tracks.size() &&
+                                      m.tracks[i + 1].session == t.session &&
+                                      m.tracks[i + 1].pregap != 0;
+            Hit hit = Hit::Sound;
+            if (t.IsData())
+                hit = runOut ? Hit::RunOut : Hit::Own;
+            else if (runOut && pauseFollows && source.audioTrackAtOnce)
+                hit = Hit::AudioRunOut;
+            hits.push_back({block, t.number, hit});
+        }
+    }
+    return hits;
+}
+
+// A run that read the source named each unread block once: a data track's run-out blocks as
+// its run-out, an audio track's as run-out only where it ends in one, the rest as sound.
+void ExpectEachNamed(const isotest::ToolResult& run, const std::vector<HitBlock>& hits) {
+    std::map<unsigned, unsigned> runOut, runOutBlock;
+    static const std::regex runOutLine(R"(unreadable run-out track (\d+) blocks (\d+))");
+    static const std::regex blockLine(R"(unreadable run-out block (\d+) track (\d+))");
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), runOutLine), end; it != end;
+         ++it)
+        runOut[std::stoul((*it)[1])] += std::stoul((*it)[2]);
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), blockLine), end; it != end;
+         ++it)
+        runOutBlock[std::stoul((*it)[2])] = std::stoul((*it)[1]);
+    std::set<uint32_t> asRunOut;
+    for (const HitBlock& h : hits) {
+        const unsigned named = runOut.contains(h.track) ? runOut[h.track] : 0;
+        const bool alone = named == 1 && runOutBlock[h.track] == h.block;
+        if (h.hit == Hit::RunOut || (h.hit == Hit::AudioRunOut && (named == 2 || alone)))
+            asRunOut.insert(h.block);
+    }
+    std::map<unsigned, unsigned> expected;
+    for (const HitBlock& h : hits)
+        if (asRunOut.contains(h.block))
+            ++expected[h.track];
+    EXPECT_EQ(runOut, expected) << Output(run);
+    for (const auto& [track, blocks] : expected)
+        if (blocks == 1)
+            EXPECT_TRUE(asRunOut.contains(runOutBlock[track])) << Output(run);
+    std::vector<uint32_t> sound;
+    for (const HitBlock& h : hits)
+        if (!asRunOut.contains(h.block))
+            sound.push_back(h.block);
+    // Its track is the one the plan places the first in: an unsure pre-gap may hold it.
+    const std::string soundLine = sound.empty()
+                                      ? "unreadable audio"
+                                      : "unreadable audio blocks " + std::to_string(sound.size()) +
+                                            " first " + std::to_string(sound.front()) + " track ";
+    EXPECT_EQ(run.output.find(soundLine) != std::string::npos, !sound.empty()) << Output(run);
+}
+
+// Block `lba`'s place in an exported disc.bin, which holds each session from its first track's
+// start to its lead-out.
+uint32_t BinBlock(const platform::emulator::Medium& m, uint32_t lba) {
+    uint32_t at = 0;
+    for (const auto& s : m.sessions) {
+        const uint32_t first = m.FindTrack(s.firstTrack)->start;
+        if (lba >= first && lba < s.leadOut)
+            return at + (lba - first);
+        at += s.leadOut - first;
+    }
+    return lba;
+}
+
+// Whether drive `drive` holds the blank it was given, nothing written.
+bool StillBlank(const EmulatedDrives& drives, size_t drive) {
+    if (!std::filesystem::exists(drives.StatePath(drive)))
+        return true;
+    std::string error;
+    const auto medium =
+        platform::emulator::LoadMediumState(drives.StatePath(drive).string(), &error);
+    EXPECT_TRUE(medium) << error;
+    return medium && medium->status == platform::emulator::DiscStatus::Blank &&
+           medium->tracks.empty();
+}
+
+struct GridRow {
+    GridSource source;
+    const testsupport::SourceFault* fault;
+};
+void PrintTo(const GridRow& row, std::ostream* os) {
+    *os << row.source.name << "_" << row.fault->name;
+}
+
+// Every fault on each of `sources`.
+std::vector<GridRow> GridRows(const std::vector<GridSource>& sources) {
+    std::vector<GridRow> rows;
+    for (const GridSource& source : sources)
+        for (const testsupport::SourceFault& fault : testsupport::SourceFaults())
+            rows.push_back({source, &fault});
+    return rows;
+}
+
+// The Video CDs as grid sources.
+std::vector<GridSource> VideoCdGridSources() {
+    std::vector<GridSource> sources;
+    for (const videocdsources::VideoCdSource& s : videocdsources::VideoCdSources())
+        sources.push_back({s.name, s.write, false, VideoCdInfo});
+    return sources;
+}
+
+class UnreadGridTable : public SharingTable<GridRow, GridShelf> {};
+
+TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
+    const GridRow& row = GetParam();
+    const GridReading* source = Shared().Read(row.source);
+    ASSERT_NE(source, nullptr);
+    const platform::emulator::Medium& layout = *source->layout;
+    const auto& second = layout.tracks[1];
+    const std::vector<uint32_t> unread =
+        row.fault->Blocks(second.start - second.pregap, layout.sessions.back().leadOut);
+    const std::vector<HitBlock> hits = Hits(row.source, layout, unread);
+    ASSERT_EQ(hits.size(), unread.size());
+    const auto own =
+        std::find_if(hits.begin(), hits.end(), [](const HitBlock& h) { return h.hit == Hit::Own; });
+    std::vector<uint32_t> binUnread;
+    for (const uint32_t block : unread)
+        binUnread.push_back(BinBlock(layout, block));
+    EmulatedDrives drives;
+    DescribeUnreadable(drives, unread);
+    drives.LoadMedium(0, source->state);
+    const std::string tool = isotest::ImagetoolPath().string();
+    const auto image = drives.Dir() / "source.qrz";
+    const auto read =
+        drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "image:" + image.string()});
+    // A data block of a track's own that does not read ends every run that reads it, named.
+    const auto expectTold = [&](const isotest::ToolResult& run) {
+        if (own == hits.end()) {
+            ExpectEachNamed(run, hits);
+            return;
+        }
+        EXPECT_NE(run.exitCode, 0) << Output(run);
+        EXPECT_NE(run.output.find("read error -1129"), std::string::npos) << Output(run);
+        EXPECT_NE(run.output.find("unreadable block " + std::to_string(own->block) + " track " +
+                                  std::to_string(own->track)),
+                  std::string::npos)
+            << Output(run);
+    };
+    expectTold(read);
+    if (own != hits.end())
+        EXPECT_FALSE(std::filesystem::exists(image)) << "an image left behind";
+    else
+        ASSERT_EQ(read.exitCode, 0) << Output(read);
+    for (size_t r = 0; r < std::size(kRoutes); ++r) {
+        const Route& route = kRoutes[r];
+        const size_t to = r + 1;
+        SCOPED_TRACE(RouteName(route));
+        if (route.throughImage && own != hits.end())
+            continue;
+        std::vector<std::string> burn = {
+            tool,     "burn",
+            "--copy", route.throughImage ? "qrz:" + image.string() : "emulated:0",
+            "--to",   "emulated:" + std::to_string(to)};
+        if (route.sao)
+            burn.push_back("--sao");
+        const auto copy = drives.Run(burn);
+        if (!route.throughImage)
+            expectTold(copy);
+        if (own != hits.end()) {
+            EXPECT_TRUE(StillBlank(drives, to)) << "written before the refusal";
+            continue;
+        }
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        const auto copied = drives.Export(to);
+        ASSERT_FALSE(copied.empty());
+        const std::string toc = CopyReadToc(drives, to);
+        bool codes = false;
+        const auto& told = route.throughImage ? read : copy;
+        for (const auto& [track, index] : DifferingPoints(source->toc, toc, &codes))
+            EXPECT_NE(told.output.find(" index " + std::to_string(index) + " track " +
+                                       std::to_string(track)),
+                      std::string::npos)
+                << "index " << index << " of track " << track << " moved unnamed\n"
+                << source->toc << "\n----\n"
+                << toc;
+        EXPECT_FALSE(codes) << source->toc << "\n----\n" << toc;
+        EXPECT_TRUE(testsupport::SameExportedBlocks(copied, source->blocks, unread, &binUnread))
+            << "blocks differ";
+        if (row.source.readBack != nullptr)
+            EXPECT_EQ(row.source.readBack(copied), source->readBack);
+        if (row.source.laterSession)
+            EXPECT_EQ(TrackStarts(drives, to), source->starts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadGridAudio, UnreadGridTable,
+                         ::testing::ValuesIn(GridRows({kGapless, kWodimAudio, kIndexedSource})),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+INSTANTIATE_TEST_SUITE_P(UnreadGridData, UnreadGridTable,
+                         ::testing::ValuesIn(GridRows({kMixedTrackAtOnce, kMixedAtOnce,
+                                                       kCdExtraSource})),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+INSTANTIATE_TEST_SUITE_P(UnreadGridVideoCd, UnreadGridTable,
+                         ::testing::ValuesIn(GridRows(VideoCdGridSources())),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---- an image whose pre-gap cannot fit ----
 // An own image whose track 2 says it has 65,535 blocks of pre-gap, more than lie between it

@@ -101,6 +101,17 @@ isotest::ToolResult BurnProject(const EmulatedDrives& drives, std::vector<std::s
     return drives.Run(options);
 }
 
+void BurnKindIntoDrive(const EmulatedDrives& drives, const std::string& kind,
+                       const ProjectFiles& files, bool sao) {
+    for (const ProjectKind& project : AllProjects()) {
+        if (project.name != kind)
+            continue;
+        const auto run =
+            BurnProject(drives, project.options(files), sao, "1700000000", "emulated:0");
+        EXPECT_EQ(run.exitCode, 0) << Output(run);
+    }
+}
+
 void ExpectSameDisc(const EmulatedDrives& drives, size_t drive, const EmulatedDrives& expected,
                     size_t expectedDrive) {
     const std::string expectedToc = ReadTocOf(expected, expectedDrive);

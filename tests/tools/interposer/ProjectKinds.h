@@ -42,6 +42,11 @@ std::span<const ProjectKind> AllProjects();
 isotest::ToolResult BurnProject(const EmulatedDrives& drives, std::vector<std::string> options,
                                 bool sao, const char* date, const std::string& to);
 
+// The project `kind` (of AllProjects) as the program burns it into drive 0 of `drives`, dated as
+// every burn of it; a failed burn fails the test.
+void BurnKindIntoDrive(const EmulatedDrives& drives, const std::string& kind,
+                       const ProjectFiles& files, bool sao);
+
 // Drive `drive` of `drives` holds the disc `expectedDrive` of `expected` holds: the same
 // cdrdao read-toc (starts, pre-gaps, lengths, lead-out) and every exported block.
 void ExpectSameDisc(const EmulatedDrives& drives, size_t drive, const EmulatedDrives& expected,

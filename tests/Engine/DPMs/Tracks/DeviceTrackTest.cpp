@@ -353,6 +353,51 @@ TEST_F(DeviceTrack, OneUnreadRunOutBlockOfADataTrackIsRunOut) {
     }
 }
 
+// A run of unread blocks a data track ends in reaches back no further than its run-out where
+// the plan sets the run-out's end: blocks before it are the track's own and fail the read,
+// whether the plan reads the track to its end or leaves the run-out out. A track the plan reads
+// on through the next track's pre-gap still ends in such a run, taken as run-out.
+TEST_F(DeviceTrack, UnreadBlocksBeforeTheRunOutAreTheDataTracksOwn) {
+    constexpr uint32_t kBlocks = 300;
+    struct Case {
+        const char* name;
+        uint32_t length;      // blocks the plan reads
+        uint32_t runOutEnd;   // where the plan sets the run-out's end
+        uint32_t unreadFrom;  // unread up to `length`
+        bool fails;           // else taken as run-out
+    };
+    const Case cases[] = {{"read_to_the_end", 300, 300, 280, true},
+                          {"run_out_left_out", 298, 300, 280, true},
+                          {"run_out_alone", 300, 300, 298, false},
+                          {"read_on_through_a_pre_gap", 300, 150, 280, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const deviceRef ref = AddDrive(DvdRecorderModel(), CueMedium("MODE1/2048", kBlocks, 2048));
+        DPM_DeviceTrack track(ref, 1, c.length);
+        uint32_t start = 0;
+        track.GetTrackParams(nullptr, nullptr, nullptr, &start, nullptr);
+        track.SetRunOutEnd(start + c.runOutEnd);
+        Recorder()->AddUnreadableBlocks(start + c.unreadFrom, c.length - c.unreadFrom);
+        uint16_t size = 0;
+        track.PrepareAll(&size, nullptr, nullptr);
+        const Delivery d = Drain(track, c.length, 64);
+        uint32_t failed = 0;
+        if (c.fails) {
+            EXPECT_EQ(d.result, kSourceReadFailed);
+            ASSERT_TRUE(track.GetFailedBlock(&failed));
+            EXPECT_EQ(failed, start + c.unreadFrom);
+        } else {
+            ASSERT_EQ(d.result, kNone);
+            EXPECT_EQ(d.bytes, PatternBlocks(0, c.unreadFrom, 2048) +
+                                   std::string(size_t{c.length - c.unreadFrom} * 2048, '\0'));
+            EXPECT_EQ(track.RunOutBlocksTaken(), c.length - c.unreadFrom);
+            EXPECT_EQ(track.FirstRunOutBlockTaken(), start + c.unreadFrom);
+        }
+        registry->Unplug(id);
+        RunLoop();
+    }
+}
+
 TEST_F(DeviceTrack, SpinUpWaitsForADriveThatIsNotReady) {
     const deviceRef ref = AddDrive(DvdRecorderModel(), CueMedium("AUDIO", 100, 2352));
     DPM_DeviceTrack track(ref, 1, kKeepLength);
