@@ -70,6 +70,9 @@ struct myBP_Pack {
     BP_ThreadCreatorCBProc threadCreator = nullptr;
     std::unique_ptr<MCacheMgr> cache;
     engine::AnnouncedFlag bCacheFull{false};  // read thread and write threads
+    // Set by the read thread with the first bCacheFull of a run, and kept: several
+    // destinations begin on it, as any of them may clear bCacheFull before another began.
+    engine::AnnouncedFlag bCacheFilled{false};
     BP_RuntimeSharedData shared;
 };
 

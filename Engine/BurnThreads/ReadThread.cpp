@@ -156,6 +156,12 @@ void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared
     logUnreadableBlocks(shared.logFile, shared.unreadable);
 }
 
+// The writers may take blocks: the cache is full, a session read or the reading over.
+void MarkCacheFull(myBP_Pack& pack) {
+    pack.bCacheFull.store(true);
+    pack.bCacheFilled.store(true);
+}
+
 class Reader {
   public:
     explicit Reader(myBP_Pack& pack) : pack_(pack), shared_(pack.shared), cache_(*pack.cache) {}
@@ -172,7 +178,7 @@ class Reader {
                 if (int16_t rc = ReadProducer(*producer))
                     return rc;
             }
-            pack_.bCacheFull.store(true);
+            MarkCacheFull(pack_);
         }
         return kNone;
     }
@@ -193,7 +199,7 @@ class Reader {
             if (rc == 0)
                 return true;
             if (rc == kCacheEmpty)
-                pack_.bCacheFull.store(true);
+                MarkCacheFull(pack_);
             IdleUntil(engine::BlocksTaken(), [&] { return cache_.Changes() != seen || Aborted(); });
         }
         return false;
@@ -263,13 +269,14 @@ int runReadInThread(uint64_t burnRef) {
     logReadThreadStart(shared.logFile);
     TakeSource(pack->srcDeviceRef);
     pack->bCacheFull.store(false);
+    pack->bCacheFilled.store(false);
     const int16_t error = Reader(*pack).ReadPlan();
     // A source that failed may have changed first (an image cut short): the log names it.
     if (error != 0 || !shared.bAbort.load(std::memory_order_acquire))
         CollectSourceProblems(*pack, shared);
     CollectUnreadableBlocks(*pack, shared);
     ReleaseSource(*pack);
-    pack->bCacheFull.store(true);
+    MarkCacheFull(*pack);
     pack->cache->Read_Done();
     if (error != 0 && shared.readErrorCode == 0)
         shared.readErrorCode = error;

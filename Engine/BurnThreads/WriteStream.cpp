@@ -7,10 +7,22 @@
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/Writers/CDWriterEx.h"
 
+bool CacheReadyToBegin(const myBP_Pack& pack) {
+    return pack.dstCount == 1 ? pack.bCacheFull.load() : pack.bCacheFilled.load();
+}
+
+// A single recorder begins each stream with a full cache, for a long burst; once it records,
+// it takes whatever has arrived: waiting for the whole cache to fill again would let its own
+// buffer run dry whenever reading falls behind for a moment. Several recorders wait only for
+// the first fill, so a source that fails early fails before any disc was touched.
+bool WriteStream::MayTake(bool streaming) const {
+    if (pack_.dstCount == 1)
+        return streaming || pack_.bCacheFull.load();
+    return began_ || pack_.bCacheFilled.load();
+}
+
 // The next block for this destination, waiting while there is none yet; false with the
-// outcome set when the stream has to end. A single recorder begins with a full cache, for a
-// long burst; once it records, it takes whatever has arrived: waiting for the whole cache to
-// fill again would let its own buffer run dry whenever reading falls behind for a moment.
+// outcome set when the stream has to end.
 bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome, bool streaming) {
     BP_RuntimeSharedData& shared = pack_.shared;
     for (;;) {
@@ -23,12 +35,14 @@ bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome, bool stre
         const bool readDone = shared.bReadDone.load(std::memory_order_acquire);
         if (readDone)
             pack_.bCacheFull.store(true);
+        // Before the stop: a reading that fails stops the burn before it marks the cache full.
+        const bool mayTake = MayTake(streaming);
         const bool stopped = shared.bAbort.load(std::memory_order_acquire);
-        const bool waitsForFullCache =
-            pack_.dstCount == 1 && !streaming && !pack_.bCacheFull.load();
-        if (!stopped && !waitsForFullCache && pack_.cache->Popup_Data(dev_, block) == 0 &&
-            block->dataBytes != 0)
+        if (!stopped && mayTake && pack_.cache->Popup_Data(dev_, block) == 0 &&
+            block->dataBytes != 0) {
+            began_ = true;
             return true;
+        }
         if (readDone) {
             outcome->end = StreamEnd::kShort;
             return false;
@@ -38,6 +52,7 @@ bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome, bool stre
         const bool full = pack_.bCacheFull.load();
         IdleUntil([&] {
             return pack_.cache->Changes() != seen || pack_.bCacheFull.load() != full ||
+                   MayTake(streaming) != mayTake ||
                    shared.bAbort.load(std::memory_order_acquire) != stopped ||
                    shared.bReadDone.load(std::memory_order_acquire) ||
                    writer_.bForceQuit.load(std::memory_order_acquire);

@@ -29,6 +29,10 @@ struct StreamOutcome {
     int64_t blocksLeft = 0;
 };
 
+// Whether a destination may begin taking blocks: with one destination the cache is full now,
+// with several it has been full once (or the reading ended).
+bool CacheReadyToBegin(const myBP_Pack& pack);
+
 class WriteStream {
   public:
     WriteStream(myBP_Pack& pack, deviceRef dev, BP_WriterRTInfo& writer, myBurnEng_Pack* handle)
@@ -40,6 +44,7 @@ class WriteStream {
 
   private:
     // `streaming`: the run has written blocks already.
+    bool MayTake(bool streaming) const;
     bool NextBlock(CacheBlock* block, StreamOutcome* outcome, bool streaming);
     int16_t WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad, uint32_t roundTo);
     void ReportUsage(uint32_t bonus);
@@ -49,4 +54,5 @@ class WriteStream {
     BP_WriterRTInfo& writer_;
     myBurnEng_Pack* handle_;
     std::vector<uint8_t> zeros_;
+    bool began_ = false;  // a block of the run was taken
 };

@@ -235,7 +235,7 @@ class WriteThread {
     // stream waits for it.
     void WaitCacheFilled() {
         const auto filled = [&] {
-            return pack_.bCacheFull.load() || ReadDoneOrQuit() ||
+            return CacheReadyToBegin(pack_) || ReadDoneOrQuit() ||
                    pack_.shared.bAbort.load(std::memory_order_acquire);
         };
         while (!filled())
@@ -383,8 +383,10 @@ class WriteThread {
         }
         if (leadIn_) {
             WaitCacheFilled();
-            if (int16_t rc = WriteLeadIn())
-                return Ended({StreamEnd::kWriteFailed, rc, 0});
+            // A reading stopped while the cache filled leaves the disc as it was.
+            if (!pack_.shared.bAbort.load(std::memory_order_acquire))
+                if (int16_t rc = WriteLeadIn())
+                    return Ended({StreamEnd::kWriteFailed, rc, 0});
         }
         const StreamOutcome outcome = stream_->Run(plan);
         const SessionEnd end = Ended(outcome);

@@ -287,8 +287,9 @@ TEST_F(TwoSessionBurnTest, ImageTakesRawCdTextWithoutLeadIn) {
 }
 
 // One recorder waits until the cache is full (or reading is done) and writes until the cache
-// is empty; from then on, and two recorders always, write whatever has arrived.
-TEST_F(BurnMediaTest, SingleRecorderWritesInBursts) {
+// is empty; from then on it writes whatever has arrived. Two recorders begin alike, with the
+// cache's first fill.
+TEST_F(BurnMediaTest, RecordersBeginWithAFullCacheThenTakeWhatArrives) {
     constexpr uint32_t kBlocks = 16'000;
     constexpr uint32_t kFirstStop = 4 * 256;  // far below the 8 MB cache
     constexpr uint32_t kSecondStop = 35 * 256;
@@ -318,27 +319,27 @@ TEST_F(BurnMediaTest, SingleRecorderWritesInBursts) {
             return true;
         };
         ASSERT_TRUE(source.WaitUntilStopped(kLimit));
-        if (count == 2) {
-            EXPECT_TRUE(Eventually([&] { return written(kFirstStop); }))
-                << "both write what has arrived while reading waits";
-        } else {
-            EXPECT_TRUE(Eventually([&] { return burn.shared->writers[0].phase == kPhaseWriting; }));
-            // Time for a writer that wrongly took a partial cache to show it: at the test
-            // clock a thousand looks at the cache.
-            std::this_thread::sleep_for(100ms);
-            EXPECT_TRUE(written(0)) << "nothing before the cache is full";
-            source.StopAt(kSecondStop);
-            ASSERT_TRUE(source.WaitUntilStopped(kLimit));
-            EXPECT_TRUE(Eventually([&] { return written(kSecondStop); }))
-                << "once full, the cache is written until it is empty";
-            // The writer found the cache empty before more arrives.
-            EXPECT_TRUE(Eventually([&] { return !burn.Pack().bCacheFull.load(); }));
-            source.StopAt(kThirdStop);
-            ASSERT_TRUE(source.WaitUntilStopped(kLimit));
-            // Waiting for a full cache again would let the recording drive's buffer run dry.
-            EXPECT_TRUE(Eventually([&] { return written(kThirdStop); }))
-                << "once recording, the writer takes what has arrived";
-        }
+        EXPECT_TRUE(Eventually([&] {
+            for (int i = 0; i < count; ++i)
+                if (burn.shared->writers[i].phase != kPhaseWriting)
+                    return false;
+            return true;
+        }));
+        // Time for a writer that wrongly took a partial cache to show it: at the test clock a
+        // thousand looks at the cache.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(written(0)) << count << ": nothing before the cache is full";
+        source.StopAt(kSecondStop);
+        ASSERT_TRUE(source.WaitUntilStopped(kLimit));
+        EXPECT_TRUE(Eventually([&] { return written(kSecondStop); }))
+            << count << ": once full, the cache is written until it is empty";
+        // The writers found the cache empty before more arrives.
+        EXPECT_TRUE(Eventually([&] { return !burn.Pack().bCacheFull.load(); }));
+        source.StopAt(kThirdStop);
+        ASSERT_TRUE(source.WaitUntilStopped(kLimit));
+        // Waiting for a full cache again would let the recording drive's buffer run dry.
+        EXPECT_TRUE(Eventually([&] { return written(kThirdStop); }))
+            << count << ": once recording, the writers take what has arrived";
         source.Go();
         WaitForEnd(burn, [] {});
         EXPECT_TRUE(written(kBlocks)) << count;

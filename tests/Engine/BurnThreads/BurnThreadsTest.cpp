@@ -382,6 +382,39 @@ TEST_F(BurnThreadsTest, AnUnreadableDataBlockBeforeAnUnsurePreGapIsTheDataTracks
     EXPECT_NE(log.find("Unreadable source block: 282 (track 1)"), std::string::npos) << log;
 }
 
+// Several recorders, too, begin only once the cache was first full: a data block that does not
+// read before then ends the copy, at once and track at once, with every blank as it was, each
+// writer telling the reader's code and block.
+TEST_F(BurnThreadsTest, AnUnreadableDataBlockInTheFirstFillLeavesEveryBlankUntouched) {
+    constexpr uint32_t kUnread = 2000;
+    for (const bool sao : {false, true}) {
+        SCOPED_TRACE(sao);
+        const deviceRef source = CdDrive(SourceCd({{0, 3000, false}}, 3000));
+        Recorder()->AddUnreadableBlocks(kUnread);
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, 2);
+        std::vector<deviceRef> refs;
+        std::vector<std::string> ids;
+        for (int i = 0; i < 2; ++i) {
+            refs.push_back(CdDrive(MakeBlankMedium(BlankKind::CdR)));
+            ids.push_back(id);
+        }
+        BP_SetSrcDevice(burn.ref, source);
+        BP_SetSAO(burn.ref, sao);
+        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs), 2), kNone);
+        BurnToEnd(burn);
+        ASSERT_GT(burn.shared->cacheSizeKB * 1024 / 2352, kUnread) << "within the first fill";
+        EXPECT_EQ(burn.shared->readErrorCode, kSourceReadFailed);
+        for (int i = 0; i < 2; ++i) {
+            const BP_WriterRTInfo& w = burn.shared->writers[i];
+            EXPECT_EQ(w.errorCode, kSourceReadFailed) << i;
+            EXPECT_EQ(w.errorBlock, kUnread) << i;
+            EXPECT_EQ(w.sectorsWritten, 0u) << i;
+            EXPECT_EQ(w.discEnd.kind, DiscEnd::kBlank) << i;
+            EXPECT_EQ(registry->Recorder(ids[i])->CurrentMedium()->status, DiscStatus::Blank) << i;
+        }
+    }
+}
+
 // A reader that takes no commands: the read thread reads its disc through the node while the
 // write threads write both recorders.
 // A source ejected after reading is announced as a changed disc to be read again, so the
