@@ -455,7 +455,8 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEver
 // left behind and the drive is the source again. Each source disc is written once for the table.
 // The fault rows of the copy window's table, directly and through the hard disk: unread run-out
 // blocks are told and every other block is the source's; data blocks that do not read end the
-// read pass before the blanks are touched, told by block, track and code.
+// read pass before the blanks are touched, told by block, track and code; a direct job tells
+// it for each recorder, whose disc is still blank.
 
 using copywindowtest::VideoCdRow;
 
@@ -468,19 +469,33 @@ std::vector<VideoCdRow> VideoCdJobRows() {
     for (VideoCdRow row : copywindowtest::VideoCdFaultRows(false)) {
         if (row.route.trackAtOnce && row.source.movedTrackAtOnce)
             row.refusal = "-1140";
-        // Not yet: a direct job whose read fails after its recorders began writing leaves
-        // their discs unfinished.
-        if (row.fault->count <= 2 || row.route.throughDisk)
-            rows.push_back(row);
+        rows.push_back(row);
     }
     return rows;
+}
+
+// A direct job whose read failed: the sheet names each recorder on a line of its own with the
+// reader's error, its lines made one, and says its disc is still blank.
+void ExpectEveryRecorderStillBlank(const std::string& told, size_t recorders,
+                                   const std::string& readError) {
+    const std::string title = "Errors Occurred: ";
+    ASSERT_TRUE(told.starts_with(title)) << told;
+    QString error = QString::fromStdString(readError);
+    error.replace(error.indexOf(QStringLiteral(": ")), 2, QStringLiteral(" "));
+    error.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString tail = error + QStringLiteral(" The disc is still blank: it can be burnt again.");
+    const QStringList lines = QString::fromStdString(told.substr(title.size())).split('\n');
+    EXPECT_EQ(static_cast<size_t>(lines.size()), recorders) << told;
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.endsWith(tail)) << line.toStdString() << "\n" << tail.toStdString();
 }
 
 class VideoCdCopyJobs : public MultipleCopyToHardDiskTest,
                         public ::testing::WithParamInterface<VideoCdRow> {
   protected:
     VideoCdCopyJobs() {
-        texts.set(QStringLiteral("GUIMsgs"), QByteArray(copywindowtest::kUnreadSentences));
+        texts.set(QStringLiteral("GUIMsgs"), QByteArray(copywindowtest::kUnreadSentences) +
+                                                 "\"Recorder Failed\" = \"%@: %@ %@\";\n");
     }
 };
 class VideoCdCopyTable
@@ -557,7 +572,10 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         PressOk();
     Until([&] { return !multiple->isBusy(); }, "window idle");
     Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
-    EXPECT_EQ(told, copywindowtest::UnreadTold(row, unread));
+    if (copywindowtest::FailsRead(unread) && !row.route.throughDisk)
+        ExpectEveryRecorderStillBlank(told, job.size(), copywindowtest::UnreadTold(row, unread));
+    else
+        EXPECT_EQ(told, copywindowtest::UnreadTold(row, unread));
     if (copywindowtest::FailsRead(unread)) {
         // Ended before writing: the blanks untouched, the drive the source again.
         for (deviceRef r : job)
