@@ -70,7 +70,18 @@ ImageContents ReadImage(const std::filesystem::path& path) {
     return contents;
 }
 
-class BurnMediaTest : public plantest::BurnRunFixture {};
+class BurnMediaTest : public plantest::BurnRunFixture {
+  protected:
+    // Plans the burn with a numbered source of `blocks` blocks in place of its data track,
+    // held once it has delivered `stopAt`.
+    static NumberedProducer& HeldSource(const Burn& burn, uint32_t blocks, uint32_t stopAt) {
+        auto producer = std::make_unique<NumberedProducer>(blocks);
+        NumberedProducer& source = *producer;
+        source.StopAt(stopAt);
+        ReplaceTrack(burn, std::move(producer), blocks);
+        return source;
+    }
+};
 
 // Each DVD kind with a session or track of 1,000 blocks, read back from the medium.
 TEST_F(BurnMediaTest, DvdTracksAreReservedAndPaddedAsTheirMediaNeed) {
@@ -305,10 +316,7 @@ TEST_F(BurnMediaTest, RecordersBeginWithAFullCacheThenTakeWhatArrives) {
             SetRecorders(burn, {refs[0]});
         else
             SetRecorders(burn, {refs[0], refs[1]});
-        auto producer = std::make_unique<NumberedProducer>(kBlocks);
-        NumberedProducer& source = *producer;
-        source.StopAt(kFirstStop);
-        ReplaceTrack(burn, std::move(producer), kBlocks);
+        NumberedProducer& source = HeldSource(burn, kBlocks, kFirstStop);
         EndOnExit ending(*this, burn, [&source] { source.Go(); });
         StartBurn(burn);
         const auto written = [&](uint32_t blocks) {
@@ -346,6 +354,31 @@ TEST_F(BurnMediaTest, RecordersBeginWithAFullCacheThenTakeWhatArrives) {
         for (int i = 0; i < count; ++i)
             EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << count << " " << i;
     }
+}
+
+// A recorder cancelled before the cache's first fill does not hold the other back: that one
+// begins once the cache is full and finishes its disc, and the cancelled disc stays blank.
+TEST_F(BurnMediaTest, ARecorderCancelledBeforeTheFirstFillLeavesTheOtherToFinish) {
+    constexpr uint32_t kBlocks = 8'000;  // about twice what the 8 MB cache holds
+    constexpr uint32_t kStop = 4 * 256;
+    Burn burn(kRouteToRecorders, kLayoutData, 2);
+    const plantest::Recorders recorders = BlankCdRecorders(2);
+    SetRecorders(burn, recorders.refs);
+    NumberedProducer& source = HeldSource(burn, kBlocks, kStop);
+    EndOnExit ending(*this, burn, [&source] { source.Go(); });
+    StartBurn(burn);
+    ASSERT_TRUE(source.WaitUntilStopped(kLimit));
+    BP_WriterRTInfo& cancelled = burn.shared->writers[1];
+    cancelled.bForceQuit = true;
+    ASSERT_TRUE(Eventually([&] { return cancelled.bWriteThreadDone.load(); }));
+    EXPECT_EQ(burn.shared->writers[0].sectorsWritten.load(), 0u) << "nothing before the fill";
+    source.Go();
+    WaitForEnd(burn, [] {});
+    const BP_WriterRTInfo& other = burn.shared->writers[0];
+    EXPECT_EQ(other.phase, kPhaseEnded);
+    EXPECT_EQ(other.sectorsWritten, kBlocks);
+    EXPECT_EQ(cancelled.sectorsWritten, 0u);
+    EXPECT_EQ(registry->Recorder(recorders.ids[1])->CurrentMedium()->status, DiscStatus::Blank);
 }
 
 // The own-format image file holds the track as planned; the image reader reads it back.

@@ -172,6 +172,16 @@ class BurnRunFixture : public PlanningFixture {
     void SetRecorders(const Burn& burn, const std::vector<deviceRef>& refs) {
         SetRecorders(burn, tree.get(), refs);
     }
+    // `count` CD recorders with blank CD-Rs.
+    Recorders BlankCdRecorders(int count) {
+        Recorders plugged;
+        for (int i = 0; i < count; ++i) {
+            plugged.refs.push_back(
+                CdDrive(platform::emulator::MakeBlankMedium(platform::emulator::BlankKind::CdR)));
+            plugged.ids.push_back(id);
+        }
+        return plugged;
+    }
     // `count` recorders (a DVD recorder for DVD kinds) with blank media of `kind`, the i-th
     // writing at 1 / (i + 1) of its speed, each WRITE varying by up to a fifth.
     Recorders RecordersOfDifferentSpeeds(platform::emulator::BlankKind kind, int count) {

@@ -392,15 +392,10 @@ TEST_F(BurnThreadsTest, AnUnreadableDataBlockInTheFirstFillLeavesEveryBlankUntou
         const deviceRef source = CdDrive(SourceCd({{0, 3000, false}}, 3000));
         Recorder()->AddUnreadableBlocks(kUnread);
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, 2);
-        std::vector<deviceRef> refs;
-        std::vector<std::string> ids;
-        for (int i = 0; i < 2; ++i) {
-            refs.push_back(CdDrive(MakeBlankMedium(BlankKind::CdR)));
-            ids.push_back(id);
-        }
+        const plantest::Recorders recorders = BlankCdRecorders(2);
         BP_SetSrcDevice(burn.ref, source);
         BP_SetSAO(burn.ref, sao);
-        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs), 2), kNone);
+        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(recorders.refs), 2), kNone);
         BurnToEnd(burn);
         ASSERT_GT(burn.shared->cacheSizeKB * 1024 / 2352, kUnread) << "within the first fill";
         EXPECT_EQ(burn.shared->readErrorCode, kSourceReadFailed);
@@ -410,7 +405,9 @@ TEST_F(BurnThreadsTest, AnUnreadableDataBlockInTheFirstFillLeavesEveryBlankUntou
             EXPECT_EQ(w.errorBlock, kUnread) << i;
             EXPECT_EQ(w.sectorsWritten, 0u) << i;
             EXPECT_EQ(w.discEnd.kind, DiscEnd::kBlank) << i;
-            EXPECT_EQ(registry->Recorder(ids[i])->CurrentMedium()->status, DiscStatus::Blank) << i;
+            EXPECT_EQ(registry->Recorder(recorders.ids[i])->CurrentMedium()->status,
+                      DiscStatus::Blank)
+                << i;
         }
     }
 }
