@@ -16,9 +16,7 @@ bool CacheReadyToBegin(const myBP_Pack& pack) {
 // buffer run dry whenever reading falls behind for a moment. Several recorders wait only for
 // the first fill, so a source that fails early fails before any disc was touched.
 bool WriteStream::MayTake(bool streaming) const {
-    if (pack_.dstCount == 1)
-        return streaming || pack_.bCacheFull.load();
-    return began_ || pack_.bCacheFilled.load();
+    return (pack_.dstCount == 1 ? streaming : began_) || CacheReadyToBegin(pack_);
 }
 
 // The next block for this destination, waiting while there is none yet; false with the

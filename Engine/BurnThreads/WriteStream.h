@@ -54,5 +54,5 @@ class WriteStream {
     BP_WriterRTInfo& writer_;
     myBurnEng_Pack* handle_;
     std::vector<uint8_t> zeros_;
-    bool began_ = false;  // a block of the run was taken
+    bool began_ = false;  // this destination took a block of the burn
 };
