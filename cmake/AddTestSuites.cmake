@@ -4,7 +4,8 @@
 #
 # Set by the caller: QM_NAME (the program's target), QM_EXE, QM_LIST (the generated test file),
 # QM_WORKDIR, QM_PROPS (a file of set_tests_properties arguments shared by every test), QM_APART
-# (the suites whose cases cannot share a process: each case is a test of its own).
+# (the suites whose cases cannot share a process: each case is a test of its own), QM_CASE_COST
+# (empty, or a case's cost: ctest starts the costliest entries first).
 # QM_TEST_TIMEOUT in the environment is a case's limit; a suite gets that per case.
 
 if(NOT EXISTS "${QM_EXE}")
@@ -12,7 +13,7 @@ if(NOT EXISTS "${QM_EXE}")
     return()
 endif()
 if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
-   OR "${QM_PROPS}" IS_NEWER_THAN "${QM_LIST}"
+   OR "${QM_PROPS}" IS_NEWER_THAN "${QM_LIST}" OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${QM_LIST}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${QM_LIST}")
     # Listing starts the program once; a large sanitized program on a busy 2-core machine takes
     # far longer than an idle one.
@@ -37,10 +38,15 @@ if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
     # cases alone, never a failed one (ctest's skip pattern outranks the exit code).
     macro(add_entry test filter cases)
         math(EXPR limit "${case_limit} * ${cases}")
+        set(cost "")
+        if(NOT QM_CASE_COST STREQUAL "")
+            math(EXPR cost "${QM_CASE_COST} * ${cases}")
+            set(cost " COST ${cost}")
+        endif()
         string(APPEND script
                "add_test([==[${test}]==] \"${QM_EXE}\" [==[--gtest_filter=${filter}]==])\n"
                "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY \"${QM_WORKDIR}\"\n"
-               "    TIMEOUT ${limit} SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.[^[]*(\\[  SKIPPED \\][^[]*)*$]==]\n"
+               "    TIMEOUT ${limit}${cost} SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.[^[]*(\\[  SKIPPED \\][^[]*)*$]==]\n"
                "    ${shared_props})\n")
     endmacro()
     # Whether `suite` is one of QM_APART, by list(FIND): ctest reads this file under its

@@ -52,15 +52,18 @@ function(qm_library name)
     endif()
 endfunction()
 
-# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART suite ...])
+# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART suite ...]
+#         [CASE_COST n])
 # One GoogleTest program per module; each of its suites is a ctest entry. OWN_MAIN: a library in
 # DEPS brings main() (the Kit's, which makes the application object first). CASES_APART: each
-# case of these suites is an entry, in a process of its own.
+# case of these suites is an entry, in a process of its own. CASE_COST: each case burns or copies
+# through drives and outside tools, seconds each; a suite's entry then costs its cases times n,
+# so ctest starts the long tables first instead of leaving them as the run's tail.
 function(qm_test name)
     if(NOT QM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS;CASES_APART" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "CASE_COST" "SOURCES;DEPS;LABELS;CASES_APART" ${ARGN})
     # The ThreadSanitizer build runs only the threaded tests: build no others there, and
     # gather those under one target so that stage builds nothing the tests do not link.
     if(QM_SANITIZE STREQUAL "thread")
@@ -84,12 +87,12 @@ function(qm_test name)
     endif()
     qm_warnings(${name})
     qm_test_headers(${name})
-    qm_add_test_suites(${name} "${ARG_LABELS}" "${ARG_CASES_APART}")
+    qm_add_test_suites(${name} "${ARG_LABELS}" "${ARG_CASES_APART}" "${ARG_CASE_COST}")
 endfunction()
 
 # One ctest entry per GoogleTest suite of the program, found when ctest starts
 # (cmake/AddTestSuites.cmake), so that a rebuilt program's new cases are run.
-function(qm_add_test_suites name labels apart)
+function(qm_add_test_suites name labels apart case_cost)
     set(environment "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     if(QM_SANITIZE STREQUAL "thread")
         # The thread sanitizer cannot see into GLib, under Qt's loops: its slice allocator
@@ -112,6 +115,7 @@ set(QM_LIST [==[${base}_suites.cmake]==])
 set(QM_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(QM_PROPS [==[${base}_suite_props.txt]==])
 set(QM_APART [==[${apart}]==])
+set(QM_CASE_COST [==[${case_cost}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_suites_include.cmake")
