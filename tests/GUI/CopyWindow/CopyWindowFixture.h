@@ -146,6 +146,8 @@ QString QPath(const std::filesystem::path& path);
 // The sentences a result sheet tells unread source blocks and index points beside them in,
 // with their arguments (the fixtures show keys alone).
 extern const char* const kUnreadSentences;
+// The sentences of UseTrackAtOncePointStrings.
+extern const char* const kTrackAtOncePointSentences;
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
 // The one file of a CdExtraTrackAtOnce disc's data session, and its bytes.
