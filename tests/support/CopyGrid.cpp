@@ -127,11 +127,10 @@ std::vector<GridSource> DataGridSources() {
             {"cd_extra", [](const EmulatedDrives& d) { CdExtra(d); }, true, nullptr, true}};
 }
 
-std::vector<GridSource> VideoCdGridSources(size_t first, size_t count) {
+std::vector<GridSource> VideoCdGridSources() {
     std::vector<GridSource> sources;
-    const auto all = videocdsources::VideoCdSources();
-    for (size_t i = first; i < all.size() && i - first < count; ++i)
-        sources.push_back({all[i].name, all[i].write, false, videocdsources::VideoCdInfo});
+    for (const videocdsources::VideoCdSource& s : videocdsources::VideoCdSources())
+        sources.push_back({s.name, s.write, false, videocdsources::VideoCdInfo});
     return sources;
 }
 
@@ -148,6 +147,30 @@ std::vector<GridRow> GridRows(const std::vector<GridSource>& sources, bool witho
             rows.push_back({source, &fault});
     }
     return rows;
+}
+
+std::vector<GridRow> WindowGridRows(WindowGroup group) {
+    const auto some = [](const std::vector<GridSource>& all, size_t first, size_t count) {
+        return std::vector<GridSource>(all.begin() + static_cast<ptrdiff_t>(first),
+                                       all.begin() + static_cast<ptrdiff_t>(first + count));
+    };
+    switch (group) {
+        case WindowGroup::kAudio:
+            return GridRows(AudioGridSources(), true);
+        case WindowGroup::kMixedMode:
+            return GridRows(some(DataGridSources(), 0, 2), true);
+        case WindowGroup::kCdExtra:
+            return GridRows(some(DataGridSources(), 2, 1), true);
+        case WindowGroup::kVideoCd:
+            return GridRows(some(VideoCdGridSources(), 0, 2), true);
+        case WindowGroup::kSuperVideoCd:
+            break;
+    }
+    return GridRows(some(VideoCdGridSources(), 2, 3), true);
+}
+
+std::string RowName(const ::testing::TestParamInfo<GridRow>& info) {
+    return ::testing::PrintToString(info.param);
 }
 
 const GridReading* GridShelf::Read(const GridSource& source) {

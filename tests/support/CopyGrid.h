@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Platform/Emulator/Media/Medium.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnreadBlocks.h"
@@ -70,8 +72,8 @@ struct GridSource {
 std::vector<GridSource> AudioGridSources();
 // The program's mixed-mode CD track at once and at once, the CD Extra.
 std::vector<GridSource> DataGridSources();
-// The Video CDs of VideoCdSources, `count` of them from `first` on (all by default).
-std::vector<GridSource> VideoCdGridSources(size_t first = 0, size_t count = SIZE_MAX);
+// The Video CDs of VideoCdSources.
+std::vector<GridSource> VideoCdGridSources();
 
 // A cell's source and the blocks its drive cannot read (null: every block reads).
 struct GridRow {
@@ -81,6 +83,23 @@ struct GridRow {
 void PrintTo(const GridRow& row, std::ostream* os);
 // Every fault on each of `sources`, after the source without one where `withoutFault`.
 std::vector<GridRow> GridRows(const std::vector<GridSource>& sources, bool withoutFault = false);
+// A window's grid: every source without a fault and with each, a suite per group of sources
+// (gapless, wodim's and the indexed audio; the mixed-mode CDs; the CD Extra; the program's
+// Video CDs; its Super Video CDs and vcdimager's), each run beside the others.
+enum class WindowGroup { kAudio, kMixedMode, kCdExtra, kVideoCd, kSuperVideoCd };
+std::vector<GridRow> WindowGridRows(WindowGroup group);
+std::string RowName(const ::testing::TestParamInfo<GridRow>& info);
+#define QM_WINDOW_GRID_SUITE(prefix, group, Table)                                      \
+    INSTANTIATE_TEST_SUITE_P(                                                           \
+        prefix##group, Table,                                                           \
+        ::testing::ValuesIn(copygrid::WindowGridRows(copygrid::WindowGroup::k##group)), \
+        copygrid::RowName)
+#define QM_WINDOW_GRID_SUITES(prefix, Table)        \
+    QM_WINDOW_GRID_SUITE(prefix, Audio, Table);     \
+    QM_WINDOW_GRID_SUITE(prefix, MixedMode, Table); \
+    QM_WINDOW_GRID_SUITE(prefix, CdExtra, Table);   \
+    QM_WINDOW_GRID_SUITE(prefix, VideoCd, Table);   \
+    QM_WINDOW_GRID_SUITE(prefix, SuperVideoCd, Table)
 
 // A source disc as every copy must give it again, and its layout.
 struct GridReading {

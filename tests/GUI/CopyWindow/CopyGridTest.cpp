@@ -43,8 +43,7 @@ class CopyGridRun : public CopyRunTest, public ::testing::WithParamInterface<Gri
               "options sheet");
         if (alerts.shown().size() > before) {
             Until([&] { return !window->isBusy(); }, "window idle");
-            return alerts.shown().back().title.toStdString() + ": " +
-                   alerts.shown().back().message.toStdString();
+            return LastAlertTold();
         }
         if (!offered)
             offered = window->outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"))->isChecked();
@@ -121,22 +120,7 @@ TEST_P(CopyGridTable, EveryRouteIsTheSourceOrEndsBeforeWriting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CopyGridAudio, CopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::AudioGridSources(),
-                                                                true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
-INSTANTIATE_TEST_SUITE_P(CopyGridData, CopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::DataGridSources(), true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
-// The program's Video CDs, then its Super Video CDs and vcdimager's.
-INSTANTIATE_TEST_SUITE_P(CopyGridVideoCd, CopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::VideoCdGridSources(0, 2),
-                                                                true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
-INSTANTIATE_TEST_SUITE_P(CopyGridSuperVideoCd, CopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::VideoCdGridSources(2, 3),
-                                                                true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+QM_WINDOW_GRID_SUITES(CopyGrid, CopyGridTable);
 
 }  // namespace copyrun
 }  // namespace copywindowtest

@@ -93,8 +93,7 @@ class CopyRunTest : public CopyWindowFixture {
               "result sheet");
         if (alerts.shown().size() > alertsBefore) {
             Until([&] { return !window->isBusy(); }, "window idle");
-            return "alert " + alerts.shown().back().title.toStdString() + ": " +
-                   alerts.shown().back().message.toStdString();
+            return "alert " + LastAlertTold();
         }
         const std::string told =
             Text("ASErrorTitleField").toStdString() + ": " + Text("ASErrorMsgField").toStdString();

@@ -182,6 +182,11 @@ bool CopyWindowFixture::Attached(const char* sheet) {
     return platform::kit::Sheet::isAttached(window->outlet<QDialog>(QString::fromLatin1(sheet)));
 }
 
+std::string CopyWindowFixture::LastAlertTold() {
+    return alerts.shown().back().title.toStdString() + ": " +
+           alerts.shown().back().message.toStdString();
+}
+
 QPushButton* CopyWindowFixture::Button(const char* name) {
     return window->outlet<QPushButton>(QString::fromLatin1(name));
 }

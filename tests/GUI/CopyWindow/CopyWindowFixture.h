@@ -48,6 +48,8 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     QPushButton* Button(const char* name);
     QString Text(const char* field);
     uint16_t DriveStatus(deviceRef drive);
+    // The last alert shown: "title: message".
+    std::string LastAlertTold();
     // Waits for the result sheet, expects no error and presses OK.
     void FinishBurn();
     // Presses Burn Disc in the options sheet, underrun protection on.

@@ -56,8 +56,7 @@ class MultipleCopyGridRun : public MultipleCopyToHardDiskTest,
               "result sheet");
         if (alerts.shown().size() > before) {
             Until([&] { return !multiple->isBusy(); }, "window idle");
-            return alerts.shown().back().title.toStdString() + ": " +
-                   alerts.shown().back().message.toStdString();
+            return LastAlertTold();
         }
         const std::string told =
             Text("ASErrorTitleField").toStdString() + ": " + Text("ASErrorMsgField").toStdString();
@@ -181,21 +180,6 @@ TEST_P(MultipleCopyGridTable, EveryJobIsTheSourceOrEndsBeforeWriting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MultipleCopyGridAudio, MultipleCopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::AudioGridSources(),
-                                                                true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
-INSTANTIATE_TEST_SUITE_P(MultipleCopyGridData, MultipleCopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::DataGridSources(), true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
-// The program's Video CDs, then its Super Video CDs and vcdimager's.
-INSTANTIATE_TEST_SUITE_P(MultipleCopyGridVideoCd, MultipleCopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::VideoCdGridSources(0, 2),
-                                                                true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
-INSTANTIATE_TEST_SUITE_P(MultipleCopyGridSuperVideoCd, MultipleCopyGridTable,
-                         ::testing::ValuesIn(copygrid::GridRows(copygrid::VideoCdGridSources(2, 3),
-                                                                true)),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+QM_WINDOW_GRID_SUITES(MultipleCopyGrid, MultipleCopyGridTable);
 
 }  // namespace multiplecopygridtest
