@@ -182,6 +182,11 @@ bool CopyWindowFixture::Attached(const char* sheet) {
     return platform::kit::Sheet::isAttached(window->outlet<QDialog>(QString::fromLatin1(sheet)));
 }
 
+std::string CopyWindowFixture::LastAlertTold() {
+    return alerts.shown().back().title.toStdString() + ": " +
+           alerts.shown().back().message.toStdString();
+}
+
 QPushButton* CopyWindowFixture::Button(const char* name) {
     return window->outlet<QPushButton>(QString::fromLatin1(name));
 }
@@ -291,9 +296,8 @@ std::shared_ptr<Medium> CopyWindowFixture::CdExtraXa(fs::path* iso) {
         return nullptr;
     const uint32_t start = laid->tracks[2].start;
     *iso = dir.Path() / "extra.iso";
-    Tool("genisoimage", {"-quiet", "-R", "-J", "-V", "EXTRA", "-C",
-                         QString("0,%1").arg(start), "-o", QPath(*iso),
-                         QPath(dir.Path() / "extra-files")});
+    Tool("genisoimage", {"-quiet", "-R", "-J", "-V", "EXTRA", "-C", QString("0,%1").arg(start),
+                         "-o", QPath(*iso), QPath(dir.Path() / "extra-files")});
     dir.WriteFile("extra/xa.bin", Mode2Form1(Bytes(*iso), start));
     std::shared_ptr<Medium> extra = MakeCueSheetMedium(cue.string(), &error);
     EXPECT_TRUE(extra) << error;
@@ -620,15 +624,18 @@ void CopyWindowFixture::UseShortfallTestStrings() {
 )strings");
 }
 
-void CopyWindowFixture::UseTrackAtOncePointStrings() {
-    // The unread blocks' sentences stay: a table's rows tell both.
-    texts.set(QStringLiteral("GUIMsgs"), QByteArray(kUnreadSentences) + R"strings(
+const char* const kTrackAtOncePointSentences = R"strings(
 "Point Moved Track At Once" = "index %@ track %@ moved from %@ to %@";
 "Point Left Out Track At Once" = "index %@ track %@ left out at %@";
 "Pre-Gap Silenced Track At Once" = "pre-gap of track %@ silenced at %@";
 "Pre-Gap Zeroed Track At Once" = "pre-gap of track %@ zeroed at %@";
 "More Points Track At Once" = "and %@ more";
-)strings");
+)strings";
+
+void CopyWindowFixture::UseTrackAtOncePointStrings() {
+    // The unread blocks' sentences stay: a table's rows tell both.
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray(kUnreadSentences) + QByteArray(kTrackAtOncePointSentences));
 }
 
 QString CopyWindowFixture::ShortfallTestText(uint32_t needed, uint32_t room) {

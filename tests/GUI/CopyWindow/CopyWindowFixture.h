@@ -48,6 +48,8 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     QPushButton* Button(const char* name);
     QString Text(const char* field);
     uint16_t DriveStatus(deviceRef drive);
+    // The last alert shown: "title: message".
+    std::string LastAlertTold();
     // Waits for the result sheet, expects no error and presses OK.
     void FinishBurn();
     // Presses Burn Disc in the options sheet, underrun protection on.
@@ -146,6 +148,8 @@ QString QPath(const std::filesystem::path& path);
 // The sentences a result sheet tells unread source blocks and index points beside them in,
 // with their arguments (the fixtures show keys alone).
 extern const char* const kUnreadSentences;
+// The sentences of UseTrackAtOncePointStrings.
+extern const char* const kTrackAtOncePointSentences;
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
 // The one file of a CdExtraTrackAtOnce disc's data session, and its bytes.

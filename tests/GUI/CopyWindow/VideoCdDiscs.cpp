@@ -43,10 +43,10 @@ std::vector<VideoCdRow> VideoCdFaultRows(bool ownImage) {
         int route;
     };
     constexpr Pick kPicks[] = {
-        {0, 0, true, D}, {3, 0, false, H}, {4, 0, false, I},  // one run-out block
-        {1, 1, false, I}, {2, 1, true, D}, {4, 1, true, H},   // both run-out blocks
-        {0, 2, false, H}, {3, 2, true, I}, {4, 2, true, D},   // the session's last block
-        {1, 3, true, H},  {2, 3, false, I}, {4, 3, false, D}  // forty over track 1's end
+        {0, 0, true, D},  {3, 0, false, H}, {4, 0, false, I},  // one run-out block
+        {1, 1, false, I}, {2, 1, true, D},  {4, 1, true, H},   // both run-out blocks
+        {0, 2, false, H}, {3, 2, true, I},  {4, 2, true, D},   // the session's last block
+        {1, 3, true, H},  {2, 3, false, I}, {4, 3, false, D}   // forty over track 1's end
     };
     std::vector<VideoCdRow> rows;
     for (const Pick& pick : kPicks) {
@@ -154,15 +154,19 @@ const VideoCdReading* VideoCdShelf::SheetDisc() {
     return Keep(kName, std::move(drives));
 }
 
-void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder, const VideoCdReading& source,
-                       const std::vector<uint32_t>& unread) {
-    EmulatedDrives reader;
+void PutInDrive(platform::emulator::EmulatedRecorder& recorder, EmulatedDrives& reader) {
     reader.Describe({{"cd-recorder", ""}});
     recorder.SetStateFile(reader.StatePath(0).string());
     std::string error;
     const bool saved = recorder.SaveState(&error);
     recorder.SetStateFile({});
     ASSERT_TRUE(saved) << error;
+}
+
+void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder, const VideoCdReading& source,
+                       const std::vector<uint32_t>& unread) {
+    EmulatedDrives reader;
+    ASSERT_NO_FATAL_FAILURE(PutInDrive(recorder, reader));
     const VideoCdReading copy = ReadVideoCd(reader);
     EXPECT_EQ(copy.toc, source.toc);
     EXPECT_TRUE(testsupport::SameExportedBlocks(copy.blocks, source.blocks, unread))

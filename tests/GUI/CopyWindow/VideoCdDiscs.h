@@ -102,6 +102,9 @@ class VideoCdShelf {
     int copies_ = 0;
 };
 
+// The disc `recorder` holds put in drive 0 of `reader`, which it describes.
+void PutInDrive(platform::emulator::EmulatedRecorder& recorder, tooltest::EmulatedDrives& reader);
+
 // The disc `recorder` holds is `source` again: cdrdao read-toc, every exported block (disc.bin,
 // disc.iso) but those at `unread` and vcd-info's reading.
 void ExpectSameVideoCd(platform::emulator::EmulatedRecorder& recorder, const VideoCdReading& source,

@@ -14,71 +14,12 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/CopyWindow/VideoCdDiscs.h"
-#include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+#include "tests/GUI/MultipleCopyWindow/MultipleCopyToHardDisk.h"
 #include "tests/support/ScopedDiskRoom.h"
 
 namespace multiplecopytoharddisktest {
 
 namespace fs = std::filesystem;
-using multiplecopytest::MultipleCopyFixture;
-
-class MultipleCopyToHardDiskTest : public MultipleCopyFixture {
-  protected:
-    QCheckBox* ToHD() { return multiple->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
-    void Burn() { multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click(); }
-    // The row of `drive` highlighted in the destination table (not ticked).
-    void Highlight(deviceRef drive) {
-        multiple->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView"))
-            ->selectRow(RowOf(drive), false);
-        ASSERT_EQ(multiple->dstDriveRef, drive);
-    }
-    // One job to `recorders`, directly (their blanks ticked) or through the hard disk (new
-    // blanks in them), ended with "No Errors" and its temporary image gone.
-    void CopyWithoutErrors(const std::vector<deviceRef>& recorders, bool throughDisk) {
-        if (throughDisk)
-            NewBlanksIn(recorders);
-        else
-            for (deviceRef r : recorders)
-                Tick(r);
-        if (ToHD()->isChecked() != throughDisk)
-            ToHD()->click();
-        Burn();
-        Until([&] { return Attached("alertSheet"); }, "result sheet");
-        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
-        PressOk();
-        // The offer to keep the image, cancelled, deletes it.
-        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
-    }
-    // The recorders of a table's jobs: one at once takes two plain ones; one track at once a
-    // plain one and one that takes WRITE CONTINUE, for which the engine writes the whole job
-    // track at once.
-    struct Recorders {
-        std::vector<deviceRef> plain, continuing, all;
-        std::vector<deviceRef> Take(bool trackAtOnce) {
-            std::vector<deviceRef> job = {plain.back()};
-            plain.pop_back();
-            std::vector<deviceRef>& second = trackAtOnce ? continuing : plain;
-            job.push_back(second.back());
-            second.pop_back();
-            return job;
-        }
-    };
-    // A window over `source` with the recorders of `atOnce` and `trackAtOnce` jobs.
-    void NewWindowForJobs(std::shared_ptr<platform::emulator::Medium> source, int atOnce,
-                          int trackAtOnce, Recorders* recorders) {
-        recorders->all = NewWindowOver(std::move(source), 2 * atOnce + trackAtOnce, true,
-                                       trackAtOnce);
-        ASSERT_EQ(recorders->all.size(), static_cast<size_t>(2 * (atOnce + trackAtOnce)));
-        const auto firstContinuing = recorders->all.end() - trackAtOnce;
-        recorders->plain.assign(recorders->all.begin(), firstContinuing);
-        recorders->continuing.assign(firstContinuing, recorders->all.end());
-    }
-    // `job` alone ticked.
-    void TickAlone(const Recorders& recorders, const std::vector<deviceRef>& job) {
-        for (deviceRef r : recorders.all)
-            Tick(r, std::find(job.begin(), job.end(), r) != job.end());
-    }
-};
 
 TEST_F(MultipleCopyToHardDiskTest, TheSwitchStartsOffAndServesOnlyADriveSource) {
     NewWindowOver(DataCd(MakeIso("rule")), 2);
@@ -191,11 +132,9 @@ TEST_F(MultipleCopyToHardDiskTest, AnIndexPointIsOnEveryCopyOnBothRoutes) {
         SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
         CopyWithoutErrors(recorders, throughDisk);
         for (deviceRef r : recorders) {
-            const std::string toc =
-                copywindowtest::Bytes(Export(r, "index copy " + std::to_string(++copies)) /
-                                      "disc.toc");
-            EXPECT_NE(toc.find("INDEX 00:02:10"), std::string::npos) << throughDisk << "\n"
-                                                                     << toc;
+            const std::string toc = copywindowtest::Bytes(
+                Export(r, "index copy " + std::to_string(++copies)) / "disc.toc");
+            EXPECT_NE(toc.find("INDEX 00:02:10"), std::string::npos) << throughDisk << "\n" << toc;
         }
     }
 }
@@ -218,7 +157,6 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRou
                                            original);
     }
 }
-
 
 // The program's own image of an audio project, written at once, gapless and with pauses (the
 // sound running up to each), copied to two recorders at once (an image source offers no copy to
@@ -474,22 +412,6 @@ std::vector<VideoCdRow> VideoCdJobRows() {
     return rows;
 }
 
-// A direct job whose read failed: the sheet names each recorder on a line of its own with the
-// reader's error, its lines made one, and says its disc is still blank.
-void ExpectEveryRecorderStillBlank(const std::string& told, size_t recorders,
-                                   const std::string& readError) {
-    const std::string title = "Errors Occurred: ";
-    ASSERT_TRUE(told.starts_with(title)) << told;
-    QString error = QString::fromStdString(readError);
-    error.replace(error.indexOf(QStringLiteral(": ")), 2, QStringLiteral(" "));
-    error.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString tail = error + QStringLiteral(" The disc is still blank: it can be burnt again.");
-    const QStringList lines = QString::fromStdString(told.substr(title.size())).split('\n');
-    EXPECT_EQ(static_cast<size_t>(lines.size()), recorders) << told;
-    for (const QString& line : lines)
-        EXPECT_TRUE(line.endsWith(tail)) << line.toStdString() << "\n" << tail.toStdString();
-}
-
 class VideoCdCopyJobs : public MultipleCopyToHardDiskTest,
                         public ::testing::WithParamInterface<VideoCdRow> {
   protected:
@@ -532,8 +454,9 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         const bool runOutTaken = row.fault != nullptr && row.fault->count == 2;
         const QString added = BurnLog().mid(logged.size());
         EXPECT_TRUE(added.contains(QRegularExpression(
-            runOutTaken ? QStringLiteral("a pre-gap that holds data cannot be copied")
-                        : QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
+            runOutTaken
+                ? QStringLiteral("a pre-gap that holds data cannot be copied")
+                : QStringLiteral("Track  2 index  1 : at [0-9]+, track at once at [0-9]+"))))
             << added.toStdString();
         // The alert names each point too.
         EXPECT_EQ(alerts.shown().back().message.toStdString(),
@@ -561,13 +484,12 @@ TEST_P(VideoCdCopyTable, EveryCopyIsTheSourceOrRefusedBeforeWriting) {
         ToHD()->click();
     const size_t before = alerts.shown().size();
     Burn();
-    Until([&] { return Attached("alertSheet") || alerts.shown().size() > before; },
-          "result sheet");
-    const std::string told =
-        alerts.shown().size() > before
-            ? alerts.shown().back().title.toStdString() + ": " +
-                  alerts.shown().back().message.toStdString()
-            : Text("ASErrorTitleField").toStdString() + ": " + Text("ASErrorMsgField").toStdString();
+    Until([&] { return Attached("alertSheet") || alerts.shown().size() > before; }, "result sheet");
+    const std::string told = alerts.shown().size() > before
+                                 ? alerts.shown().back().title.toStdString() + ": " +
+                                       alerts.shown().back().message.toStdString()
+                                 : Text("ASErrorTitleField").toStdString() + ": " +
+                                       Text("ASErrorMsgField").toStdString();
     if (Attached("alertSheet"))
         PressOk();
     Until([&] { return !multiple->isBusy(); }, "window idle");

@@ -26,6 +26,7 @@
 #include "Engine/Errors/ErrorStrings.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
+#include "tests/support/CopyGrid.h"
 #include "tests/support/UnreadBlocks.h"
 #include "tests/support/VideoCdSources.h"
 #include "tests/tools/interposer/ProjectKinds.h"
@@ -34,6 +35,19 @@
 namespace tooltest {
 namespace {
 
+using copygrid::CdExtra;
+using copygrid::CdExtraOf;
+using copygrid::CdrdaoWritesSource;
+using copygrid::DifferingPoints;
+using copygrid::Gapless;
+using copygrid::GridReading;
+using copygrid::GridRow;
+using copygrid::GridShelf;
+using copygrid::IndexedSource;
+using copygrid::SourceAudioToc;
+using copygrid::ThreeWavs;
+using copygrid::TrackAtOnceSource;
+using copygrid::TrackStarts;
 using testsupport::BlocksFrom;
 using testsupport::SameExportedBlocks;
 using videocdsources::ProgramSuperVideoCdAtOnce;
@@ -74,38 +88,6 @@ void PrintTo(const Source& s, std::ostream* os) {
     *os << s.name;
 }
 
-std::vector<std::filesystem::path> ThreeWavs(const EmulatedDrives& drives) {
-    std::string samples;
-    return {MakeWav(drives.Dir(), "one", 4, 440, &samples),
-            MakeWav(drives.Dir(), "two", 5, 554, &samples),
-            MakeWav(drives.Dir(), "three", 6, 659, &samples)};
-}
-
-void CdrdaoWritesSource(const EmulatedDrives& drives, const std::string& toc) {
-    const auto file = drives.Dir() / "source.toc";
-    std::ofstream(file) << toc;
-    const auto run = drives.Run({"cdrdao", "write", "-n", "--driver", "generic-mmc:0x10",
-                                 "--device", kDrive, file.string()});
-    ASSERT_EQ(run.exitCode, 0) << Output(run);
-}
-
-// `starts` the START line of each track after the first ("" for none).
-std::string SourceAudioToc(const std::vector<std::filesystem::path>& wavs,
-                           const std::vector<std::string>& starts) {
-    std::string toc = "CD_DA\n";
-    for (size_t i = 0; i < wavs.size(); ++i) {
-        toc += "TRACK AUDIO\nFILE \"" + wavs[i].string() + "\" 0\n";
-        if (i > 0 && !starts[i - 1].empty())
-            toc += "START " + starts[i - 1] + "\n";
-    }
-    return toc;
-}
-
-std::filesystem::path Gapless(const EmulatedDrives& drives) {
-    CdrdaoWritesSource(drives, SourceAudioToc(ThreeWavs(drives), {"", ""}));
-    return {};
-}
-
 std::filesystem::path SoundInPreGaps(const EmulatedDrives& drives) {
     CdrdaoWritesSource(drives, SourceAudioToc(ThreeWavs(drives), {"00:01:00", "00:00:40"}));
     return {};
@@ -114,11 +96,10 @@ std::filesystem::path SoundInPreGaps(const EmulatedDrives& drives) {
 // Written at once, each track's sound running up to the two seconds of silence before the next.
 std::filesystem::path SoundUpToEachPause(const EmulatedDrives& drives) {
     const auto wavs = ThreeWavs(drives);
-    CdrdaoWritesSource(drives, "CD_DA\nTRACK AUDIO\nFILE \"" + wavs[0].string() +
-                                   "\" 0\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" +
-                                   wavs[1].string() +
-                                   "\" 0\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" +
-                                   wavs[2].string() + "\" 0\n");
+    CdrdaoWritesSource(
+        drives, "CD_DA\nTRACK AUDIO\nFILE \"" + wavs[0].string() +
+                    "\" 0\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" + wavs[1].string() +
+                    "\" 0\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" + wavs[2].string() + "\" 0\n");
     return {};
 }
 
@@ -141,35 +122,6 @@ std::filesystem::path MixedMode(const EmulatedDrives& drives) {
                                    "\"\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" + wavs[0].string() +
                                    "\" 0\nTRACK AUDIO\nFILE \"" + wavs[1].string() + "\" 0\n");
     return iso;
-}
-
-// Audio track at once with two seconds of pre-gap, then an ISO made for where wodim says
-// the second session starts, written as `dataKind` (-data for Mode 1, -xa for XA).
-std::filesystem::path CdExtraOf(const EmulatedDrives& drives, const std::string& dataKind) {
-    std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2",
-                                      "-tao",  "-multi",        "-audio"};
-    for (const auto& wav : ThreeWavs(drives))
-        audio.push_back(wav.string());
-    const auto first = drives.Run(audio);
-    EXPECT_EQ(first.exitCode, 0) << Output(first);
-    const auto msinfo = drives.Run({"wodim", "dev=" + kDrive, "-msinfo"});
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(msinfo.output, m, std::regex(R"((\d+),(\d+))")))
-        << Output(msinfo);
-    const auto tree = drives.Dir() / "extra-tree";
-    std::filesystem::create_directories(tree);
-    std::ofstream(tree / "numbers.txt") << std::string(300000, '7');
-    const auto iso = drives.Dir() / "extra.iso";
-    isotest::RunTool({"genisoimage", "-quiet", "-R", "-J", "-V", "EXTRA", "-C",
-                      m[1].str() + "," + m[2].str(), "-o", iso.string(), tree.string()});
-    const auto second =
-        drives.Run({"wodim", "dev=" + kDrive, "gracetime=2", "-tao", dataKind, iso.string()});
-    EXPECT_EQ(second.exitCode, 0) << Output(second);
-    return iso;
-}
-
-std::filesystem::path CdExtra(const EmulatedDrives& drives) {
-    return CdExtraOf(drives, "-data");
 }
 
 // Index points after the first, which only a copy written at once can place: cdrdao writes
@@ -230,17 +182,6 @@ bool SameExportedDiscs(const std::filesystem::path& a, const std::filesystem::pa
             return false;
     }
     return true;
-}
-
-// wodim's table of contents: every session's tracks and the disc's lead-out.
-std::string TrackStarts(const EmulatedDrives& drives, size_t drive) {
-    const auto run = drives.Run({"wodim", "dev=" + EmulatedDrives::DevicePath(drive), "-toc"});
-    std::string starts;
-    static const std::regex line("track:[^\n]*\n");
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end; ++it)
-        starts += it->str();
-    EXPECT_FALSE(starts.empty()) << Output(run);
-    return starts;
 }
 
 class CopyTable : public ::testing::TestWithParam<Source> {};
@@ -441,85 +382,6 @@ INSTANTIATE_TEST_SUITE_P(
 // source's, or the run that read the source names the point ("unsure index" or "lost index");
 // every block that reads is the source's; unread sound is counted.
 
-// Track 1 0-299 (INDEX 02 at 160), track 2's pre-gap 300-384, track 2 385-749 (INDEX 02 at
-// 535, 03 at 610), track 3 750-1049, track 4's pre-gap 1050-1134, track 4 1135-1434. The
-// points keep clear of the emulated drive's catalogue and ISRC frames (block numbers ending
-// in 25 and 75).
-void IndexedSource(const EmulatedDrives& drives) {
-    std::string samples;
-    const auto one = MakeWav(drives.Dir(), "one", 4, 440, &samples);
-    const auto two = MakeWav(drives.Dir(), "two", 6, 554, &samples);
-    const auto three = MakeWav(drives.Dir(), "three", 4, 659, &samples);
-    const auto four = MakeWav(drives.Dir(), "four", 4, 740, &samples);
-    CdrdaoWritesSource(
-        drives, "CD_DA\nCATALOG \"0123456789012\"\nTRACK AUDIO\nISRC \"DEABC2600001\"\nFILE \"" +
-                    one.string() +
-                    "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nISRC \"DEABC2600002\"\nFILE \"" +
-                    two.string() +
-                    "\" 0\nSTART 00:01:10\nINDEX 00:02:00\nINDEX 00:03:00\nTRACK AUDIO\nFILE \"" +
-                    three.string() + "\" 0\nTRACK AUDIO\nPREGAP 00:01:10\nFILE \"" + four.string() +
-                    "\" 0\n");
-}
-
-// Three tracks of 4, 5 and 6 seconds, written track at once with wodim's pauses of silence.
-void TrackAtOnceSource(const EmulatedDrives& drives) {
-    std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-audio"};
-    for (const auto& wav : ThreeWavs(drives))
-        audio.push_back(wav.string());
-    const auto run = drives.Run(audio);
-    ASSERT_EQ(run.exitCode, 0) << Output(run);
-}
-
-// The CD Extra wodim writes track at once (CdExtra), its track 3 ending at 1428, the first
-// session's lead-out at 1429.
-void CdExtraSource(const EmulatedDrives& drives) {
-    CdExtra(drives);
-}
-
-// The catalogue line and each track's ISRC, START and INDEX lines of a cdrdao table of
-// contents, per track (0 the disc's own).
-std::vector<std::vector<std::string>> PointsOfToc(const std::string& toc) {
-    std::vector<std::vector<std::string>> tracks(1);
-    static const std::regex line("[^\n]*");
-    for (std::sregex_iterator it(toc.begin(), toc.end(), line), end; it != end; ++it) {
-        const std::string l = it->str();
-        if (l.starts_with("TRACK "))
-            tracks.emplace_back();
-        else if (l.starts_with("CATALOG") || l.starts_with("ISRC") || l.starts_with("START") ||
-                 l.starts_with("INDEX"))
-            tracks.back().push_back(l);
-    }
-    return tracks;
-}
-
-// The index points (track, index; 0 for START) in which two tables of contents differ, and
-// whether their codes do.
-std::vector<std::pair<size_t, size_t>> DifferingPoints(const std::string& source,
-                                                       const std::string& copy, bool* codes) {
-    const auto a = PointsOfToc(source), b = PointsOfToc(copy);
-    std::vector<std::pair<size_t, size_t>> differ;
-    *codes = a.size() != b.size();
-    for (size_t t = 0; t < std::min(a.size(), b.size()); ++t) {
-        const auto pick = [](const std::vector<std::string>& lines, const char* kind) {
-            std::vector<std::string> out;
-            for (const auto& l : lines)
-                if (l.starts_with(kind))
-                    out.push_back(l);
-            return out;
-        };
-        if (pick(a[t], "CATALOG") != pick(b[t], "CATALOG") ||
-            pick(a[t], "ISRC") != pick(b[t], "ISRC"))
-            *codes = true;
-        if (pick(a[t], "START") != pick(b[t], "START"))
-            differ.emplace_back(t, 0);
-        const auto ia = pick(a[t], "INDEX"), ib = pick(b[t], "INDEX");
-        for (size_t k = 0; k < std::max(ia.size(), ib.size()); ++k)
-            if (k >= ia.size() || k >= ib.size() || ia[k] != ib[k])
-                differ.emplace_back(t, k + 2);
-    }
-    return differ;
-}
-
 // The "unsure index" and "lost index" lines of a run's output, in order.
 std::vector<std::string> IndexLines(const std::string& output) {
     std::vector<std::string> lines;
@@ -552,7 +414,7 @@ struct IndexSource {
 };
 constexpr IndexSource kIndexed{"indexed", IndexedSource};
 constexpr IndexSource kTrackAtOnce{"track_at_once", TrackAtOnceSource};
-constexpr IndexSource kCdExtra{"cd_extra", CdExtraSource};
+constexpr IndexSource kCdExtra{"cd_extra", [](const EmulatedDrives& d) { CdExtra(d); }};
 
 struct IndexRow {
     const char* name;
@@ -794,175 +656,26 @@ INSTANTIATE_TEST_SUITE_P(
 // run names it), every block that reads, vcd-info's reading of a Video CD, wodim's table of
 // contents of a disc of two sessions. Each source is written and read once for the table.
 
-struct GridSource {
-    const char* name;
-    std::function<void(const EmulatedDrives&)> write;
-    // Its audio tracks were written track at once: one followed by a pre-gap ends in the
-    // recorder's run-out.
-    bool audioTrackAtOnce = false;
-    // What an outside reader finds on every copy (vcd-info): null for none.
-    std::string (*readBack)(const std::filesystem::path& exported) = nullptr;
-    bool laterSession = false;
-};
-
-// The program's mixed-mode project: a data track, then audio with pauses.
-void ProgramMixedMode(const EmulatedDrives& drives, bool sao) {
-    BurnKindIntoDrive(drives, "mixed_mode", MakeProjectFiles(drives.Dir()), sao);
-}
-
-const GridSource kGapless{"gapless", Gapless};
-const GridSource kWodimAudio{"wodim_audio", TrackAtOnceSource, true};
-const GridSource kMixedTrackAtOnce{
-    "mixed_mode_track_at_once", [](const EmulatedDrives& d) { ProgramMixedMode(d, false); }, true};
-const GridSource kMixedAtOnce{"mixed_mode_at_once",
-                              [](const EmulatedDrives& d) { ProgramMixedMode(d, true); }};
-const GridSource kCdExtraSource{"cd_extra", CdExtraSource, true, nullptr, true};
-const GridSource kIndexedSource{"indexed", IndexedSource};
-
-// A source disc as every copy must give it again, and its layout.
-struct GridReading {
-    std::filesystem::path state;
-    std::string toc;
-    std::filesystem::path blocks;
-    std::string readBack;
-    std::string starts;  // wodim's, for a disc of two sessions
-    std::shared_ptr<platform::emulator::Medium> layout;
-};
-
-// Each source written once (DiscShelf) and read once, the drives that read it kept for its
-// export.
-class GridShelf {
-  public:
-    const GridReading* Read(const GridSource& source) {
-        if (const auto kept = read_.find(source.name); kept != read_.end())
-            return &kept->second.reading;
-        Kept kept;
-        kept.reading.state = written_.Disc(source.name, source.write);
-        if (kept.reading.state.empty())
-            return nullptr;
-        kept.drives = std::make_unique<EmulatedDrives>();
-        DescribeUnreadable(*kept.drives, {});
-        kept.drives->LoadMedium(0, kept.reading.state);
-        GridReading& r = kept.reading;
-        r.toc = CopyReadToc(*kept.drives, 0);
-        r.blocks = kept.drives->Export(0);
-        std::string error;
-        r.layout = platform::emulator::LoadMediumState(r.state.string(), &error);
-        EXPECT_TRUE(r.layout && r.layout->tracks.size() >= 2) << error;
-        if (::testing::Test::HasFailure() || r.blocks.empty())
-            return nullptr;
-        if (source.readBack != nullptr)
-            r.readBack = source.readBack(r.blocks);
-        if (source.laterSession)
-            r.starts = TrackStarts(*kept.drives, 0);
-        return &(read_[source.name] = std::move(kept)).reading;
-    }
-
-  private:
-    struct Kept {
-        std::unique_ptr<EmulatedDrives> drives;
-        GridReading reading;
-    };
-    DiscShelf written_;
-    std::map<std::string, Kept> read_;
-};
-
-// What an unread block is, by the source's layout.
-enum class Hit {
-    Sound,        // an audio track's
-    AudioRunOut,  // one of the two an audio track written track at once ends in before a pre-gap
-    RunOut,       // one of a data track's last two blocks before what follows it
-    Own,          // any other of a data track's
-};
-
-struct HitBlock {
-    uint32_t block;
-    uint8_t track;
-    Hit hit;
-};
-
-// Where track `i`'s blocks end: the next track's pre-gap in its session, or the lead-out.
-uint32_t TrackEnd(const platform::emulator::Medium& m, size_t i) {
-    const auto& t = m.tracks[i];
-    if (i + 1 < m.tracks.size() && m.tracks[i + 1].session == t.session)
-        return m.tracks[i + 1].start - m.tracks[i + 1].pregap;
-    return m.FindSession(t.session)->leadOut;
-}
-
-std::vector<HitBlock> Hits(const GridSource& source, const platform::emulator::Medium& m,
-                           const std::vector<uint32_t>& unread) {
-    std::vector<HitBlock> hits;
-    for (const uint32_t block : unread) {
-        for (size_t i = 0; i < m.tracks.size(); ++i) {
-            const auto& t = m.tracks[i];
-            const uint32_t end = TrackEnd(m, i);
-            if (block < t.start - t.pregap || block >= end)
-                continue;
-            const bool runOut = end - block <= kTrackRunOutBlocks;
-            const bool pauseFollows = i + 1 < m.tracks.size() &&
-                                      m.tracks[i + 1].session == t.session &&
-                                      m.tracks[i + 1].pregap != 0;
-            Hit hit = Hit::Sound;
-            if (t.IsData())
-                hit = runOut ? Hit::RunOut : Hit::Own;
-            else if (runOut && pauseFollows && source.audioTrackAtOnce)
-                hit = Hit::AudioRunOut;
-            hits.push_back({block, t.number, hit});
-        }
-    }
-    return hits;
-}
-
-// A run that read the source named each unread block once: a data track's run-out blocks as
-// its run-out, an audio track's as run-out only where it ends in one, the rest as sound.
-void ExpectEachNamed(const isotest::ToolResult& run, const std::vector<HitBlock>& hits) {
-    std::map<unsigned, unsigned> runOut, runOutBlock;
+// What a run of imagetool named of the unread blocks and the index points beside them.
+copygrid::Named NamedBy(const isotest::ToolResult& run) {
+    copygrid::Named named;
+    const std::string& out = run.output;
     static const std::regex runOutLine(R"(unreadable run-out track (\d+) blocks (\d+))");
     static const std::regex blockLine(R"(unreadable run-out block (\d+) track (\d+))");
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), runOutLine), end; it != end;
-         ++it)
-        runOut[std::stoul((*it)[1])] += std::stoul((*it)[2]);
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), blockLine), end; it != end;
-         ++it)
-        runOutBlock[std::stoul((*it)[2])] = std::stoul((*it)[1]);
-    std::set<uint32_t> asRunOut;
-    for (const HitBlock& h : hits) {
-        const unsigned named = runOut.contains(h.track) ? runOut[h.track] : 0;
-        const bool alone = named == 1 && runOutBlock[h.track] == h.block;
-        if (h.hit == Hit::RunOut || (h.hit == Hit::AudioRunOut && (named == 2 || alone)))
-            asRunOut.insert(h.block);
-    }
-    std::map<unsigned, unsigned> expected;
-    for (const HitBlock& h : hits)
-        if (asRunOut.contains(h.block))
-            ++expected[h.track];
-    EXPECT_EQ(runOut, expected) << Output(run);
-    for (const auto& [track, blocks] : expected)
-        if (blocks == 1)
-            EXPECT_TRUE(asRunOut.contains(runOutBlock[track])) << Output(run);
-    std::vector<uint32_t> sound;
-    for (const HitBlock& h : hits)
-        if (!asRunOut.contains(h.block))
-            sound.push_back(h.block);
-    // Its track is the one the plan places the first in: an unsure pre-gap may hold it.
-    const std::string soundLine = sound.empty()
-                                      ? "unreadable audio"
-                                      : "unreadable audio blocks " + std::to_string(sound.size()) +
-                                            " first " + std::to_string(sound.front()) + " track ";
-    EXPECT_EQ(run.output.find(soundLine) != std::string::npos, !sound.empty()) << Output(run);
-}
-
-// Block `lba`'s place in an exported disc.bin, which holds each session from its first track's
-// start to its lead-out.
-uint32_t BinBlock(const platform::emulator::Medium& m, uint32_t lba) {
-    uint32_t at = 0;
-    for (const auto& s : m.sessions) {
-        const uint32_t first = m.FindTrack(s.firstTrack)->start;
-        if (lba >= first && lba < s.leadOut)
-            return at + (lba - first);
-        at += s.leadOut - first;
-    }
-    return lba;
+    static const std::regex soundLine(R"(unreadable audio blocks (\d+) first (\d+) track )");
+    static const std::regex pointLine(R"( index (\d+) track (\d+))");
+    for (std::sregex_iterator it(out.begin(), out.end(), runOutLine), end; it != end; ++it)
+        named.runOut[std::stoul((*it)[1])] += std::stoul((*it)[2]);
+    for (std::sregex_iterator it(out.begin(), out.end(), blockLine), end; it != end; ++it)
+        named.runOutBlock[std::stoul((*it)[2])] = std::stoul((*it)[1]);
+    for (std::sregex_iterator it(out.begin(), out.end(), soundLine), end; it != end; ++it)
+        named.sound.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
+    // Any other line of unread sound counts as one that names none of the blocks.
+    if (named.sound.empty() && out.find("unreadable audio") != std::string::npos)
+        named.sound.emplace_back(0, 0);
+    for (std::sregex_iterator it(out.begin(), out.end(), pointLine), end; it != end; ++it)
+        named.points.emplace(std::stoul((*it)[2]), std::stoul((*it)[1]));
+    return named;
 }
 
 // Whether drive `drive` holds the blank it was given, nothing written.
@@ -977,48 +690,16 @@ bool StillBlank(const EmulatedDrives& drives, size_t drive) {
            medium->tracks.empty();
 }
 
-struct GridRow {
-    GridSource source;
-    const testsupport::SourceFault* fault;
-};
-void PrintTo(const GridRow& row, std::ostream* os) {
-    *os << row.source.name << "_" << row.fault->name;
-}
-
-// Every fault on each of `sources`.
-std::vector<GridRow> GridRows(const std::vector<GridSource>& sources) {
-    std::vector<GridRow> rows;
-    for (const GridSource& source : sources)
-        for (const testsupport::SourceFault& fault : testsupport::SourceFaults())
-            rows.push_back({source, &fault});
-    return rows;
-}
-
-// The Video CDs as grid sources.
-std::vector<GridSource> VideoCdGridSources() {
-    std::vector<GridSource> sources;
-    for (const videocdsources::VideoCdSource& s : videocdsources::VideoCdSources())
-        sources.push_back({s.name, s.write, false, VideoCdInfo});
-    return sources;
-}
-
 class UnreadGridTable : public SharingTable<GridRow, GridShelf> {};
 
 TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
     const GridRow& row = GetParam();
     const GridReading* source = Shared().Read(row.source);
     ASSERT_NE(source, nullptr);
-    const platform::emulator::Medium& layout = *source->layout;
-    const auto& second = layout.tracks[1];
-    const std::vector<uint32_t> unread =
-        row.fault->Blocks(second.start - second.pregap, layout.sessions.back().leadOut);
-    const std::vector<HitBlock> hits = Hits(row.source, layout, unread);
-    ASSERT_EQ(hits.size(), unread.size());
-    const auto own =
-        std::find_if(hits.begin(), hits.end(), [](const HitBlock& h) { return h.hit == Hit::Own; });
-    std::vector<uint32_t> binUnread;
-    for (const uint32_t block : unread)
-        binUnread.push_back(BinBlock(layout, block));
+    const copygrid::GridCell cell = copygrid::CellOf(row, *source->layout);
+    ASSERT_EQ(cell.hits.size(), cell.unread.size());
+    const std::vector<uint32_t>& unread = cell.unread;
+    const auto& own = cell.own;
     EmulatedDrives drives;
     DescribeUnreadable(drives, unread);
     drives.LoadMedium(0, source->state);
@@ -1028,8 +709,8 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
         drives.Run({tool, "burn", "--copy", "emulated:0", "--to", "image:" + image.string()});
     // A data block of a track's own that does not read ends every run that reads it, named.
     const auto expectTold = [&](const isotest::ToolResult& run) {
-        if (own == hits.end()) {
-            ExpectEachNamed(run, hits);
+        if (!own) {
+            copygrid::ExpectEachNamed(NamedBy(run), cell.hits, Output(run));
             return;
         }
         EXPECT_NE(run.exitCode, 0) << Output(run);
@@ -1040,7 +721,7 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
             << Output(run);
     };
     expectTold(read);
-    if (own != hits.end())
+    if (own)
         EXPECT_FALSE(std::filesystem::exists(image)) << "an image left behind";
     else
         ASSERT_EQ(read.exitCode, 0) << Output(read);
@@ -1048,7 +729,7 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
         const Route& route = kRoutes[r];
         const size_t to = r + 1;
         SCOPED_TRACE(RouteName(route));
-        if (route.throughImage && own != hits.end())
+        if (route.throughImage && own)
             continue;
         std::vector<std::string> burn = {
             tool,     "burn",
@@ -1059,25 +740,17 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
         const auto copy = drives.Run(burn);
         if (!route.throughImage)
             expectTold(copy);
-        if (own != hits.end()) {
+        if (own) {
             EXPECT_TRUE(StillBlank(drives, to)) << "written before the refusal";
             continue;
         }
         ASSERT_EQ(copy.exitCode, 0) << Output(copy);
         const auto copied = drives.Export(to);
         ASSERT_FALSE(copied.empty());
-        const std::string toc = CopyReadToc(drives, to);
-        bool codes = false;
-        const auto& told = route.throughImage ? read : copy;
-        for (const auto& [track, index] : DifferingPoints(source->toc, toc, &codes))
-            EXPECT_NE(told.output.find(" index " + std::to_string(index) + " track " +
-                                       std::to_string(track)),
-                      std::string::npos)
-                << "index " << index << " of track " << track << " moved unnamed\n"
-                << source->toc << "\n----\n"
-                << toc;
-        EXPECT_FALSE(codes) << source->toc << "\n----\n" << toc;
-        EXPECT_TRUE(testsupport::SameExportedBlocks(copied, source->blocks, unread, &binUnread))
+        copygrid::ExpectMovedPointsNamed(source->toc, CopyReadToc(drives, to),
+                                         NamedBy(route.throughImage ? read : copy));
+        EXPECT_TRUE(
+            testsupport::SameExportedBlocks(copied, source->blocks, unread, &cell.binUnread))
             << "blocks differ";
         if (row.source.readBack != nullptr)
             EXPECT_EQ(row.source.readBack(copied), source->readBack);
@@ -1087,14 +760,13 @@ TEST_P(UnreadGridTable, EveryCellIsTheSourceOrRefusedBeforeWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnreadGridAudio, UnreadGridTable,
-                         ::testing::ValuesIn(GridRows({kGapless, kWodimAudio, kIndexedSource})),
+                         ::testing::ValuesIn(GridRows(copygrid::AudioGridSources())),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 INSTANTIATE_TEST_SUITE_P(UnreadGridData, UnreadGridTable,
-                         ::testing::ValuesIn(GridRows({kMixedTrackAtOnce, kMixedAtOnce,
-                                                       kCdExtraSource})),
+                         ::testing::ValuesIn(GridRows(copygrid::DataGridSources())),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 INSTANTIATE_TEST_SUITE_P(UnreadGridVideoCd, UnreadGridTable,
-                         ::testing::ValuesIn(GridRows(VideoCdGridSources())),
+                         ::testing::ValuesIn(GridRows(copygrid::VideoCdGridSources())),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---- an image whose pre-gap cannot fit ----
