@@ -13,7 +13,8 @@ if(NOT EXISTS "${QM_EXE}")
     return()
 endif()
 if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
-   OR "${QM_PROPS}" IS_NEWER_THAN "${QM_LIST}" OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${QM_LIST}"
+   OR "${QM_PROPS}" IS_NEWER_THAN "${QM_LIST}"
+   OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${QM_LIST}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${QM_LIST}")
     # Listing starts the program once; a large sanitized program on a busy 2-core machine takes
     # far longer than an idle one.
