@@ -3,6 +3,12 @@
 if(QM_SANITIZE)
     add_compile_options(-fsanitize=${QM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${QM_SANITIZE})
+    # An address-checked program applies over a million relocations as it starts (its
+    # checked globals' records): the tests start such programs thousands of times, so they
+    # are linked at a fixed address. ThreadSanitizer wants position-independent programs.
+    if(QM_SANITIZE MATCHES "address")
+        add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+    endif()
 endif()
 if(QM_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)

@@ -1,10 +1,11 @@
 #include "tests/support/TempDir.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -41,15 +42,19 @@ std::filesystem::path TempDir::WriteFile(std::string_view relative, std::string_
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
-    // Read in large pieces into a string sized once: a stream copy into a string stream took a
-    // third of a disc-copy table's own time.
+    // Straight into a string of the file's size: the tables read whole disc images, and a
+    // copy through a stream or a second buffer was a large part of their time.
+    std::ifstream in(path, std::ios::binary);
     std::string bytes;
     std::error_code error;
-    if (const uintmax_t size = std::filesystem::file_size(path, error); !error)
-        bytes.reserve(static_cast<size_t>(size));
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> piece(size_t{1} << 20);
-    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+    if (const uintmax_t size = std::filesystem::file_size(path, error); !error && in) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    // What the size did not tell: a file that grew, or one without a size.
+    std::array<char, 1 << 16> piece;
+    while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
         bytes.append(piece.data(), static_cast<size_t>(in.gcount()));
     return bytes;
 }

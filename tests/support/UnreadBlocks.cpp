@@ -1,10 +1,9 @@
 #include "tests/support/UnreadBlocks.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <tuple>
-
-#include "tests/support/TempDir.h"
 
 namespace testsupport {
 
@@ -28,6 +27,47 @@ std::span<const SourceFault> SourceFaults() {
     return kFaults;
 }
 
+namespace {
+
+// Two files compared a piece at a time, each whole block at `left` taken as zeros in both:
+// the discs' images are read once, without holding two copies of each.
+bool SameBlocksBut(const std::filesystem::path& a, const std::filesystem::path& b,
+                   size_t blockBytes, const std::vector<uint32_t>& left) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(a, error);
+    if (error || std::filesystem::file_size(b, error) != size || error)
+        return false;
+    std::vector<uint32_t> unread(left);
+    std::sort(unread.begin(), unread.end());
+    constexpr size_t kPieceBlocks = 512;
+    const size_t pieceBytes = kPieceBlocks * blockBytes;
+    std::string one(pieceBytes, '\0'), two(pieceBytes, '\0');
+    std::ifstream inOne(a, std::ios::binary), inTwo(b, std::ios::binary);
+    if (!inOne || !inTwo)
+        return false;
+    auto next = unread.begin();
+    for (uint64_t first = 0;; first += kPieceBlocks) {
+        inOne.read(one.data(), static_cast<std::streamsize>(pieceBytes));
+        inTwo.read(two.data(), static_cast<std::streamsize>(pieceBytes));
+        const auto got = static_cast<size_t>(inOne.gcount());
+        if (got != static_cast<size_t>(inTwo.gcount()))
+            return false;
+        if (got == 0)
+            return true;
+        for (; next != unread.end() && *next < first + kPieceBlocks; ++next) {
+            if (*next < first || (uint64_t{*next} + 1) * blockBytes > size)
+                continue;
+            const size_t at = (*next - first) * blockBytes;
+            std::fill_n(one.begin() + at, blockBytes, '\0');
+            std::fill_n(two.begin() + at, blockBytes, '\0');
+        }
+        if (one.compare(0, got, two, 0, got) != 0)
+            return false;
+    }
+}
+
+}  // namespace
+
 bool SameExportedBlocks(const std::filesystem::path& a, const std::filesystem::path& b,
                         const std::vector<uint32_t>& left, const std::vector<uint32_t>* binLeft) {
     for (const auto& [file, blockBytes, unread] :
@@ -35,18 +75,8 @@ bool SameExportedBlocks(const std::filesystem::path& a, const std::filesystem::p
           std::tuple{"disc.iso", size_t{2048}, &left}}) {
         if (std::filesystem::exists(a / file) != std::filesystem::exists(b / file))
             return false;
-        if (!std::filesystem::exists(a / file))
-            continue;
-        std::string one = ReadFile(a / file), two = ReadFile(b / file);
-        if (one.size() != two.size())
-            return false;
-        for (uint32_t block : *unread) {
-            if ((block + 1) * blockBytes > one.size())
-                continue;
-            std::fill_n(one.begin() + block * blockBytes, blockBytes, '\0');
-            std::fill_n(two.begin() + block * blockBytes, blockBytes, '\0');
-        }
-        if (one != two)
+        if (std::filesystem::exists(a / file) &&
+            !SameBlocksBut(a / file, b / file, blockBytes, *unread))
             return false;
     }
     return true;
