@@ -32,10 +32,14 @@ std::string Sound(uint32_t blocks, char tone) {
     return bytes;
 }
 
+// A disc's bytes, made when a case runs: every start of the program registers the cases, and
+// making and copying their megabytes then was most of each start's time.
+using Bytes = std::string (*)();
+
 struct Sheet {
     const char* name;
     std::string cue;
-    std::string bin;
+    Bytes bin;
     const char* binName = "disc.bin";
 };
 
@@ -48,15 +52,25 @@ std::string ThreeTracks(const std::string& second, const std::string& third,
            "    INDEX 01 00:16:00\n";
 }
 
-const std::string kThreeTracksBin = Sound(600, 'a') + Sound(600, 'b') + Sound(450, 'c');
+std::string ThreeTracksBin() {
+    return Sound(600, 'a') + Sound(600, 'b') + Sound(450, 'c');
+}
+// The same with 150 blocks of silence in place of track 2's first 150.
+std::string SilentPreGapBin() {
+    return Sound(450, 'a') + std::string(150 * kRaw, '\0') + Sound(600, 'b') + Sound(450, 'c');
+}
+// The stream of a sheet whose POSTGAP and PREGAP add 105 blocks of silence after track 1.
+std::string GapsOfSilenceStream() {
+    return Sound(600, 'a') + std::string(105 * kRaw, '\0') + Sound(600, 'b') + Sound(450, 'c');
+}
 
 // What a plan is: the session-at-once cue sheet's index entries (track.index@position) and
 // the bytes of its stream; or the refusal's code and the line it names.
 struct Expected {
     int16_t code;
-    std::string entries;     // session at once: "1.0@0 1.1@150 ..."
-    std::string refusal;     // part of the logged reason
-    std::string streamBytes; // session at once: the stream after the first track's pre-gap
+    std::string entries;  // session at once: "1.0@0 1.1@150 ..."
+    std::string refusal;  // part of the logged reason
+    Bytes streamBytes;    // session at once: the stream after the first track's pre-gap
 };
 
 struct Case {
@@ -71,79 +85,76 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::vector<Case> Cases() {
     const std::string soundGap = "    INDEX 00 00:06:00\n";
-    const std::string silentBin =
-        Sound(450, 'a') + std::string(150 * kRaw, '\0') + Sound(600, 'b') + Sound(450, 'c');
     const std::string ok;
     return {
         // What track at once cannot keep is written at once by a recorder that can.
-        {{"pre_gap_with_sound", ThreeTracks(soundGap, ""), kThreeTracksBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.0@600 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin}},
-        {{"silent_pre_gap", ThreeTracks(soundGap, ""), silentBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.0@600 2.1@750 3.1@1350 170.1@1800", ok, silentBin}},
-        {{"no_pre_gap", ThreeTracks("", ""), kThreeTracksBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin}},
-        {{"file_of_another_name", ThreeTracks("", "", "Other Name.img"), kThreeTracksBin,
+        {{"pre_gap_with_sound", ThreeTracks(soundGap, ""), ThreeTracksBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.0@600 2.1@750 3.1@1350 170.1@1800", ok, ThreeTracksBin}},
+        {{"silent_pre_gap", ThreeTracks(soundGap, ""), SilentPreGapBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.0@600 2.1@750 3.1@1350 170.1@1800", ok, SilentPreGapBin}},
+        {{"no_pre_gap", ThreeTracks("", ""), ThreeTracksBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, ThreeTracksBin}},
+        {{"file_of_another_name", ThreeTracks("", "", "Other Name.img"), ThreeTracksBin,
           "Other Name.img"},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin}},
-        {{"index_02", ThreeTracks("", "") + "    INDEX 02 00:18:00\n", kThreeTracksBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 3.2@1500 170.1@1800", ok, kThreeTracksBin}},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, ThreeTracksBin}},
+        {{"index_02", ThreeTracks("", "") + "    INDEX 02 00:18:00\n", ThreeTracksBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 3.2@1500 170.1@1800", ok, ThreeTracksBin}},
         {{"silence_of_pregap_and_postgap",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:00:30\n"
           "TRACK 02 AUDIO\nPREGAP 00:01:00\nINDEX 01 00:08:00\nTRACK 03 AUDIO\n"
           "INDEX 01 00:16:00\n",
-          kThreeTracksBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.0@780 2.1@855 3.1@1455 170.1@1905", ok,
-          Sound(600, 'a') + std::string(105 * kRaw, '\0') + Sound(600, 'b') + Sound(450, 'c')}},
-        {{"missing_bin", ThreeTracks("", "", "gone.bin"), kThreeTracksBin},
-         {kNothingToBurn, "", "gone.bin", ""},
-         {kNothingToBurn, "", "gone.bin", ""}},
+          ThreeTracksBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.0@780 2.1@855 3.1@1455 170.1@1905", ok, GapsOfSilenceStream}},
+        {{"missing_bin", ThreeTracks("", "", "gone.bin"), ThreeTracksBin},
+         {kNothingToBurn, "", "gone.bin", nullptr},
+         {kNothingToBurn, "", "gone.bin", nullptr}},
         {{"tracks_doubled",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n"
           "INDEX 01 00:08:00\n",
-          kThreeTracksBin},
-         {kNothingToBurn, "", "line 4:", ""},
-         {kNothingToBurn, "", "line 4:", ""}},
+          ThreeTracksBin},
+         {kNothingToBurn, "", "line 4:", nullptr},
+         {kNothingToBurn, "", "line 4:", nullptr}},
         {{"pre_gap_past_a_table_of_contents",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
           "PREGAP 15:00:00\nINDEX 01 00:08:00\n",
-          kThreeTracksBin},
-         {kCopyPreGapCannotFit, "", "line 5: \"PREGAP 15:00:00\"", ""},
-         {kCopyPreGapCannotFit, "", "line 5: \"PREGAP 15:00:00\"", ""}},
+          ThreeTracksBin},
+         {kCopyPreGapCannotFit, "", "line 5: \"PREGAP 15:00:00\"", nullptr},
+         {kCopyPreGapCannotFit, "", "line 5: \"PREGAP 15:00:00\"", nullptr}},
         // The longest PREGAP a sheet can say passes any CD, before the first track too.
         {{"pre_gap_past_a_cd",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
           "PREGAP 99:59:74\nINDEX 01 00:08:00\n",
-          kThreeTracksBin},
-         {kLayoutDoesNotFit, "", "the layout needs 451649 blocks", ""},
-         {kLayoutDoesNotFit, "", "the layout needs 451649 blocks", ""}},
+          ThreeTracksBin},
+         {kLayoutDoesNotFit, "", "the layout needs 451649 blocks", nullptr},
+         {kLayoutDoesNotFit, "", "the layout needs 451649 blocks", nullptr}},
         {{"first_pre_gap_past_a_cd",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 99:59:74\nINDEX 01 00:00:00\n"
           "TRACK 02 AUDIO\nINDEX 01 00:08:00\n",
-          kThreeTracksBin},
-         {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", ""},
-         {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", ""}},
+          ThreeTracksBin},
+         {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", nullptr},
+         {kLayoutDoesNotFit, "", "the layout needs 451499 blocks", nullptr}},
         // The disc's catalogue number and the tracks' ISRCs go on the copy in either mode.
         {{"catalogue_and_isrcs",
           "CATALOG 0123456789012\n" +
               ThreeTracks("    ISRC DEABC2600002\n", "    ISRC DEABC2600003\n"),
-          kThreeTracksBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, kThreeTracksBin},
+          ThreeTracksBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@150 2.1@750 3.1@1350 170.1@1800", ok, ThreeTracksBin},
          "mcn 0123456789012 isrc 2 DEABC2600002 isrc 3 DEABC2600003"},
         // A first PREGAP longer than the disc's two seconds: every track lies a second later;
         // track at once a recorder cannot place it, so the copy is written at once.
         {{"first_pre_gap_beyond_two_seconds",
           "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 00:03:00\nINDEX 01 00:00:00\n"
           "TRACK 02 AUDIO\nINDEX 01 00:08:00\nTRACK 03 AUDIO\nINDEX 01 00:16:00\n",
-          kThreeTracksBin},
-         {kNone, "", ok, ""},
-         {kNone, "1.0@0 1.1@225 2.1@825 3.1@1425 170.1@1875", ok, kThreeTracksBin}},
+          ThreeTracksBin},
+         {kNone, "", ok, nullptr},
+         {kNone, "1.0@0 1.1@225 2.1@825 3.1@1425 170.1@1875", ok, ThreeTracksBin}},
     };
 }
 
@@ -176,8 +187,8 @@ std::string Delivered(DPM_Base& producer) {
     std::string bytes;
     std::vector<uint8_t> buffer(32 * kRaw);
     for (uint32_t got = 1; got != 0;) {
-        EXPECT_EQ(producer.NextBlocks(buffer.data(), static_cast<uint32_t>(buffer.size()), 32, &got),
-                  0);
+        EXPECT_EQ(
+            producer.NextBlocks(buffer.data(), static_cast<uint32_t>(buffer.size()), 32, &got), 0);
         bytes.append(reinterpret_cast<char*>(buffer.data()), size_t{got} * kRaw);
     }
     return bytes;
@@ -210,7 +221,7 @@ TEST_P(CueSheetCopyPlan, IsTheSheetOrRefusedWithItsLine) {
     const Case& c = GetParam();
     const auto cue = dir.WriteFile("disc.cue", c.sheet.cue);
     if (c.sheet.name != std::string("missing_bin"))
-        dir.WriteFile(c.sheet.binName, c.sheet.bin);
+        dir.WriteFile(c.sheet.binName, c.sheet.bin());
     for (const bool sao : {false, true}) {
         SCOPED_TRACE(sao ? "SAO" : "TAO");
         const Expected& want = sao ? c.sao : c.tao;
@@ -238,12 +249,12 @@ TEST_P(CueSheetCopyPlan, IsTheSheetOrRefusedWithItsLine) {
             std::string written;
             for (const myTrack& t : session.tracks)
                 written += Delivered(*t.producer);
-            EXPECT_TRUE(SoundOf(written) == SoundOf(c.sheet.bin)) << "sound was lost";
+            EXPECT_TRUE(SoundOf(written) == SoundOf(c.sheet.bin())) << "sound was lost";
             continue;
         }
         ASSERT_EQ(PrepareCDCopyCueSheet(&session, false), 0);
         EXPECT_EQ(Entries(session), want.entries);
-        EXPECT_TRUE(Stream(session) == want.streamBytes) << "the stream differs from the bin";
+        EXPECT_TRUE(Stream(session) == want.streamBytes()) << "the stream differs from the bin";
     }
 }
 
