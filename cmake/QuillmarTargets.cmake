@@ -5,7 +5,7 @@ if(QM_SANITIZE)
     add_link_options(-fsanitize=${QM_SANITIZE})
     # An address-checked program applies over a million relocations as it starts (its
     # checked globals' records): the tests start such programs thousands of times, so they
-    # are linked at a fixed address. ThreadSanitizer wants position-independent programs.
+    # are linked at a fixed address. The ThreadSanitizer stage starts few: it keeps the default.
     if(QM_SANITIZE MATCHES "address")
         add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
     endif()
